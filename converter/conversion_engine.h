@@ -1,0 +1,73 @@
+#pragma once
+
+// The conversion engine: text dictionaries -> reading table -> binary dictionary.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/dictionary_file.h"
+
+namespace tama {
+
+inline constexpr std::size_t kMaxWordsPerReading = 101;
+inline constexpr char kDefaultDictionaryName[] = "TAMA.DIC";
+
+// A line the engine could not take as it stands. Line numbers count from 1 in each file.
+struct LineProblem {
+    enum class Kind {
+        NoSlot,        // the reading's initial has no slot: the line was left out
+        TooManyWords,  // the reading already held 101 words: the word was left out
+        Replaced,      // character cannot be stored in code page 932: written as "?"
+    };
+    Kind kind;
+    std::string fileName;
+    std::int32_t line = 0;
+    std::u16string reading;
+    std::u16string word;
+    char32_t character = 0;  // for Replaced
+};
+
+// An English sentence for the problem (without the file and line).
+std::string DescribeLineProblem(const LineProblem& problem);
+
+// What the engine tells its window, tool or test, in the order things happen.
+class ConversionReport {
+public:
+    virtual ~ConversionReport() = default;
+
+    virtual void FileStarted(const std::string& fileName) = 0;
+    virtual void FileUnreadable(const std::string& fileName, const std::string& description) = 0;
+    // For each line with at least one field, before the table is looked up.
+    virtual void LineTaken(std::u16string_view reading, std::u16string_view word) = 0;
+    virtual void ReadingCount(std::int32_t readings) = 0;
+    virtual void WordCount(std::int32_t words) = 0;
+    virtual void ProblemFound(const LineProblem& problem) = 0;
+    virtual void RecordBuilt(std::int32_t number, std::int32_t readings) = 0;
+    virtual void TableRefused(const BuildError& error) = 0;
+    virtual void WritingStarted() = 0;
+    virtual void WriteFailed(const std::string& path, const std::string& error) = 0;
+    // Let the window process its pending events.
+    virtual void Yield() = 0;
+    virtual bool StopRequested() = 0;
+};
+
+struct ConversionOutcome {
+    enum class Result { Written, NothingToWrite, Stopped, Refused, WriteFailed };
+    Result result = Result::NothingToWrite;
+    std::int32_t readingCount = 0;
+    std::int32_t wordCount = 0;
+    std::int32_t unreadableFiles = 0;
+    std::int32_t problems = 0;
+};
+
+// Converts the files in the order given (names relative to the working directory) and
+// writes the dictionary to output. Nothing is written when the run is stopped, when no line
+// gave a reading, or when the table is beyond the format's limits.
+ConversionOutcome ConvertDictionaries(const std::vector<std::string>& fileNames,
+                                      ConversionReport& report,
+                                      const std::filesystem::path& output = kDefaultDictionaryName);
+
+}  // namespace tama

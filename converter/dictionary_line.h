@@ -1,0 +1,22 @@
+#pragma once
+
+// Splitting one line of a text dictionary into its reading and word.
+
+#include <cstdint>
+#include <string_view>
+
+namespace tama {
+
+// The fields are views into the split line. Only the first two are kept; count counts all.
+struct DictionaryLine {
+    std::int32_t count = 0;
+    std::u16string_view first;   // the reading
+    std::u16string_view second;  // the word; empty when the line has one field
+};
+
+// Leading blanks are dropped. A blank, a tab or a carriage return ends a field; after the
+// first separator only that character (and the carriage return) separates, and a run of it
+// counts once. A line of blanks only has no field.
+DictionaryLine SplitDictionaryLine(std::u16string_view line);
+
+}  // namespace tama

@@ -1,0 +1,97 @@
+#pragma once
+
+// The binary dictionary file: an index header of 85 body offsets, then the body (the records,
+// the last one carrying the end mark FF FF instead of its length, then one 0x00 byte).
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "legacy_text.h"
+
+namespace tama {
+
+inline constexpr std::size_t kHeaderBytes = 4 * kSlotCount;
+inline constexpr std::int32_t kNoRecord = -1;
+inline constexpr std::size_t kMaxWordsPerRecord = 255;
+inline constexpr std::size_t kMaxRecordLength = 65534;  // 65,535 (FF FF) is the end mark
+inline constexpr std::size_t kMaxRecordBytes = 2000000;  // the body buffer's last index
+
+// Entry s is the body offset of slot s's first record, or kNoRecord.
+struct IndexHeader {
+    std::array<std::int32_t, kSlotCount> offsets;
+};
+
+// One reading with the words to store for it, in order: the writer's unit of input.
+struct ReadingGroup {
+    std::u16string reading;
+    std::vector<std::u16string> words;
+};
+
+// Why a group list cannot be put into the format. reading names the group that broke it.
+struct BuildError {
+    enum class Kind {
+        NoGroups,        // nothing to carry the end mark
+        EmptyReading,
+        NoSlot,          // the reading's initial has no slot
+        NoWords,
+        TooManyWords,    // value: the number of words
+        RecordTooLong,   // value: the record's length in bytes
+        BodyTooLarge,    // value: the bytes of records up to and including this group
+        NulCharacter,    // a reading or word holds U+0000, which ends texts in the file
+    };
+    Kind kind;
+    std::u16string reading;
+    std::size_t value = 0;
+};
+
+// An English sentence for the error, naming the limit and the reading.
+std::string DescribeBuildError(const BuildError& error);
+
+struct BuiltDictionary {
+    IndexHeader header;
+    std::vector<std::uint8_t> body;  // records, then the terminator byte
+};
+
+struct BuildResult {
+    enum class Status { Built, Stopped, Refused };
+    Status status;
+    BuiltDictionary dictionary;  // only when Built
+    BuildError error{};          // only when Refused
+};
+
+// Called after each group has been put into the body with (groups so far, groups in all);
+// returns whether to go on.
+using BuildProgress = std::function<bool(std::int32_t built, std::int32_t total)>;
+
+inline std::uint8_t LowByte(std::int32_t length) { return static_cast<std::uint8_t>(length & 0xFF); }
+inline std::uint8_t HighByte(std::int32_t length) {
+    return static_cast<std::uint8_t>((length & 0xFF00) / 256);
+}
+
+// Builds the header and body from groups given in body order (slot 0, then slots 1 to 84),
+// each reading once. Input the format cannot hold is refused as a whole.
+BuildResult BuildDictionary(std::span<const ReadingGroup> groups, const BuildProgress& progress);
+
+// Called after each body byte with (its index, the last index); returns whether to go on.
+using WriteProgress = std::function<bool(std::int32_t index, std::int32_t lastIndex)>;
+
+struct WriteResult {
+    enum class Status { Written, Stopped, Failed };
+    Status status;
+    std::string error;  // the system's error text when Failed
+
+    bool ok() const { return status == Status::Written; }
+};
+
+// Writes header and body to a temporary file beside path, flushes it to disk and renames it
+// over path, keeping an existing file's permissions. On failure or a stop the old file is
+// left byte-identical and the temporary file is removed.
+WriteResult WriteDictionaryFile(const std::filesystem::path& path, const IndexHeader& header,
+                                std::span<const std::uint8_t> body, const WriteProgress& progress);
+
+}  // namespace tama

@@ -1,0 +1,216 @@
+#include "legacy_text.h"
+
+#include <iconv.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <stdexcept>
+
+namespace tama {
+namespace {
+
+// Both directions ask glibc iconv once per distinct character or byte pair and remember the
+// answer, so a conversion costs a table lookup per character. The tables are filled lazily
+// with relaxed atomics: two threads that race compute the same value.
+constexpr std::uint32_t kKnown = 1u << 31;
+constexpr std::uint32_t kReplaced = 1u << 16;  // encode: the character became "?"
+constexpr std::uint32_t kTwoBytes = 1u << 17;  // encode: the value is a lead/trail pair
+constexpr std::uint32_t kLeadByte = 1u << 18;  // decode of one byte: it starts a pair
+constexpr char16_t kReplacement = u'\uFFFD';
+
+class Iconv {
+public:
+    Iconv(const char* to, const char* from) : handle_(iconv_open(to, from)) {
+        if (handle_ == reinterpret_cast<iconv_t>(-1)) {
+            throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " +
+                                     to);
+        }
+    }
+    ~Iconv() { iconv_close(handle_); }
+    Iconv(const Iconv&) = delete;
+    Iconv& operator=(const Iconv&) = delete;
+
+    // Converts in as a whole; returns the number of bytes written, or -1 with errno set.
+    long Convert(const std::uint8_t* in, std::size_t inLength, std::uint8_t* out,
+                 std::size_t outLength) {
+        iconv(handle_, nullptr, nullptr, nullptr, nullptr);
+        char* ip = reinterpret_cast<char*>(const_cast<std::uint8_t*>(in));
+        char* op = reinterpret_cast<char*>(out);
+        std::size_t il = inLength;
+        std::size_t ol = outLength;
+        if (iconv(handle_, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1)) return -1;
+        if (il != 0) {
+            errno = EINVAL;
+            return -1;
+        }
+        return static_cast<long>(outLength - ol);
+    }
+
+private:
+    iconv_t handle_;
+};
+
+Iconv& Encoder() {
+    thread_local Iconv encoder("CP932", "UTF-16LE");
+    return encoder;
+}
+
+Iconv& Decoder() {
+    thread_local Iconv decoder("UTF-16LE", "CP932");
+    return decoder;
+}
+
+std::array<std::atomic<std::uint32_t>, 0x10000> encodeTable{};
+std::array<std::atomic<std::uint32_t>, 0x100> decodeSingleTable{};
+std::array<std::atomic<std::uint32_t>, 0x10000> decodePairTable{};
+
+bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+
+std::uint32_t EncodeEntry(char16_t c) {
+    std::uint32_t entry = encodeTable[c].load(std::memory_order_relaxed);
+    if (entry & kKnown) return entry;
+    entry = kKnown | kReplaced | '?';
+    if (!IsSurrogate(c)) {
+        const std::uint8_t in[2] = {static_cast<std::uint8_t>(c & 0xFF),
+                                    static_cast<std::uint8_t>(c >> 8)};
+        std::uint8_t out[4];
+        const long n = Encoder().Convert(in, 2, out, sizeof out);
+        if (n == 1) entry = kKnown | out[0];
+        if (n == 2) entry = kKnown | kTwoBytes | (std::uint32_t{out[0]} << 8) | out[1];
+    }
+    encodeTable[c].store(entry, std::memory_order_relaxed);
+    return entry;
+}
+
+// Walks text character by character; a surrogate pair is one character that code page 932
+// cannot hold. Calls emit(entry, codePoint) for each.
+template <typename Emit>
+void ForEachCharacter(std::u16string_view text, Emit emit) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            const char32_t cp = 0x10000 + ((char32_t{c} - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+            if (!emit(kKnown | kReplaced | '?', cp)) return;
+            continue;
+        }
+        if (!emit(EncodeEntry(c), char32_t{c})) return;
+    }
+}
+
+std::uint32_t DecodeSingle(std::uint8_t b) {
+    std::uint32_t entry = decodeSingleTable[b].load(std::memory_order_relaxed);
+    if (entry & kKnown) return entry;
+    std::uint8_t out[8];
+    const long n = Decoder().Convert(&b, 1, out, sizeof out);
+    if (n == 2) {
+        entry = kKnown | out[0] | (std::uint32_t{out[1]} << 8);
+    } else if (n < 0 && errno == EINVAL) {
+        entry = kKnown | kLeadByte;
+    } else {
+        entry = kKnown | kReplacement;
+    }
+    decodeSingleTable[b].store(entry, std::memory_order_relaxed);
+    return entry;
+}
+
+std::uint32_t DecodePair(std::uint8_t lead, std::uint8_t trail) {
+    const std::size_t index = (std::size_t{lead} << 8) | trail;
+    std::uint32_t entry = decodePairTable[index].load(std::memory_order_relaxed);
+    if (entry & kKnown) return entry;
+    const std::uint8_t in[2] = {lead, trail};
+    std::uint8_t out[8];
+    const long n = Decoder().Convert(in, 2, out, sizeof out);
+    entry = kKnown | (n == 2 ? (out[0] | (std::uint32_t{out[1]} << 8)) : kReplacement);
+    decodePairTable[index].store(entry, std::memory_order_relaxed);
+    return entry;
+}
+
+bool IsTrailByte(std::uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+
+std::int16_t LegacyCodeOfEntry(std::uint32_t entry) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(entry & 0xFFFF));
+}
+
+}  // namespace
+
+std::int16_t LegacyCode(std::u16string_view text) {
+    if (text.empty()) throw std::invalid_argument("LegacyCode of an empty text");
+    std::int16_t code = 0;
+    ForEachCharacter(text, [&](std::uint32_t entry, char32_t) {
+        code = LegacyCodeOfEntry(entry);
+        return false;
+    });
+    return code;
+}
+
+void AppendLegacyBytes(std::u16string_view text, std::vector<std::uint8_t>& out) {
+    ForEachCharacter(text, [&](std::uint32_t entry, char32_t) {
+        if (entry & kTwoBytes) out.push_back(static_cast<std::uint8_t>((entry >> 8) & 0xFF));
+        out.push_back(static_cast<std::uint8_t>(entry & 0xFF));
+        return true;
+    });
+}
+
+std::vector<std::uint8_t> ToLegacyBytes(std::u16string_view text) {
+    std::vector<std::uint8_t> out;
+    out.reserve(text.size() * 2);
+    AppendLegacyBytes(text, out);
+    return out;
+}
+
+std::u16string FromLegacyBytes(std::span<const std::uint8_t> bytes) {
+    std::u16string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const std::uint32_t single = DecodeSingle(bytes[i]);
+        if (!(single & kLeadByte)) {
+            out.push_back(static_cast<char16_t>(single & 0xFFFF));
+            continue;
+        }
+        if (i + 1 == bytes.size()) break;  // half a character at the end: dropped
+        if (!IsTrailByte(bytes[i + 1])) {
+            // The next byte stands on its own (a line feed, say); only the lead is lost.
+            out.push_back(kReplacement);
+            continue;
+        }
+        out.push_back(static_cast<char16_t>(DecodePair(bytes[i], bytes[i + 1]) & 0xFFFF));
+        ++i;
+    }
+    return out;
+}
+
+std::u16string CutToLegacyBytes(std::u16string_view text, std::size_t limit) {
+    // Keeping a prefix of the text itself gives the same bytes as cutting the bytes and
+    // decoding them, without turning best-fit characters into their code-page-932 twins.
+    std::size_t bytes = 0;
+    std::size_t units = 0;
+    ForEachCharacter(text, [&](std::uint32_t entry, char32_t cp) {
+        bytes += (entry & kTwoBytes) ? 2 : 1;
+        if (bytes > limit) return false;
+        units += cp > 0xFFFF ? 2 : 1;
+        return true;
+    });
+    return std::u16string(text.substr(0, units));
+}
+
+std::int16_t InitialSlot(std::u16string_view reading) {
+    if (reading.empty()) throw std::invalid_argument("InitialSlot of an empty reading");
+    if (reading.front() == kVu) return kVuSlot;
+    const std::int16_t code = LegacyCode(reading);
+    if (code < kLegacySmallA) return kSymbolSlot;
+    return static_cast<std::int16_t>(code - kLegacySmallA + 1);
+}
+
+std::optional<char32_t> FirstUnrepresentable(std::u16string_view text) {
+    std::optional<char32_t> found;
+    ForEachCharacter(text, [&](std::uint32_t entry, char32_t cp) {
+        if (entry & kReplaced) found = cp;
+        return !found;
+    });
+    return found;
+}
+
+}  // namespace tama

@@ -1,0 +1,65 @@
+#pragma once
+
+// Code page 932 as the dictionary file stores it, and the orderings built on it.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tama {
+
+// Legacy codes of the reference characters the programs compare against.
+inline constexpr std::int16_t kLegacySmallA = -32097;    // "ぁ" 0x829F, first hiragana
+inline constexpr std::int16_t kLegacyN = -32015;         // "ん" 0x82F1, last hiragana
+inline constexpr std::int16_t kLegacyVu = -31852;        // "ヴ" 0x8394
+inline constexpr std::int16_t kLegacyWideZero = -32177;  // "０" 0x824F
+inline constexpr std::int16_t kLegacyWideSmallZ = -32102;  // "ｚ" 0x829A
+
+inline constexpr char16_t kVu = u'ヴ';
+
+// Initial slots: 0 for symbols, 1 to 83 for hiragana, 84 for "ヴ".
+inline constexpr int kSlotCount = 85;
+inline constexpr std::int16_t kSymbolSlot = 0;
+inline constexpr std::int16_t kVuSlot = 84;
+
+// The code-page-932 value of the first character of text, read as a signed 16-bit number.
+// A character code page 932 cannot hold counts as "?" (63). Throws std::invalid_argument
+// for an empty text.
+std::int16_t LegacyCode(std::u16string_view text);
+
+// The code-page-932 bytes of text, one or two per character, no terminator.
+// Each character code page 932 cannot hold becomes "?".
+std::vector<std::uint8_t> ToLegacyBytes(std::u16string_view text);
+
+// Appends the code-page-932 bytes of text to out; the allocation-free form of ToLegacyBytes.
+void AppendLegacyBytes(std::u16string_view text, std::vector<std::uint8_t>& out);
+
+// The text that code-page-932 bytes encode. A byte or pair that encodes nothing becomes
+// U+FFFD; a lead byte at the very end is dropped.
+std::u16string FromLegacyBytes(std::span<const std::uint8_t> bytes);
+
+// The text whose code-page-932 form is the first limit bytes of text's form. A cut through
+// a two-byte character drops that half character.
+std::u16string CutToLegacyBytes(std::u16string_view text, std::size_t limit);
+
+// 0 to 84 for the initials that have a slot; a number above 84 (no slot) for any other.
+// Throws std::invalid_argument for an empty reading.
+std::int16_t InitialSlot(std::u16string_view reading);
+
+inline bool HasSlot(std::int16_t slot) { return slot >= 0 && slot < kSlotCount; }
+
+// The first character of text that code page 932 cannot hold (a full code point, so a
+// surrogate pair counts as one), if any.
+std::optional<char32_t> FirstUnrepresentable(std::u16string_view text);
+
+// Code-unit order: UTF-16 code units compared one by one by value; a proper prefix is smaller.
+inline int CompareCodeUnits(std::u16string_view a, std::u16string_view b) {
+    const int c = a.compare(b);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+}  // namespace tama

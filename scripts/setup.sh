@@ -1,0 +1,32 @@
+# Sourced by ./run and ./test: installs what the build needs, then configures and builds.
+# Expects TAMA_ROOT to be the project's root.
+
+tama_packages=(
+    build-essential cmake pkg-config
+    qt6-base-dev libgl-dev
+    googletest libgtest-dev libgmock-dev libbenchmark-dev
+    fonts-ipafont-gothic
+)
+
+tama_install_missing() {
+    local missing=()
+    local p
+    for p in "${tama_packages[@]}"; do
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$p")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing missing packages: ${missing[*]}" >&2
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
+}
+
+tama_build() {
+    local build="$TAMA_ROOT/build"
+    cmake -S "$TAMA_ROOT" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DTAMA_WARNINGS_AS_ERRORS=ON >&2
+    cmake --build "$build" --parallel "$(nproc)" >&2
+}
