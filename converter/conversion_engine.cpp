@@ -1,0 +1,225 @@
+#include "conversion_engine.h"
+
+#include <algorithm>
+#include <deque>
+#include <unordered_map>
+
+#include "converter/dictionary_line.h"
+#include "converter/text_dictionary.h"
+#include "core/unicode_text.h"
+
+namespace tama {
+
+std::string DescribeLineProblem(const LineProblem& problem) {
+    const std::string reading = "\"" + ToUtf8(problem.reading) + "\"";
+    switch (problem.kind) {
+        case LineProblem::Kind::NoSlot:
+            return "the reading " + reading +
+                   " does not begin with a hiragana, \"ヴ\" or a full-width symbol; the line is "
+                   "left out";
+        case LineProblem::Kind::TooManyWords:
+            return "the reading " + reading + " already has " + std::to_string(kMaxWordsPerReading) +
+                   " words; the word \"" + ToUtf8(problem.word) + "\" is left out";
+        case LineProblem::Kind::Replaced: {
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(problem.character));
+            return std::string("the character ") + code + " (" + CodePointToUtf8(problem.character) +
+                   ") has no code page 932 form and is written as \"?\"";
+        }
+    }
+    return "the line cannot be taken";
+}
+
+namespace {
+
+// One reading of the table: its words in the order first read, at most 101.
+struct ReadingRecord {
+    std::u16string reading;
+    std::vector<std::u16string> words;
+    std::int16_t initialCode;  // legacy code of the initial
+    bool symbol;               // initial slot 0
+};
+
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view s) const { return std::hash<std::u16string_view>{}(s); }
+};
+
+// Adds word to words unless it is there already or words is full.
+enum class WordAdded { Added, AlreadyThere, Full };
+WordAdded AddDistinctWord(std::vector<std::u16string>& words, std::u16string_view word) {
+    if (std::find(words.begin(), words.end(), word) != words.end()) return WordAdded::AlreadyThere;
+    if (words.size() >= kMaxWordsPerReading) return WordAdded::Full;
+    words.emplace_back(word);
+    return WordAdded::Added;
+}
+
+// The readings in the order first read, with a hash index. The table order (symbols by the
+// legacy code of their initial, then the other readings in code-unit order) only matters to
+// the dictionary, so it is settled once, before the build, instead of on every insertion.
+class ReadingTable {
+public:
+    // Returns the record of reading, and whether it was made now.
+    std::pair<ReadingRecord*, bool> FindOrAdd(std::u16string_view reading, std::int16_t slot) {
+        if (const auto found = index_.find(reading); found != index_.end()) {
+            return {&records_[found->second], false};
+        }
+        records_.push_back({std::u16string(reading), {}, LegacyCode(reading), slot == kSymbolSlot});
+        // The deque never moves its elements, so the key may view the record's own text.
+        index_.emplace(records_.back().reading, records_.size() - 1);
+        return {&records_.back(), true};
+    }
+
+    bool empty() const { return records_.empty(); }
+
+    // Empties the table into reading groups in table order.
+    std::vector<ReadingGroup> TakeGroupsInTableOrder() {
+        index_.clear();
+        std::vector<std::size_t> order(records_.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            const ReadingRecord& x = records_[a];
+            const ReadingRecord& y = records_[b];
+            if (x.symbol != y.symbol) return x.symbol;
+            // Symbols with the same initial keep the order in which they were read.
+            if (x.symbol) return x.initialCode != y.initialCode ? x.initialCode < y.initialCode : a < b;
+            return x.reading < y.reading;
+        });
+        std::vector<ReadingGroup> groups;
+        groups.reserve(order.size());
+        for (const std::size_t i : order) {
+            groups.push_back({std::move(records_[i].reading), std::move(records_[i].words)});
+        }
+        records_.clear();
+        return groups;
+    }
+
+private:
+    std::deque<ReadingRecord> records_;
+    std::unordered_map<std::u16string_view, std::size_t, TextHash, std::equal_to<>> index_;
+};
+
+class Conversion {
+public:
+    Conversion(ConversionReport& report) : report_(report) {}
+
+    ConversionOutcome Run(const std::vector<std::string>& fileNames, const std::filesystem::path& output) {
+        for (const std::string& fileName : fileNames) {
+            if (!ReadFile(fileName) || report_.StopRequested()) return Finish(ConversionOutcome::Result::Stopped);
+        }
+        if (table_.empty()) return Finish(ConversionOutcome::Result::NothingToWrite);
+        return BuildAndWrite(output);
+    }
+
+private:
+    // Returns false when the user stopped the run.
+    bool ReadFile(const std::string& fileName) {
+        report_.FileStarted(fileName);
+        const TextDictionary file = LoadTextDictionary(fileName);
+        if (!file.loaded) {
+            ++outcome_.unreadableFiles;
+            report_.FileUnreadable(fileName, file.error);
+            return true;
+        }
+        std::int32_t lineNumber = 0;
+        bool stopped = false;
+        ForEachTextLine(file.text, [&](std::u16string_view line) {
+            if (stopped) return;
+            ++lineNumber;
+            TakeLine(fileName, lineNumber, line);
+            report_.Yield();
+            stopped = report_.StopRequested();
+        });
+        return !stopped;
+    }
+
+    void TakeLine(const std::string& fileName, std::int32_t lineNumber, std::u16string_view line) {
+        const DictionaryLine fields = SplitDictionaryLine(line);
+        if (fields.count == 0) return;
+        report_.LineTaken(fields.first, fields.second);
+
+        auto problem = [&](LineProblem::Kind kind, char32_t character = 0) {
+            ++outcome_.problems;
+            report_.ProblemFound({kind, fileName, lineNumber, std::u16string(fields.first),
+                                  std::u16string(fields.second), character});
+        };
+
+        if (fields.first.empty()) {
+            // Words without a reading are counted but never reach the dictionary.
+            if (AddDistinctWord(emptyReadingWords_, fields.second) == WordAdded::Added) ++wordCount_;
+        } else if (const std::int16_t slot = InitialSlot(fields.first); !HasSlot(slot)) {
+            problem(LineProblem::Kind::NoSlot);
+        } else {
+            auto [record, isNew] = table_.FindOrAdd(fields.first, slot);
+            if (isNew) {
+                ++readingCount_;
+                report_.ReadingCount(readingCount_);
+            }
+            const WordAdded added = AddDistinctWord(record->words, fields.second);
+            if (added == WordAdded::Added) ++wordCount_;
+            if (added == WordAdded::Full) {
+                problem(LineProblem::Kind::TooManyWords);
+            } else if (auto c = FirstUnrepresentable(fields.first)) {
+                problem(LineProblem::Kind::Replaced, *c);
+            } else if (auto w = FirstUnrepresentable(fields.second)) {
+                problem(LineProblem::Kind::Replaced, *w);
+            }
+        }
+        report_.WordCount(wordCount_);
+    }
+
+    ConversionOutcome BuildAndWrite(const std::filesystem::path& output) {
+        const std::vector<ReadingGroup> groups = table_.TakeGroupsInTableOrder();
+        const std::int32_t readings = readingCount_;
+        BuildResult built = BuildDictionary(groups, [&](std::int32_t number, std::int32_t) {
+            report_.RecordBuilt(number, readings);
+            report_.Yield();
+            return !report_.StopRequested();
+        });
+        if (built.status == BuildResult::Status::Stopped) return Finish(ConversionOutcome::Result::Stopped);
+        if (built.status == BuildResult::Status::Refused) {
+            report_.TableRefused(built.error);
+            return Finish(ConversionOutcome::Result::Refused);
+        }
+
+        report_.WritingStarted();
+        const WriteResult written = WriteDictionaryFile(
+            output, built.dictionary.header, built.dictionary.body, [&](std::int32_t, std::int32_t) {
+                report_.Yield();
+                return !report_.StopRequested();
+            });
+        switch (written.status) {
+            case WriteResult::Status::Written:
+                return Finish(ConversionOutcome::Result::Written);
+            case WriteResult::Status::Stopped:
+                return Finish(ConversionOutcome::Result::Stopped);
+            case WriteResult::Status::Failed:
+                report_.WriteFailed(output.string(), written.error);
+                return Finish(ConversionOutcome::Result::WriteFailed);
+        }
+        return Finish(ConversionOutcome::Result::WriteFailed);
+    }
+
+    ConversionOutcome Finish(ConversionOutcome::Result result) {
+        outcome_.result = result;
+        outcome_.readingCount = readingCount_;
+        outcome_.wordCount = wordCount_;
+        return outcome_;
+    }
+
+    ConversionReport& report_;
+    ReadingTable table_;
+    std::vector<std::u16string> emptyReadingWords_;
+    std::int32_t readingCount_ = 0;
+    std::int32_t wordCount_ = 0;
+    ConversionOutcome outcome_;
+};
+
+}  // namespace
+
+ConversionOutcome ConvertDictionaries(const std::vector<std::string>& fileNames, ConversionReport& report,
+                                      const std::filesystem::path& output) {
+    return Conversion(report).Run(fileNames, output);
+}
+
+}  // namespace tama

@@ -1,0 +1,236 @@
+#include "dictionary_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "unicode_text.h"
+
+namespace tama {
+
+std::string DescribeBuildError(const BuildError& error) {
+    const std::string reading = "\"" + ToUtf8(error.reading) + "\"";
+    const std::string value = std::to_string(error.value);
+    switch (error.kind) {
+        case BuildError::Kind::NoGroups:
+            return "there is no reading to write";
+        case BuildError::Kind::EmptyReading:
+            return "a reading is empty";
+        case BuildError::Kind::NoSlot:
+            return "the reading " + reading +
+                   " does not begin with a hiragana, \"ヴ\" or a full-width symbol";
+        case BuildError::Kind::NoWords:
+            return "the reading " + reading + " has no word";
+        case BuildError::Kind::TooManyWords:
+            return "the reading " + reading + " has " + value + " words; a record holds at most " +
+                   std::to_string(kMaxWordsPerRecord);
+        case BuildError::Kind::RecordTooLong:
+            return "the record of the reading " + reading + " is " + value +
+                   " bytes long; a record that is not the last holds at most 65534 bytes";
+        case BuildError::Kind::BodyTooLarge:
+            return "the records reach " + value + " bytes at the reading " + reading +
+                   "; a dictionary holds at most 2000000 bytes of records";
+        case BuildError::Kind::NulCharacter:
+            return "the reading " + reading + " or one of its words holds a NUL character";
+    }
+    return "the dictionary cannot be built";
+}
+
+namespace {
+
+bool HoldsNul(std::u16string_view text) { return text.find(u'\0') != std::u16string_view::npos; }
+
+// Checks what the group alone must satisfy; record length and body size are checked once
+// its bytes are in place.
+std::optional<BuildError> CheckGroup(const ReadingGroup& group) {
+    using Kind = BuildError::Kind;
+    if (group.reading.empty()) return BuildError{Kind::EmptyReading, {}, 0};
+    if (!HasSlot(InitialSlot(group.reading))) return BuildError{Kind::NoSlot, group.reading, 0};
+    if (group.words.empty()) return BuildError{Kind::NoWords, group.reading, 0};
+    if (group.words.size() > kMaxWordsPerRecord) {
+        return BuildError{Kind::TooManyWords, group.reading, group.words.size()};
+    }
+    if (HoldsNul(group.reading) ||
+        std::any_of(group.words.begin(), group.words.end(), [](const auto& w) { return HoldsNul(w); })) {
+        return BuildError{Kind::NulCharacter, group.reading, 0};
+    }
+    return std::nullopt;
+}
+
+BuildResult Refused(BuildError error) {
+    return BuildResult{BuildResult::Status::Refused, {}, std::move(error)};
+}
+
+}  // namespace
+
+BuildResult BuildDictionary(std::span<const ReadingGroup> groups, const BuildProgress& progress) {
+    using Kind = BuildError::Kind;
+    if (groups.empty()) return Refused({Kind::NoGroups, {}, 0});
+
+    BuiltDictionary built;
+    built.header.offsets.fill(kNoRecord);
+    std::vector<std::uint8_t>& body = built.body;
+    body.reserve(kMaxRecordBytes + 1);
+
+    const auto total = static_cast<std::int32_t>(groups.size());
+    std::int16_t previousHead = 0;  // no previous head; no character has legacy code 0 here
+    std::size_t start = 0;
+    for (std::int32_t i = 0; i < total; ++i) {
+        const ReadingGroup& group = groups[static_cast<std::size_t>(i)];
+        if (auto error = CheckGroup(group)) return Refused(std::move(*error));
+
+        const std::int16_t head = LegacyCode(group.reading);
+        if (head < kLegacySmallA) {
+            previousHead = 0;
+            built.header.offsets[kSymbolSlot] = 0;
+        } else if (head != previousHead) {
+            previousHead = head;
+            built.header.offsets[static_cast<std::size_t>(InitialSlot(group.reading))] =
+                static_cast<std::int32_t>(body.size());
+        }
+
+        start = body.size();
+        body.push_back(0);
+        body.push_back(0);
+        AppendLegacyBytes(group.reading, body);
+        body.push_back(0);
+        body.push_back(static_cast<std::uint8_t>(group.words.size()));
+        for (const std::u16string& word : group.words) {
+            AppendLegacyBytes(word, body);
+            body.push_back(0);
+        }
+
+        const std::size_t length = body.size() - start;
+        if (body.size() > kMaxRecordBytes) return Refused({Kind::BodyTooLarge, group.reading, body.size()});
+        if (length > kMaxRecordLength && i + 1 < total) {
+            return Refused({Kind::RecordTooLong, group.reading, length});
+        }
+        body[start] = LowByte(static_cast<std::int32_t>(length));
+        body[start + 1] = HighByte(static_cast<std::int32_t>(length));
+
+        if (progress && !progress(i + 1, total)) return BuildResult{BuildResult::Status::Stopped, {}, {}};
+    }
+    body[start] = 0xFF;
+    body[start + 1] = 0xFF;
+    body.push_back(0);  // the terminator byte
+    return BuildResult{BuildResult::Status::Built, std::move(built), {}};
+}
+
+namespace {
+
+std::string SystemError(const std::string& what, const std::filesystem::path& path, int error) {
+    return what + " " + path.string() + ": " + std::strerror(error);
+}
+
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Owns the temporary file until it has been renamed over the target.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const std::filesystem::path& target) {
+        const std::filesystem::path folder =
+            target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+        name_ = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+        fd_ = ::mkstemp(name_.data());
+    }
+    ~TemporaryFile() {
+        if (fd_ >= 0) ::close(fd_);
+        if (!renamed_) ::unlink(name_.c_str());
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    int fd() const { return fd_; }
+    const std::string& name() const { return name_; }
+    bool Close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+    void MarkRenamed() { renamed_ = true; }
+
+private:
+    std::string name_;
+    int fd_ = -1;
+    bool renamed_ = false;
+};
+
+mode_t PermissionsFor(const std::filesystem::path& target) {
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0) return existing.st_mode & 07777;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// Makes the rename itself durable; a failure here cannot undo it, so it is not reported.
+void SyncFolderOf(const std::filesystem::path& target) {
+    const std::filesystem::path folder =
+        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+WriteResult WriteDictionaryFile(const std::filesystem::path& path, const IndexHeader& header,
+                                std::span<const std::uint8_t> body, const WriteProgress& progress) {
+    auto failed = [](std::string text) { return WriteResult{WriteResult::Status::Failed, std::move(text)}; };
+
+    TemporaryFile file(path);
+    if (file.fd() < 0) return failed(SystemError("cannot create a file beside", path, errno));
+
+    std::array<std::uint8_t, kHeaderBytes> headerBytes;
+    for (std::size_t s = 0; s < header.offsets.size(); ++s) {
+        const auto v = static_cast<std::uint32_t>(header.offsets[s]);
+        for (std::size_t b = 0; b < 4; ++b) headerBytes[4 * s + b] = static_cast<std::uint8_t>(v >> (8 * b));
+    }
+    if (!WriteAll(file.fd(), headerBytes.data(), headerBytes.size())) {
+        return failed(SystemError("cannot write", path, errno));
+    }
+
+    // The bytes go out in pieces; the callback still sees every index in order.
+    constexpr std::size_t kPiece = 64 * 1024;
+    const auto last = static_cast<std::int32_t>(body.size()) - 1;
+    for (std::size_t at = 0; at < body.size(); at += kPiece) {
+        const std::size_t size = std::min(kPiece, body.size() - at);
+        if (!WriteAll(file.fd(), body.data() + at, size)) {
+            return failed(SystemError("cannot write", path, errno));
+        }
+        if (!progress) continue;
+        for (std::size_t i = at; i < at + size; ++i) {
+            if (!progress(static_cast<std::int32_t>(i), last)) return WriteResult{WriteResult::Status::Stopped, {}};
+        }
+    }
+
+    if (::fchmod(file.fd(), PermissionsFor(path)) != 0) {
+        return failed(SystemError("cannot set the permissions of", path, errno));
+    }
+    if (::fsync(file.fd()) != 0) return failed(SystemError("cannot write", path, errno));
+    if (!file.Close()) return failed(SystemError("cannot close", path, errno));
+    if (::rename(file.name().c_str(), path.c_str()) != 0) {
+        return failed(SystemError("cannot replace", path, errno));
+    }
+    file.MarkRenamed();
+    SyncFolderOf(path);
+    return WriteResult{WriteResult::Status::Written, {}};
+}
+
+}  // namespace tama

@@ -1,0 +1,265 @@
+#include "core/dictionary_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <fstream>
+#include <iterator>
+
+namespace tama {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+namespace fs = std::filesystem;
+
+const std::vector<ReadingGroup> kWorkedExample = {
+    {u"、", {u"，"}},
+    {u"あ", {u"愛", u"藍"}},
+    {u"い", {u"胃"}},
+    {u"ヴ", {u"ヴ"}},
+};
+
+BuiltDictionary Build(const std::vector<ReadingGroup>& groups) {
+    BuildResult result = BuildDictionary(groups, nullptr);
+    EXPECT_EQ(result.status, BuildResult::Status::Built) << DescribeBuildError(result.error);
+    return std::move(result.dictionary);
+}
+
+Bytes ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const fs::path& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes HeaderBytes(const IndexHeader& header) {
+    Bytes out;
+    for (std::int32_t v : header.offsets) {
+        for (int b = 0; b < 4; ++b) out.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * b)));
+    }
+    return out;
+}
+
+TEST(BuildDictionary, MakesTheWorkedExampleByteForByte) {
+    const BuiltDictionary built = Build(kWorkedExample);
+    for (int s = 0; s < kSlotCount; ++s) {
+        const std::int32_t expected = s == 0 ? 0 : s == 2 ? 9 : s == 4 ? 21 : s == 84 ? 30 : -1;
+        EXPECT_EQ(built.header.offsets[static_cast<std::size_t>(s)], expected) << "slot " << s;
+    }
+    EXPECT_EQ(built.body, (Bytes{0x09, 0x00, 0x81, 0x41, 0x00, 0x01, 0x81, 0x43, 0x00,
+                                 0x0C, 0x00, 0x82, 0xA0, 0x00, 0x02, 0x88, 0xA4, 0x00, 0x97, 0x95, 0x00,
+                                 0x09, 0x00, 0x82, 0xA2, 0x00, 0x01, 0x88, 0xDD, 0x00,
+                                 0xFF, 0xFF, 0x83, 0x94, 0x00, 0x01, 0x83, 0x94, 0x00,
+                                 0x00}));
+}
+
+TEST(BuildDictionary, PutsTheEndMarkOnASingleRecord) {
+    const BuiltDictionary built = Build({{u"あ", {u"愛"}}});
+    for (int s = 0; s < kSlotCount; ++s) EXPECT_EQ(built.header.offsets[static_cast<std::size_t>(s)], s == 2 ? 0 : -1);
+    EXPECT_EQ(built.body, (Bytes{0xFF, 0xFF, 0x82, 0xA0, 0x00, 0x01, 0x88, 0xA4, 0x00, 0x00}));
+}
+
+TEST(BuildDictionary, StoresAnEmptyWordAsItsTerminatorAlone) {
+    const BuiltDictionary built = Build({{u"あ", {u""}}, {u"ヴ", {u"", u"x"}}});
+    EXPECT_EQ(built.header.offsets[0], -1);
+    EXPECT_EQ(built.header.offsets[2], 0);
+    EXPECT_EQ(built.header.offsets[84], 7);
+    EXPECT_EQ(built.body, (Bytes{0x07, 0x00, 0x82, 0xA0, 0x00, 0x01, 0x00,
+                                 0xFF, 0xFF, 0x83, 0x94, 0x00, 0x02, 0x00, 'x', 0x00,
+                                 0x00}));
+}
+
+TEST(BuildDictionary, ReportsEachGroupAndStopsWhenAsked) {
+    std::vector<std::pair<int, int>> calls;
+    BuildResult result = BuildDictionary(kWorkedExample, [&](std::int32_t built, std::int32_t total) {
+        calls.emplace_back(built, total);
+        return true;
+    });
+    EXPECT_EQ(result.status, BuildResult::Status::Built);
+    EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+
+    for (const int stopAt : {1, 4}) {  // also after the last group: no result
+        result = BuildDictionary(kWorkedExample, [&](std::int32_t built, std::int32_t) { return built < stopAt; });
+        EXPECT_EQ(result.status, BuildResult::Status::Stopped);
+        EXPECT_TRUE(result.dictionary.body.empty());
+    }
+}
+
+TEST(BuildDictionary, RefusesWhatTheFormatCannotHold) {
+    using Kind = BuildError::Kind;
+    const std::u16string longWord(40000, u'愛');  // 80,001 bytes with its terminator
+    struct Case {
+        const char* name;
+        std::vector<ReadingGroup> groups;
+        Kind kind;
+        std::u16string reading;
+        std::size_t value;
+    };
+    std::vector<Case> cases = {
+        {"no groups", {}, Kind::NoGroups, u"", 0},
+        {"katakana initial", {{u"あ", {u"x"}}, {u"カ", {u"x"}}}, Kind::NoSlot, u"カ", 0},
+        {"kanji initial", {{u"愛", {u"x"}}}, Kind::NoSlot, u"愛", 0},
+        {"no words", {{u"あ", {}}}, Kind::NoWords, u"あ", 0},
+        {"256 words", {{u"あ", std::vector<std::u16string>(256, u"x")}}, Kind::TooManyWords, u"あ", 256},
+        {"long record not last", {{u"あ", {longWord}}, {u"い", {u"x"}}}, Kind::RecordTooLong, u"あ", 80007},
+        {"NUL in a word", {{u"あ", {std::u16string(u"a\0b", 3)}}}, Kind::NulCharacter, u"あ", 0},
+    };
+    // Records of about 64,000 bytes each: the 32nd passes 2,000,000 bytes.
+    std::vector<ReadingGroup> tooLarge;
+    std::size_t bytes = 0;
+    std::size_t firstOver = 0;
+    for (std::size_t i = 0; i < 40; ++i) {
+        tooLarge.push_back({u"あ" + std::u16string(i + 1, u'い'), {std::u16string(32000, u'愛')}});
+        bytes += 2 + 2 * (i + 2) + 1 + 1 + 64001;
+        if (firstOver == 0 && bytes > kMaxRecordBytes) firstOver = i;
+    }
+    ASSERT_EQ(firstOver, 31u);
+    cases.push_back({"records over 2,000,000 bytes", tooLarge, Kind::BodyTooLarge, tooLarge[firstOver].reading, 0});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BuildResult result = BuildDictionary(c.groups, nullptr);
+        ASSERT_EQ(result.status, BuildResult::Status::Refused);
+        EXPECT_EQ(result.error.kind, c.kind);
+        EXPECT_EQ(result.error.reading, c.reading);
+        if (c.value != 0) {
+            EXPECT_EQ(result.error.value, c.value);
+        }
+        EXPECT_FALSE(DescribeBuildError(result.error).empty());
+    }
+}
+
+TEST(BuildDictionary, AcceptsALongLastRecordAndABodyAtTheLimit) {
+    const std::u16string longWord(40000, u'愛');
+    EXPECT_EQ(BuildDictionary({{{u"あ", {u"x"}}, {u"い", {longWord}}}}, nullptr).status, BuildResult::Status::Built);
+
+    // One record of exactly 2,000,000 bytes: 2 + 2 + 1 + 1 + words of 1,999,994 bytes.
+    std::vector<std::u16string> words(255, std::u16string(3921, u'a'));  // 3922 bytes each
+    words.back() = std::u16string(1999994 - 254 * 3922 - 1, u'a');
+    const BuildResult atLimit = BuildDictionary({{{u"あ", words}}}, nullptr);
+    ASSERT_EQ(atLimit.status, BuildResult::Status::Built);
+    EXPECT_EQ(atLimit.dictionary.body.size(), 2000001u);
+    words.back().push_back(u'a');
+    const BuildResult over = BuildDictionary({{{u"あ", words}}}, nullptr);
+    ASSERT_EQ(over.status, BuildResult::Status::Refused);
+    EXPECT_EQ(over.error.kind, BuildError::Kind::BodyTooLarge);
+    EXPECT_EQ(over.error.value, 2000001u);
+}
+
+TEST(LengthBytes, TakeBits0To15) {
+    EXPECT_EQ(LowByte(0x1234), 0x34);
+    EXPECT_EQ(HighByte(0x1234), 0x12);
+    EXPECT_EQ(HighByte(0x12345), 0x23);
+}
+
+// Runs in a child process: exits with 3 when the write reports the failure.
+[[noreturn]] void WriteUnderAFileSizeLimit(const fs::path& target, const BuiltDictionary& built) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{100000, 100000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const WriteResult r = WriteDictionaryFile(target, built.header, built.body, nullptr);
+    std::fprintf(stderr, "%s", r.error.c_str());
+    std::_Exit(r.status == WriteResult::Status::Failed ? 3 : 0);
+}
+
+class WriteDictionaryFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("tama-write-" + std::to_string(::getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        built_ = Build(kWorkedExample);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    std::vector<fs::path> FolderContents() const {
+        std::vector<fs::path> names;
+        for (const auto& e : fs::directory_iterator(folder_)) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path folder_;
+    BuiltDictionary built_;
+};
+
+TEST_F(WriteDictionaryFileTest, WritesHeaderAndBodyOverALongerFileAndKeepsItsPermissions) {
+    const fs::path target = folder_ / "TAMA.DIC";
+    WriteBytes(target, Bytes(5000, 0xAB));
+    ::chmod(target.c_str(), 0640);
+
+    std::vector<std::pair<int, int>> calls;
+    const WriteResult result = WriteDictionaryFile(target, built_.header, built_.body, [&](std::int32_t i, std::int32_t last) {
+        calls.emplace_back(i, last);
+        return true;
+    });
+    ASSERT_TRUE(result.ok()) << result.error;
+
+    Bytes expected = HeaderBytes(built_.header);
+    expected.insert(expected.end(), built_.body.begin(), built_.body.end());
+    EXPECT_EQ(ReadFile(target), expected);
+    EXPECT_EQ(expected.size(), 380u);
+    ASSERT_EQ(calls.size(), 40u);
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(calls[static_cast<std::size_t>(i)], std::make_pair(i, 39));
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0640));
+    EXPECT_EQ(FolderContents(), std::vector<fs::path>{"TAMA.DIC"});
+}
+
+TEST_F(WriteDictionaryFileTest, LeavesTheOldFileAndNoTemporaryFileWhenItFails) {
+    const Bytes old(5000, 0xAB);
+    const fs::path target = folder_ / "TAMA.DIC";
+    WriteBytes(target, old);
+
+    // A stop asked half-way through the body.
+    WriteResult result = WriteDictionaryFile(target, built_.header, built_.body,
+                                             [](std::int32_t i, std::int32_t) { return i < 20; });
+    EXPECT_EQ(result.status, WriteResult::Status::Stopped);
+    EXPECT_EQ(ReadFile(target), old);
+    EXPECT_EQ(FolderContents(), std::vector<fs::path>{"TAMA.DIC"});
+
+    // A target that cannot be replaced: a folder stands there.
+    fs::create_directory(folder_ / "busy");
+    result = WriteDictionaryFile(folder_ / "busy", built_.header, built_.body, nullptr);
+    EXPECT_EQ(result.status, WriteResult::Status::Failed);
+    EXPECT_NE(result.error.find("busy"), std::string::npos) << result.error;
+    EXPECT_EQ(FolderContents(), (std::vector<fs::path>{"TAMA.DIC", "busy"}));
+
+    // A folder that does not exist.
+    result = WriteDictionaryFile(folder_ / "missing" / "TAMA.DIC", built_.header, built_.body, nullptr);
+    EXPECT_EQ(result.status, WriteResult::Status::Failed);
+    EXPECT_NE(result.error.find("No such file"), std::string::npos) << result.error;
+}
+
+TEST_F(WriteDictionaryFileTest, LeavesTheOldFileWhenTheDiskRunsOutOfRoomHalfWay) {
+    // A file size limit makes the write fail after some bytes have reached the disk, as a
+    // full disk would; it is set in a child process so the test runner keeps its own limit.
+    const Bytes old(5000, 0xAB);
+    const fs::path target = folder_ / "TAMA.DIC";
+    WriteBytes(target, old);
+    const BuiltDictionary big = Build({{u"あ", std::vector<std::u16string>(200, std::u16string(1000, u'a'))}});
+    ASSERT_GT(big.body.size(), 150000u);
+
+    EXPECT_EXIT(WriteUnderAFileSizeLimit(target, big), ::testing::ExitedWithCode(3), "File too large");
+    EXPECT_EQ(ReadFile(target), old);
+    EXPECT_EQ(FolderContents(), std::vector<fs::path>{"TAMA.DIC"});
+}
+
+TEST_F(WriteDictionaryFileTest, CreatesANewFileWithTheUsualPermissions) {
+    const fs::path target = folder_ / "new.DIC";
+    const mode_t mask = ::umask(022);
+    const WriteResult result = WriteDictionaryFile(target, built_.header, built_.body, nullptr);
+    ::umask(mask);
+    ASSERT_TRUE(result.ok()) << result.error;
+    EXPECT_EQ(fs::file_size(target), 380u);
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0644));
+}
+
+}  // namespace
+}  // namespace tama

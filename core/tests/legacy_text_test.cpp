@@ -1,0 +1,112 @@
+#include "core/legacy_text.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace tama {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct CodeCase {
+    std::u16string text;
+    std::int16_t code;
+};
+
+TEST(LegacyCode, IsTheSignedCodePage932ValueOfTheFirstCharacter) {
+    const CodeCase cases[] = {
+        {u"ぁ", kLegacySmallA},  {u"ん", kLegacyN},         {u"ヴ", kLegacyVu},
+        {u"０", kLegacyWideZero}, {u"ｚ", kLegacyWideSmallZ}, {u"a", 97},
+        {u"\uFF71", 177},         {u"あい", -32096},          {u"𠀋", 63},  // no code page 932 form
+        {u"\u301C", -32416},      // best fit: the wave dash becomes 0x8160
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LegacyCode(c.text), c.code) << "for U+" << std::hex << int(c.text[0]);
+    }
+    EXPECT_EQ(kLegacySmallA, -32097);
+    EXPECT_EQ(kLegacyN, -32015);
+}
+
+TEST(LegacyCode, RefusesAnEmptyText) {
+    EXPECT_THROW(LegacyCode(u""), std::invalid_argument);
+    EXPECT_THROW(InitialSlot(u""), std::invalid_argument);
+}
+
+TEST(InitialSlot, GivesHiraganaTheirSlotsAndVuSlot84) {
+    const std::pair<std::u16string, int> cases[] = {
+        {u"ぁ", 1}, {u"あいう", 2}, {u"お", 10}, {u"か", 11}, {u"ゎ", 78}, {u"わ", 79},
+        {u"を", 82}, {u"ん", 83}, {u"ヴぁ", 84},
+    };
+    for (const auto& [reading, slot] : cases) EXPECT_EQ(InitialSlot(reading), slot);
+}
+
+TEST(InitialSlot, PutsEveryTwoByteCharacterBelowSmallAIntoSlot0) {
+    for (const char16_t c : {u'\u3001', u'\u30FC', u'\u30FB', u'\u301C', u'\uFF01', u'０', u'\uFF21'}) {
+        EXPECT_EQ(InitialSlot(std::u16string(1, c) + u"あ"), 0) << "for U+" << std::hex << int(c);
+    }
+}
+
+TEST(InitialSlot, GivesNoSlotToOtherInitials) {
+    const std::pair<std::u16string, int> cases[] = {
+        {u"\u30A2", 163}, {u"\u4E9C", 1537}, {u"a", 32195}, {u"\uFF71", 32275},
+        {u"?", 32161},    {u"𠀋", 32161},
+    };
+    for (const auto& [reading, slot] : cases) {
+        EXPECT_EQ(InitialSlot(reading), slot);
+        EXPECT_FALSE(HasSlot(InitialSlot(reading)));
+    }
+}
+
+TEST(LegacyBytes, ConvertBothWays) {
+    const std::pair<std::u16string, Bytes> cases[] = {
+        {u"あa", {0x82, 0xA0, 0x61}},
+        {u"、，", {0x81, 0x41, 0x81, 0x43}},
+        {u"ヴ愛藍", {0x83, 0x94, 0x88, 0xA4, 0x97, 0x95}},
+        {u"\uFF71", {0xB1}},
+        {u"", {}},
+    };
+    for (const auto& [text, bytes] : cases) {
+        EXPECT_EQ(ToLegacyBytes(text), bytes);
+        EXPECT_EQ(FromLegacyBytes(bytes), text);
+    }
+}
+
+TEST(LegacyBytes, ReplaceWhatCodePage932CannotHoldByOneQuestionMark) {
+    // A surrogate pair is one character; a lone surrogate is one too.
+    EXPECT_EQ(ToLegacyBytes(u"あ𠀋い"), (Bytes{0x82, 0xA0, '?', 0x82, 0xA2}));
+    EXPECT_EQ(ToLegacyBytes(std::u16string{char16_t(0xD800), u'x'}), (Bytes{'?', 'x'}));
+    EXPECT_EQ(ToLegacyBytes(u"\u00E9"), (Bytes{'?'}));
+    EXPECT_EQ(FirstUnrepresentable(u"あ\u00E9𠀋"), std::optional<char32_t>(0xE9));
+    EXPECT_EQ(FirstUnrepresentable(u"あ𠀋"), std::optional<char32_t>(0x2000B));
+    EXPECT_EQ(FirstUnrepresentable(u"あ?\u301C"), std::nullopt);
+}
+
+TEST(LegacyBytes, DecodeBrokenBytesToAValidText) {
+    EXPECT_EQ(FromLegacyBytes(Bytes{0x82, 0xA0, 0x82}), u"あ");        // lone lead at the end
+    EXPECT_EQ(FromLegacyBytes(Bytes{0x82, 0x0A, 0x61}), u"\uFFFD\na");  // lead before a non-trail
+}
+
+TEST(CutToLegacyBytes, KeepsWholeCharactersWithinTheLimit) {
+    const std::u16string sixteen(16, u'あ');
+    const std::u16string seventeen(17, u'あ');
+    const std::u16string forty(40, u'a');
+    EXPECT_EQ(CutToLegacyBytes(sixteen, 32), sixteen);
+    EXPECT_EQ(CutToLegacyBytes(seventeen, 32), sixteen);
+    EXPECT_EQ(CutToLegacyBytes(forty, 32), std::u16string(32, u'a'));
+    EXPECT_EQ(CutToLegacyBytes(u"aあい", 4), u"aあ");  // the cut falls inside い: dropped
+    EXPECT_EQ(CutToLegacyBytes(u"\u301C", 32), u"\u301C");  // unchanged, not its best-fit twin
+    EXPECT_EQ(CutToLegacyBytes(u"あ", 0), u"");
+}
+
+TEST(CompareCodeUnits, OrdersByCodeUnitsWithPrefixesFirst) {
+    EXPECT_LT(CompareCodeUnits(u"あ", u"あい"), 0);
+    EXPECT_GT(CompareCodeUnits(u"ヴ", u"ん"), 0);
+    EXPECT_LT(CompareCodeUnits(u"\uFF01", u"\uFFFD"), 0);
+    EXPECT_GT(CompareCodeUnits(u"\uFF01", u"\u3001"), 0);
+    EXPECT_EQ(CompareCodeUnits(u"あ", u"あ"), 0);
+    EXPECT_NE(CompareCodeUnits(u"ア", u"あ"), 0);
+}
+
+}  // namespace
+}  // namespace tama
