@@ -1,0 +1,125 @@
+#include "window/dialogs.h"
+
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QStringList>
+
+namespace tama::window {
+
+namespace {
+
+QMessageBox::StandardButtons QtButtons(MessageButtons buttons) {
+    switch (buttons) {
+        case MessageButtons::Ok:
+            return QMessageBox::Ok;
+        case MessageButtons::YesNo:
+            return QMessageBox::Yes | QMessageBox::No;
+        case MessageButtons::YesNoCancel:
+            return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    }
+    return QMessageBox::Ok;
+}
+
+QMessageBox::Icon QtIcon(MessageIcon icon) {
+    switch (icon) {
+        case MessageIcon::None:
+            return QMessageBox::NoIcon;
+        case MessageIcon::Warning:
+            return QMessageBox::Warning;
+        case MessageIcon::Critical:
+            return QMessageBox::Critical;
+    }
+    return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+QString ProgramTitle() { return QGuiApplication::applicationDisplayName(); }
+
+MessageAnswer MessageBox(Dialogs& dialogs, QWidget* parent, const QString& text,
+                         MessageButtons buttons, MessageIcon icon, const QString& title) {
+    return dialogs.ShowMessage(
+        parent, Message{text, buttons, icon, title.isEmpty() ? ProgramTitle() : title});
+}
+
+std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const Message& message) {
+    auto box = std::make_unique<QMessageBox>(parent);
+    box->setWindowTitle(message.title);
+    box->setIcon(QtIcon(message.icon));
+    // File names and engine texts may hold '<': never let them be taken for rich text.
+    box->setTextFormat(Qt::PlainText);
+    QString text = message.text;
+    text.replace(QChar(u'\r'), QChar(u'\n'));
+    box->setText(text);
+    box->setStandardButtons(QtButtons(message.buttons));
+    switch (message.buttons) {
+        case MessageButtons::Ok:
+            box->setDefaultButton(QMessageBox::Ok);
+            box->setEscapeButton(QMessageBox::Ok);
+            break;
+        case MessageButtons::YesNo:
+            box->setDefaultButton(QMessageBox::Yes);
+            break;
+        case MessageButtons::YesNoCancel:
+            box->setDefaultButton(QMessageBox::Yes);
+            box->setEscapeButton(QMessageBox::Cancel);
+            break;
+    }
+    return box;
+}
+
+MessageAnswer AnswerOf(int standardButton) {
+    switch (standardButton) {
+        case QMessageBox::Yes:
+            return MessageAnswer::Yes;
+        case QMessageBox::No:
+            return MessageAnswer::No;
+        case QMessageBox::Cancel:
+            return MessageAnswer::Cancel;
+        default:
+            return MessageAnswer::Ok;
+    }
+}
+
+MessageAnswer QtDialogs::ShowMessage(QWidget* parent, const Message& message) {
+    std::unique_ptr<QMessageBox> box = MakeMessageBox(parent, message);
+    box->exec();
+    // A Yes/No box closed from the title bar has no escape button: take that as No.
+    if (box->clickedButton() == nullptr) {
+        return message.buttons == MessageButtons::YesNo ? MessageAnswer::No
+               : message.buttons == MessageButtons::Ok  ? MessageAnswer::Ok
+                                                        : MessageAnswer::Cancel;
+    }
+    return AnswerOf(box->standardButton(box->clickedButton()));
+}
+
+QString QtNameFilter(const FileFilter& filter) {
+    QString patterns = filter.patterns;
+    patterns.replace(QChar(u';'), QChar(u' '));
+    const QString suffix = u'(' + patterns + u')';
+    if (filter.label.endsWith(suffix)) return filter.label;
+    return filter.label + u' ' + suffix;
+}
+
+std::optional<QString> QtDialogs::ShowFileDialog(QWidget* parent,
+                                                 const FileDialogRequest& request) {
+    QFileDialog dialog(parent, request.title);
+    if (request.kind == FileDialogKind::Save) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    QStringList filters;
+    for (const FileFilter& filter : request.filters) filters << QtNameFilter(filter);
+    if (!filters.isEmpty()) dialog.setNameFilters(filters);
+    if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty()) return std::nullopt;
+    return chosen.front();
+}
+
+}  // namespace tama::window

@@ -1,0 +1,82 @@
+#pragma once
+
+// Message boxes and file dialogs go through Dialogs, so that a test can answer them without
+// showing anything; the programs use QtDialogs.
+
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QMessageBox;
+class QWidget;
+
+namespace tama::window {
+
+enum class MessageButtons { Ok, YesNo, YesNoCancel };
+enum class MessageIcon { None, Warning, Critical };
+enum class MessageAnswer { Ok, Yes, No, Cancel };
+
+// A message as the windows give it: lines are separated by a carriage return (character 13)
+// and title is never empty (MessageBox puts the program title in).
+struct Message {
+    QString text;
+    MessageButtons buttons = MessageButtons::Ok;
+    MessageIcon icon = MessageIcon::None;
+    QString title;
+};
+
+enum class FileDialogKind { Open, Save };
+
+// One entry of a file dialog's filter list: "辞書ﾌｧｲﾙ (*.DIC)" and "*.DIC". Several patterns
+// are separated by ';'.
+struct FileFilter {
+    QString label;
+    QString patterns;
+
+    bool operator==(const FileFilter&) const = default;
+};
+
+struct FileDialogRequest {
+    FileDialogKind kind = FileDialogKind::Open;
+    QString title;
+    std::vector<FileFilter> filters;
+    QString fileName;  // the name to start from: the last one chosen, or empty
+};
+
+class Dialogs {
+  public:
+    virtual ~Dialogs() = default;
+
+    virtual MessageAnswer ShowMessage(QWidget* parent, const Message& message) = 0;
+    // The chosen file's full name, or nothing when the user cancelled.
+    virtual std::optional<QString> ShowFileDialog(QWidget* parent,
+                                                  const FileDialogRequest& request) = 0;
+};
+
+class QtDialogs final : public Dialogs {
+  public:
+    MessageAnswer ShowMessage(QWidget* parent, const Message& message) override;
+    std::optional<QString> ShowFileDialog(QWidget* parent,
+                                          const FileDialogRequest& request) override;
+};
+
+// The title of boxes that are given none: the application's display name.
+QString ProgramTitle();
+
+// Shows a message box; an empty title gives the program title.
+MessageAnswer MessageBox(Dialogs& dialogs, QWidget* parent, const QString& text,
+                         MessageButtons buttons = MessageButtons::Ok,
+                         MessageIcon icon = MessageIcon::None, const QString& title = {});
+
+// The box QtDialogs shows, built but not shown: plain text, carriage returns as line breaks.
+std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const Message& message);
+
+// The answer for a button of a box made by MakeMessageBox.
+MessageAnswer AnswerOf(int standardButton);
+
+// The filter in Qt's form, "label (patterns)"; a label that already ends in its patterns in
+// parentheses is kept as it is.
+QString QtNameFilter(const FileFilter& filter);
+
+}  // namespace tama::window

@@ -1,0 +1,277 @@
+#include <QApplication>
+#include <QEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <chrono>
+#include <optional>
+#include <vector>
+
+#include "window/dialogs.h"
+#include "window/file_dialog.h"
+#include "window/twips.h"
+#include "window/version.h"
+#include "window/yield.h"
+
+using namespace tama::window;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Answers every box and dialog from a script and keeps what it was asked.
+class ScriptedDialogs final : public Dialogs {
+  public:
+    MessageAnswer ShowMessage(QWidget*, const Message& message) override {
+        messages.push_back(message);
+        return answer;
+    }
+    std::optional<QString> ShowFileDialog(QWidget*, const FileDialogRequest& request) override {
+        requests.push_back(request);
+        return chosen;
+    }
+
+    MessageAnswer answer = MessageAnswer::Ok;
+    std::optional<QString> chosen;
+    std::vector<Message> messages;
+    std::vector<FileDialogRequest> requests;
+};
+
+// Counts the posted events that reached it, to see whether a Yield ran the event loop.
+class EventCounter final : public QObject {
+  public:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::User) {
+            ++count;
+            return true;
+        }
+        return QObject::event(e);
+    }
+    void Post() { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); }
+    int count = 0;
+};
+
+}  // namespace
+
+class TestWindow : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void twipsToPixels_data() {
+        QTest::addColumn<int>("twips");
+        QTest::addColumn<int>("pixels");
+        QTest::newRow("zero") << 0 << 0;
+        QTest::newRow("one pixel") << 15 << 1;
+        QTest::newRow("window width") << 6555 << 437;
+        QTest::newRow("just under half rounds down") << 22 << 1;
+        QTest::newRow("half rounds up") << 23 << 2;
+        QTest::newRow("negative") << -23 << -2;
+    }
+    void twipsToPixels() {
+        QFETCH(int, twips);
+        QFETCH(int, pixels);
+        QCOMPARE(TwipsToPixels(twips), pixels);
+    }
+
+    void fixedWindowHasClientSizeAndOnlyCloseButton() {
+        QWidget window;
+        MakeFixedWindow(window, 6555, 4830);
+        QCOMPARE(window.minimumSize(), QSize(437, 322));
+        QCOMPARE(window.maximumSize(), QSize(437, 322));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.size(), QSize(437, 322));
+        const Qt::WindowFlags flags = window.windowFlags();
+        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    }
+
+    void controlInFrameIsPlacedRelativeToTheFrame() {
+        QWidget window;
+        QWidget frame(&window);
+        QWidget control(&frame);
+        PlaceControl(frame, 3840, 180, 2595, 2295);
+        PlaceControl(control, 180, 240, 2235, 1860);
+        QCOMPARE(frame.geometry(), QRect(256, 12, 173, 153));
+        QCOMPARE(control.geometry(), QRect(12, 16, 149, 124));
+        QCOMPARE(control.mapTo(&window, QPoint(0, 0)), QPoint(268, 28));
+    }
+
+    void yieldProcessesEventsOnlyAtItsClockChecks() {
+        EventCounter counter;
+        Yield yield(YieldPacing{0ms, 4});
+        counter.Post();
+        for (int call = 1; call <= 3; ++call) yield();
+        QCOMPARE(counter.count, 0);
+        yield();
+        QCOMPARE(counter.count, 1);
+    }
+
+    void yieldWaitsForItsInterval() {
+        EventCounter counter;
+        Yield yield(YieldPacing{std::chrono::hours(1), 1});
+        counter.Post();
+        for (int call = 0; call < 1000; ++call) yield();
+        QCOMPARE(counter.count, 0);
+        yield.Process();
+        QCOMPARE(counter.count, 1);
+    }
+
+    void yieldWithoutPacingProcessesEveryCall() {
+        EventCounter counter;
+        Yield yield(YieldPacing{0ms, 1});
+        for (int call = 1; call <= 3; ++call) {
+            counter.Post();
+            QVERIFY(yield.Due());
+            yield.Process();
+            QCOMPARE(counter.count, call);
+        }
+    }
+
+    void yieldRefusesACheckCountThatIsNotAPowerOfTwo() {
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, Yield(YieldPacing{0ms, 3}));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, Yield(YieldPacing{0ms, 0}));
+    }
+
+    void messageBoxWithoutTitleShowsTheProgramTitle() {
+        ScriptedDialogs dialogs;
+        dialogs.answer = MessageAnswer::No;
+        QCOMPARE(MessageBox(dialogs, nullptr, QStringLiteral("保存しますか？"),
+                            MessageButtons::YesNo, MessageIcon::Warning),
+                 MessageAnswer::No);
+        MessageBox(dialogs, nullptr, QStringLiteral("x"), MessageButtons::Ok, MessageIcon::None,
+                   QStringLiteral("ｴﾗｰ発生"));
+        QCOMPARE(dialogs.messages.size(), 2u);
+        QCOMPARE(dialogs.messages[0].title, QStringLiteral("TAMAテスト"));
+        QCOMPARE(dialogs.messages[0].buttons, MessageButtons::YesNo);
+        QCOMPARE(dialogs.messages[0].icon, MessageIcon::Warning);
+        QCOMPARE(dialogs.messages[1].title, QStringLiteral("ｴﾗｰ発生"));
+    }
+
+    void messageBoxShowsCarriageReturnsAsLineBreaksInPlainText() {
+        const auto box = MakeMessageBox(
+            nullptr, Message{QStringLiteral("ﾌｧｲﾙ名 = <b>a.u</b>\rこのファイルは処理されません。"),
+                             MessageButtons::Ok, MessageIcon::Critical, QStringLiteral("ｴﾗｰ発生")});
+        QCOMPARE(box->text(),
+                 QStringLiteral("ﾌｧｲﾙ名 = <b>a.u</b>\nこのファイルは処理されません。"));
+        QCOMPARE(box->textFormat(), Qt::PlainText);
+        QCOMPARE(box->windowTitle(), QStringLiteral("ｴﾗｰ発生"));
+        QCOMPARE(box->icon(), QMessageBox::Critical);
+    }
+
+    void messageBoxButtonsAndIcons_data() {
+        QTest::addColumn<MessageButtons>("buttons");
+        QTest::addColumn<MessageIcon>("icon");
+        QTest::addColumn<int>("qtButtons");
+        QTest::addColumn<int>("qtIcon");
+        QTest::newRow("ok") << MessageButtons::Ok << MessageIcon::None << int(QMessageBox::Ok)
+                            << int(QMessageBox::NoIcon);
+        QTest::newRow("yes/no") << MessageButtons::YesNo << MessageIcon::Warning
+                                << int(QMessageBox::Yes | QMessageBox::No)
+                                << int(QMessageBox::Warning);
+        QTest::newRow("yes/no/cancel")
+            << MessageButtons::YesNoCancel << MessageIcon::Critical
+            << int(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)
+            << int(QMessageBox::Critical);
+    }
+    void messageBoxButtonsAndIcons() {
+        QFETCH(MessageButtons, buttons);
+        QFETCH(MessageIcon, icon);
+        QFETCH(int, qtButtons);
+        QFETCH(int, qtIcon);
+        const auto box = MakeMessageBox(
+            nullptr, Message{QStringLiteral("t"), buttons, icon, QStringLiteral("title")});
+        QCOMPARE(int(box->standardButtons()), qtButtons);
+        QCOMPARE(int(box->icon()), qtIcon);
+    }
+
+    void messageBoxReturnsTheButtonClicked() {
+        // The real box, answered by a click once it is up.
+        QtDialogs dialogs;
+        QTimer::singleShot(0, [] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box != nullptr);
+            box->button(QMessageBox::No)->click();
+        });
+        QCOMPARE(MessageBox(dialogs, nullptr, QStringLiteral("?"), MessageButtons::YesNoCancel),
+                 MessageAnswer::No);
+    }
+
+    void qtNameFilters_data() {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("patterns");
+        QTest::addColumn<QString>("qtFilter");
+        QTest::newRow("label names its pattern") << "辞書ﾌｧｲﾙ (*.DIC)"
+                                                 << "*.DIC"
+                                                 << "辞書ﾌｧｲﾙ (*.DIC)";
+        QTest::newRow("bare label") << "全てのﾌｧｲﾙ"
+                                    << "*.*"
+                                    << "全てのﾌｧｲﾙ (*.*)";
+        QTest::newRow("several patterns") << "辞書"
+                                          << "*.DIC;*.dic"
+                                          << "辞書 (*.DIC *.dic)";
+    }
+    void qtNameFilters() {
+        QFETCH(QString, label);
+        QFETCH(QString, patterns);
+        QFETCH(QString, qtFilter);
+        QCOMPARE(QtNameFilter(FileFilter{label, patterns}), qtFilter);
+    }
+
+    void fileDialogSplitsItsFilterList() {
+        ScriptedDialogs dialogs;
+        FileDialog dialog(dialogs);
+        dialog.SetFilter(QStringLiteral("辞書ﾌｧｲﾙ (*.DIC)|*.DIC|全て (*.*)|*.*|末尾"));
+        const std::vector<FileFilter> expected{
+            {"辞書ﾌｧｲﾙ (*.DIC)", "*.DIC"}, {"全て (*.*)", "*.*"}, {"末尾", "*"}};
+        QVERIFY(dialog.Filters() == expected);
+        dialog.SetFilter(QString());
+        QVERIFY(dialog.Filters().empty());
+    }
+
+    void fileDialogKeepsItsSettingsAndLastName() {
+        ScriptedDialogs dialogs;
+        FileDialog dialog(dialogs);
+        dialog.SetTitle(QStringLiteral("辞書ファイルを開く"));
+        dialog.SetFilter(QStringLiteral("辞書ﾌｧｲﾙ (*.DIC)|*.DIC"));
+
+        dialogs.chosen = QStringLiteral("/home/u/dic/TAMA.DIC");
+        QVERIFY(dialog.ShowOpen(nullptr));
+        QCOMPARE(dialog.FileName(), QStringLiteral("/home/u/dic/TAMA.DIC"));
+        QCOMPARE(dialog.FileTitle(), QStringLiteral("TAMA.DIC"));
+
+        dialogs.chosen.reset();  // cancelled: a failure, and the last name stays
+        QVERIFY(!dialog.ShowSave(nullptr));
+        QCOMPARE(dialog.FileName(), QStringLiteral("/home/u/dic/TAMA.DIC"));
+
+        QCOMPARE(dialogs.requests.size(), 2u);
+        const FileDialogRequest& second = dialogs.requests[1];
+        QCOMPARE(second.kind, FileDialogKind::Save);
+        QCOMPARE(second.title, QStringLiteral("辞書ファイルを開く"));
+        QCOMPARE(second.fileName, QStringLiteral("/home/u/dic/TAMA.DIC"));
+        QCOMPARE(second.filters.size(), 1u);
+        QCOMPARE(dialogs.requests[0].kind, FileDialogKind::Open);
+        QCOMPARE(dialogs.requests[0].fileName, QString());
+    }
+
+    void versionComesFromTheProject() {
+        QCOMPARE(VersionText(), QStringLiteral(TAMA_PROJECT_VERSION));
+        const ProgramVersion version = Version();
+        QCOMPARE(QStringLiteral("%1.%2.%3")
+                     .arg(version.majorNumber)
+                     .arg(version.minorNumber)
+                     .arg(version.revision),
+                 VersionText());
+    }
+};
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(QStringLiteral("TAMAテスト"));
+    TestWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_window.moc"

@@ -1,0 +1,21 @@
+#include "window/yield.h"
+
+#include <QCoreApplication>
+#include <stdexcept>
+
+namespace tama::window {
+
+Yield::Yield(YieldPacing pacing)
+    : interval_(pacing.interval.count()), callMask_(pacing.callsPerClockCheck - 1) {
+    if (pacing.callsPerClockCheck == 0 || (pacing.callsPerClockCheck & callMask_) != 0) {
+        throw std::invalid_argument("callsPerClockCheck must be a power of two");
+    }
+    timer_.start();
+}
+
+void Yield::Process() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    timer_.restart();
+}
+
+}  // namespace tama::window

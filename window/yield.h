@@ -1,0 +1,44 @@
+#pragma once
+
+// Letting the window breathe inside a long command. The engines yield after every line,
+// record and byte; running the event loop that often would dominate the work, so a Yield
+// processes events only when some milliseconds have passed since it last did, and reads the
+// clock only every few calls. A repaint or a Cancel click is still seen within a frame.
+
+#include <QElapsedTimer>
+#include <chrono>
+
+namespace tama::window {
+
+struct YieldPacing {
+    std::chrono::milliseconds interval{12};
+    // Calls between two looks at the clock; a power of two.
+    unsigned callsPerClockCheck = 64;
+};
+
+class Yield {
+  public:
+    explicit Yield(YieldPacing pacing = {});
+
+    // Counts one call; true when it is time to process events. The caller may then bring
+    // what the window shows up to date before calling Process.
+    bool Due() {
+        if ((++calls_ & callMask_) != 0) return false;
+        return timer_.elapsed() >= interval_;
+    }
+
+    // Processes the pending events now (repaints, clicks) and restarts the interval.
+    void Process();
+
+    void operator()() {
+        if (Due()) Process();
+    }
+
+  private:
+    QElapsedTimer timer_;
+    qint64 interval_;
+    unsigned callMask_;
+    unsigned calls_ = 0;
+};
+
+}  // namespace tama::window
