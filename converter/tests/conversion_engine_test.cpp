@@ -1,0 +1,246 @@
+#include "converter/conversion_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "converter/tests/text_fixtures.h"
+#include "core/unicode_text.h"
+
+namespace tama {
+namespace {
+
+using tama::testing::Bytes;
+using tama::testing::ReadFile;
+using tama::testing::WorkingFolder;
+using Result = ConversionOutcome::Result;
+using Events = std::vector<std::string>;
+
+// Records every report as a short text; answers the stop question through stopWhen.
+class RecordingReport : public ConversionReport {
+public:
+    void FileStarted(const std::string& fileName) override { Add("file " + fileName); }
+    void FileUnreadable(const std::string& fileName, const std::string& description) override {
+        Add("unreadable " + fileName + ": " + description);
+    }
+    void LineTaken(std::u16string_view reading, std::u16string_view word) override {
+        Add("line " + ToUtf8(reading) + " " + ToUtf8(word));
+    }
+    void ReadingCount(std::int32_t readings) override { Add("readings " + std::to_string(readings)); }
+    void WordCount(std::int32_t words) override { Add("words " + std::to_string(words)); }
+    void ProblemFound(const LineProblem& p) override {
+        static const char* const kKinds[] = {"no slot", "too many words", "replaced"};
+        Add("problem " + p.fileName + ":" + std::to_string(p.line) + " " + kKinds[static_cast<int>(p.kind)]);
+        problems.push_back(p);
+    }
+    void RecordBuilt(std::int32_t number, std::int32_t readings) override {
+        Add("built " + std::to_string(number) + "/" + std::to_string(readings));
+    }
+    void TableRefused(const BuildError& error) override { Add("refused " + DescribeBuildError(error)); }
+    void WritingStarted() override { Add("writing"); }
+    void WriteFailed(const std::string& path, const std::string& error) override {
+        Add("write failed " + path + ": " + error);
+    }
+    void Yield() override { ++yields; }
+    bool StopRequested() override { return stopWhen && stopWhen(events); }
+
+    // The events without the counters' reports, which most tests do not look at.
+    Events Without(std::initializer_list<std::string_view> prefixes) const {
+        Events kept;
+        for (const std::string& e : events) {
+            bool drop = false;
+            for (std::string_view p : prefixes) drop = drop || e.rfind(p, 0) == 0;
+            if (!drop) kept.push_back(e);
+        }
+        return kept;
+    }
+
+    Events events;
+    std::vector<LineProblem> problems;
+    long yields = 0;
+    std::function<bool(const Events&)> stopWhen;
+
+private:
+    void Add(std::string event) { events.push_back(std::move(event)); }
+};
+
+BuiltDictionary Built(const std::vector<ReadingGroup>& groups) {
+    BuildResult result = BuildDictionary(groups, nullptr);
+    EXPECT_EQ(result.status, BuildResult::Status::Built);
+    return std::move(result.dictionary);
+}
+
+// The file that WriteDictionaryFile makes of groups, to compare a run's output with.
+Bytes DictionaryBytes(const std::vector<ReadingGroup>& groups) {
+    const BuiltDictionary built = Built(groups);
+    Bytes bytes;
+    for (std::int32_t v : built.header.offsets) {
+        for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * b)));
+    }
+    bytes.insert(bytes.end(), built.body.begin(), built.body.end());
+    return bytes;
+}
+
+TEST(ConvertDictionaries, ReportsEachStepInOrderAndWritesTheMergedTable) {
+    const WorkingFolder folder("tama-engine-order");
+    folder.Write("a.u", u"あい 愛\n\n   \nあい 藍\n");
+    folder.Write("b.u", u"あい 愛\nか 蚊\nあい 哀\n");
+    RecordingReport report;
+    const ConversionOutcome outcome = ConvertDictionaries({"a.u", "b.u"}, report);
+
+    EXPECT_EQ(outcome.result, Result::Written);
+    EXPECT_EQ(outcome.readingCount, 2);
+    EXPECT_EQ(outcome.wordCount, 4);
+    EXPECT_EQ(report.events, (Events{
+                                 "file a.u",
+                                 "line あい 愛", "readings 1", "words 1",
+                                 "line あい 藍", "words 2",
+                                 "file b.u",
+                                 "line あい 愛", "words 2",  // seen before: reported, nothing added
+                                 "line か 蚊", "readings 2", "words 3",
+                                 "line あい 哀", "words 4",
+                                 "built 1/2", "built 2/2",
+                                 "writing",
+                             }));
+    // One yield per line (blank ones too), per record and per written byte.
+    const long bodyBytes = static_cast<long>(Built({{u"あい", {u"愛", u"藍", u"哀"}}, {u"か", {u"蚊"}}}).body.size());
+    EXPECT_EQ(report.yields, 4 + 3 + 2 + bodyBytes);
+    EXPECT_EQ(ReadFile("TAMA.DIC"), DictionaryBytes({{u"あい", {u"愛", u"藍", u"哀"}}, {u"か", {u"蚊"}}}));
+}
+
+TEST(ConvertDictionaries, KeepsTheTableOrderOfSymbolsAndKana) {
+    const WorkingFolder folder("tama-engine-table");
+    // Symbols by the code-page-932 value of their initial, equal initials in read order,
+    // then the other readings in code-unit order.
+    folder.Write("a.u", u"あ 1\n！ 2\nー 3\nヴ 4\n、ん 5\nい 6\n、あ 7\nあ 8\nぁ 9\n");
+    RecordingReport report;
+    ASSERT_EQ(ConvertDictionaries({"a.u"}, report).result, Result::Written);
+    const std::vector<ReadingGroup> expected = {
+        {u"、ん", {u"5"}}, {u"、あ", {u"7"}}, {u"！", {u"2"}}, {u"ー", {u"3"}},
+        {u"ぁ", {u"9"}},   {u"あ", {u"1", u"8"}}, {u"い", {u"6"}}, {u"ヴ", {u"4"}},
+    };
+    const Bytes written = ReadFile("TAMA.DIC");
+    EXPECT_EQ(written, DictionaryBytes(expected));
+    ASSERT_GE(written.size(), 340u);
+    EXPECT_EQ(Bytes(written.begin(), written.begin() + 4), (Bytes{0, 0, 0, 0}));
+    EXPECT_EQ(written[340 + 2], 0x81);  // the first record is the ideographic comma's
+    EXPECT_EQ(written[340 + 3], 0x41);
+}
+
+TEST(ConvertDictionaries, CountsWordsOfTheEmptyReadingButNeverWritesThem) {
+    const WorkingFolder folder("tama-engine-empty");
+    folder.Write("a.u", u"\t空\nあ\n\t空\n");
+    RecordingReport report;
+    const ConversionOutcome outcome = ConvertDictionaries({"a.u"}, report);
+    EXPECT_EQ(outcome.readingCount, 1);
+    EXPECT_EQ(outcome.wordCount, 2);
+    EXPECT_EQ(report.Without({"built", "writing"}),
+              (Events{"file a.u", "line  空", "words 1", "line あ ", "readings 1", "words 2", "line  空", "words 2"}));
+    EXPECT_EQ(ReadFile("TAMA.DIC"), DictionaryBytes({{u"あ", {u""}}}));
+}
+
+TEST(ConvertDictionaries, WritesNothingWhenNoLineGivesAReading) {
+    const WorkingFolder folder("tama-engine-nothing");
+    folder.Write("blank.u", u"  \n\n");
+    folder.Write("tabs.u", u"\t語\n");
+    const std::vector<std::vector<std::string>> runs = {{}, {"blank.u"}, {"blank.u", "tabs.u"}};
+    for (const auto& files : runs) {
+        RecordingReport report;
+        EXPECT_EQ(ConvertDictionaries(files, report).result, Result::NothingToWrite);
+        for (const std::string& e : report.events) {
+            EXPECT_TRUE(e.rfind("file", 0) == 0 || e.rfind("line", 0) == 0 || e.rfind("words", 0) == 0) << e;
+        }
+        EXPECT_FALSE(std::filesystem::exists("TAMA.DIC"));
+    }
+}
+
+TEST(ConvertDictionaries, ReportsAnUnreadableFileAndConvertsTheOthers) {
+    const WorkingFolder folder("tama-engine-unreadable");
+    folder.Write("b.u", u"あ 愛\n");
+    RecordingReport report;
+    const ConversionOutcome outcome = ConvertDictionaries({"gone.u", "b.u"}, report);
+    EXPECT_EQ(outcome.result, Result::Written);
+    EXPECT_EQ(outcome.unreadableFiles, 1);
+    EXPECT_EQ(report.events[0], "file gone.u");
+    EXPECT_EQ(report.events[1], "unreadable gone.u: No such file or directory");
+    EXPECT_EQ(report.events[2], "file b.u");
+    EXPECT_EQ(ReadFile("TAMA.DIC"), DictionaryBytes({{u"あ", {u"愛"}}}));
+}
+
+TEST(ConvertDictionaries, LeavesOutLinesItCannotStoreAndSaysWhere) {
+    const WorkingFolder folder("tama-engine-problems");
+    std::u16string text = u"カナ 仮名\n漢 字\nabc x\n\uFF71 y\nあ é\n";
+    for (int i = 0; i < 103; ++i) text += u"い 語" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) + std::u16string(static_cast<std::size_t>(i / 10), u'x') + u"\n";
+    folder.Write("a.u", text);
+    RecordingReport report;
+    const ConversionOutcome outcome = ConvertDictionaries({"a.u"}, report);
+
+    EXPECT_EQ(outcome.result, Result::Written);
+    EXPECT_EQ(outcome.readingCount, 2);
+    EXPECT_EQ(outcome.wordCount, 1 + 101);
+    EXPECT_EQ(outcome.problems, 7);
+    EXPECT_EQ(report.Without({"file", "line", "readings", "words", "built", "writing"}),
+              (Events{"problem a.u:1 no slot", "problem a.u:2 no slot", "problem a.u:3 no slot",
+                      "problem a.u:4 no slot", "problem a.u:5 replaced", "problem a.u:107 too many words",
+                      "problem a.u:108 too many words"}));
+    EXPECT_EQ(report.problems[4].character, U'é');
+    EXPECT_EQ(report.problems[5].word, u"語1xxxxxxxxxx");  // the 102nd distinct word
+
+    std::vector<std::u16string> kept;
+    for (int i = 0; i < 101; ++i) kept.push_back(u"語" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) + std::u16string(static_cast<std::size_t>(i / 10), u'x'));
+    EXPECT_EQ(ReadFile("TAMA.DIC"), DictionaryBytes({{u"あ", {u"?"}}, {u"い", kept}}));
+    for (const LineProblem& p : report.problems) EXPECT_FALSE(DescribeLineProblem(p).empty());
+}
+
+TEST(ConvertDictionaries, StopsWhenAskedAndLeavesTheOldDictionary) {
+    const WorkingFolder folder("tama-engine-stop");
+    folder.Write("a.u", u"あ 1\nい 2\nう 3\n");
+    folder.Write("b.u", u"え 4\n");
+    const Bytes old = {1, 2, 3};
+    tama::testing::WriteFile("TAMA.DIC", old);
+
+    struct Case {
+        const char* when;
+        std::function<bool(const Events&)> stop;
+        std::string lastEvent;
+    };
+    auto lastIs = [](std::string event) { return [event](const Events& e) { return !e.empty() && e.back() == event; }; };
+    long bytesSeen = 0;
+    const Case cases[] = {
+        {"while reading", lastIs("words 2"), "words 2"},
+        {"during the build", lastIs("built 2/4"), "built 2/4"},
+        {"after the last record", lastIs("built 4/4"), "built 4/4"},
+        {"while writing", [&](const Events& e) { return !e.empty() && e.back() == "writing" && ++bytesSeen > 5; }, "writing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        RecordingReport report;
+        report.stopWhen = c.stop;
+        EXPECT_EQ(ConvertDictionaries({"a.u", "b.u"}, report).result, Result::Stopped);
+        EXPECT_EQ(report.events.back(), c.lastEvent);  // nothing more was read, built or written
+        EXPECT_EQ(ReadFile("TAMA.DIC"), old);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 3);
+    }
+}
+
+TEST(ConvertDictionaries, RefusesATableBeyondTheFormatAndWritesNothing) {
+    const WorkingFolder folder("tama-engine-refuse");
+    folder.Write("a.u", u"あ " + std::u16string(40000, u'愛') + u"\nい 胃\n");
+    RecordingReport report;
+    EXPECT_EQ(ConvertDictionaries({"a.u"}, report).result, Result::Refused);
+    ASSERT_FALSE(report.events.empty());
+    EXPECT_EQ(report.events.back().rfind("refused the record of the reading \"あ\" is 80007 bytes long", 0), 0u)
+        << report.events.back();
+    EXPECT_FALSE(std::filesystem::exists("TAMA.DIC"));
+}
+
+TEST(ConvertDictionaries, ReportsAFailedWrite) {
+    const WorkingFolder folder("tama-engine-write");
+    folder.Write("a.u", u"あ 愛\n");
+    RecordingReport report;
+    EXPECT_EQ(ConvertDictionaries({"a.u"}, report, "missing/TAMA.DIC").result, Result::WriteFailed);
+    EXPECT_EQ(report.events.back().rfind("write failed missing/TAMA.DIC: ", 0), 0u) << report.events.back();
+}
+
+}  // namespace
+}  // namespace tama

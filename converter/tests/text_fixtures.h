@@ -1,0 +1,68 @@
+#pragma once
+
+// Small text dictionaries written by the tests themselves.
+
+#include <iconv.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tama::testing {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The EUC-JP form of text, as a text dictionary holds it.
+inline Bytes EucJp(const std::u16string& text) {
+    iconv_t cd = iconv_open("EUC-JP-MS", "UTF-16LE");
+    Bytes out(text.size() * 3 + 1);
+    char* in = reinterpret_cast<char*>(const_cast<char16_t*>(text.data()));
+    std::size_t inLeft = text.size() * 2;
+    char* op = reinterpret_cast<char*>(out.data());
+    std::size_t outLeft = out.size();
+    const std::size_t r = iconv(cd, &in, &inLeft, &op, &outLeft);
+    iconv_close(cd);
+    if (r == static_cast<std::size_t>(-1)) throw std::invalid_argument("text has no EUC-JP form");
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+inline void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline Bytes ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// A fresh folder that the test works in; it is made the working directory and removed after.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const std::string& name)
+        : previous_(std::filesystem::current_path()),
+          path_(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+        std::filesystem::current_path(path_);
+    }
+    ~WorkingFolder() {
+        std::filesystem::current_path(previous_);
+        std::filesystem::remove_all(path_);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+    void Write(const std::string& name, const std::u16string& text) const { WriteFile(path_ / name, EucJp(text)); }
+
+private:
+    std::filesystem::path previous_;
+    std::filesystem::path path_;
+};
+
+}  // namespace tama::testing
