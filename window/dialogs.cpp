@@ -1,7 +1,7 @@
 #include "window/dialogs.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QStringList>
 
@@ -33,9 +33,19 @@ QMessageBox::Icon QtIcon(MessageIcon icon) {
     return QMessageBox::NoIcon;
 }
 
+QString& ProgramTitleSetting() {
+    static QString title;
+    return title;
+}
+
 }  // namespace
 
-QString ProgramTitle() { return QGuiApplication::applicationDisplayName(); }
+void SetProgramTitle(const QString& title) { ProgramTitleSetting() = title; }
+
+QString ProgramTitle() {
+    const QString& title = ProgramTitleSetting();
+    return title.isEmpty() ? QCoreApplication::applicationName() : title;
+}
 
 MessageAnswer MessageBox(Dialogs& dialogs, QWidget* parent, const QString& text,
                          MessageButtons buttons, MessageIcon icon, const QString& title) {

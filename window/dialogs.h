@@ -61,8 +61,10 @@ class QtDialogs final : public Dialogs {
                                           const FileDialogRequest& request) override;
 };
 
-// The title of boxes that are given none: the application's display name.
-QString ProgramTitle();
+// The title of boxes that are given none. Kept apart from Qt's application display name,
+// which Qt would append to every window caption.
+void SetProgramTitle(const QString& title);
+QString ProgramTitle();  // the application name until one is set
 
 // Shows a message box; an empty title gives the program title.
 MessageAnswer MessageBox(Dialogs& dialogs, QWidget* parent, const QString& text,

@@ -269,7 +269,7 @@ class TestWindow : public QObject {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("TAMAテスト"));
+    SetProgramTitle(QStringLiteral("TAMAテスト"));
     TestWindow test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -1,0 +1,478 @@
+#include "converter/form1.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStringList>
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "converter/conversion_engine.h"
+#include "window/dialogs.h"
+#include "window/twips.h"
+#include "window/version.h"
+
+namespace tama {
+
+namespace {
+
+using window::MessageButtons;
+using window::MessageIcon;
+using window::PlaceControl;
+
+const QString kDesignCaption = QStringLiteral("TAMA辞書コンバーター");
+const QString kErrorTitle = QStringLiteral("ｴﾗｰ発生");
+constexpr QChar kCr = QChar(13);
+
+// The end-of-run message names this many places of each kind of problem.
+constexpr int kPlacesShown = 5;
+
+QString DecodeName(const std::string& name) {
+    return QFile::decodeName(QByteArray::fromStdString(name));
+}
+
+std::string EncodeName(const QString& name) { return QFile::encodeName(name).toStdString(); }
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, int left, int top,
+                  int width, int height) {
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(QLatin1String(name));
+    // File names and dictionary text are shown as they are, never as rich text.
+    label->setTextFormat(Qt::PlainText);
+    PlaceControl(*label, left, top, width, height);
+    return label;
+}
+
+// A label that looks like a read-only field: the window background and window text colours.
+QLabel* MakeValueLabel(QWidget* parent, const char* name, const QString& caption, int left, int top,
+                       int width, int height) {
+    QLabel* label = MakeLabel(parent, name, caption, left, top, width, height);
+    label->setAutoFillBackground(true);
+    label->setBackgroundRole(QPalette::Base);
+    label->setForegroundRole(QPalette::Text);
+    return label;
+}
+
+QStringList TextDictionariesInWorkingDirectory() {
+    QStringList names = QDir::current().entryList(
+        QStringList{QStringLiteral("*.u")}, QDir::Files | QDir::CaseSensitive, QDir::Unsorted);
+    names.removeIf([](const QString& name) { return !name.endsWith(u".u", Qt::CaseSensitive); });
+    // Name order by code units, the same on every machine whatever its locale.
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseSensitive) < 0;
+    });
+    return names;
+}
+
+QString DescribeRefusal(const BuildError& error) {
+    switch (error.kind) {
+        case BuildError::Kind::NoGroups:
+            return QStringLiteral("登録する読みがありません。");
+        case BuildError::Kind::EmptyReading:
+            return QStringLiteral("空の読みがあります。");
+        case BuildError::Kind::NoSlot:
+            return QStringLiteral("読みの先頭の文字が辞書に登録できません。");
+        case BuildError::Kind::NoWords:
+            return QStringLiteral("語句のない読みがあります。");
+        case BuildError::Kind::TooManyWords:
+            return QStringLiteral("1つの読みの語句数 %1 が上限の %2 を超えています。")
+                .arg(error.value)
+                .arg(kMaxWordsPerRecord);
+        case BuildError::Kind::RecordTooLong:
+            return QStringLiteral("1つの読みのﾃﾞｰﾀ %1 ﾊﾞｲﾄが上限の %2 ﾊﾞｲﾄを超えています。")
+                .arg(error.value)
+                .arg(kMaxRecordLength);
+        case BuildError::Kind::BodyTooLarge:
+            return QStringLiteral("辞書のﾃﾞｰﾀ %1 ﾊﾞｲﾄが上限の %2 ﾊﾞｲﾄを超えています。")
+                .arg(error.value)
+                .arg(kMaxRecordBytes);
+        case BuildError::Kind::NulCharacter:
+            return QStringLiteral("読みか語句に NUL 文字が含まれています。");
+    }
+    return QString();
+}
+
+}  // namespace
+
+// The engine reports per line and per byte. Its reports only store the latest values; the
+// labels are brought up to date when a yield really lets the window repaint, so a run shows
+// the same texts for a tiny fraction of the label updates.
+class Form1::EngineReport final : public ConversionReport {
+  public:
+    explicit EngineReport(Form1& form) : form_(form), yield_(form.pacing_) {}
+
+    void FileStarted(const std::string& fileName) override {
+        fileName_ = fileName;
+        fileDirty_ = true;
+    }
+
+    void FileUnreadable(const std::string& fileName, const std::string& description) override {
+        ShowProgress();
+        const QString text = QStringLiteral("ﾌｧｲﾙ名 = ") + DecodeName(fileName) + kCr +
+                             QStringLiteral("ｴﾗｰ情報 = ") + QString::fromStdString(description) +
+                             kCr + QStringLiteral("このファイルは処理されません。");
+        window::MessageBox(form_.dialogs_, &form_, text, MessageButtons::Ok, MessageIcon::Critical,
+                           kErrorTitle);
+    }
+
+    void LineTaken(std::u16string_view reading, std::u16string_view word) override {
+        reading_.assign(reading);
+        word_.assign(word);
+        label5_ = Label5Text::Line;
+        label5Dirty_ = true;
+    }
+
+    void ReadingCount(std::int32_t readings) override {
+        readings_ = readings;
+        readingsDirty_ = true;
+    }
+
+    void WordCount(std::int32_t words) override {
+        words_ = words;
+        wordsDirty_ = true;
+    }
+
+    void ProblemFound(const LineProblem& problem) override {
+        Tally& tally = tallies_[static_cast<std::size_t>(problem.kind)];
+        if (tally.count < kPlacesShown) {
+            tally.places << DecodeName(problem.fileName) + u':' + QString::number(problem.line);
+        }
+        ++tally.count;
+    }
+
+    void RecordBuilt(std::int32_t number, std::int32_t readings) override {
+        built_ = number;
+        buildTotal_ = readings;
+        label5_ = Label5Text::Build;
+        label5Dirty_ = true;
+    }
+
+    void TableRefused(const BuildError& error) override { refusal_ = error; }
+
+    void WritingStarted() override {
+        label5_ = Label5Text::Writing;
+        label5Dirty_ = true;
+    }
+
+    void WriteFailed(const std::string& path, const std::string& error) override {
+        writeFailure_ = {DecodeName(path), QString::fromStdString(error)};
+    }
+
+    void Yield() override {
+        if (yield_.Due()) {
+            ShowProgress();
+            yield_.Process();
+        }
+    }
+
+    bool StopRequested() override { return form_.cancel_; }
+
+    // Shows the values reported since the last time.
+    void ShowProgress() {
+        if (fileDirty_) form_.Label3->setText(DecodeName(fileName_));
+        if (readingsDirty_) form_.Label6->setText(QString::number(readings_));
+        if (wordsDirty_) form_.Label2->setText(QString::number(words_));
+        if (label5Dirty_) {
+            switch (label5_) {
+                case Label5Text::Line:
+                    form_.Label5->setText(QString::fromStdU16String(reading_) + u' ' +
+                                          QString::fromStdU16String(word_));
+                    break;
+                case Label5Text::Build:
+                    form_.Label5->setText(QStringLiteral("辞書ファイルを構築中 ") +
+                                          QString::number(built_) + QStringLiteral(" / ") +
+                                          QString::number(buildTotal_));
+                    break;
+                case Label5Text::Writing:
+                    form_.Label5->setText(QStringLiteral("TAMA.DIC を書き出し中"));
+                    break;
+                case Label5Text::Unchanged:
+                    break;
+            }
+        }
+        fileDirty_ = readingsDirty_ = wordsDirty_ = label5Dirty_ = false;
+    }
+
+    // Tells, once, what the run left out or could not do.
+    void TellProblems(const ConversionOutcome& outcome) {
+        QStringList sections;
+        AddTally(sections, LineProblem::Kind::NoSlot,
+                 QStringLiteral("読みの先頭の文字が辞書に登録できない行 = %1 行"),
+                 QStringLiteral("これらの行は処理されません。"));
+        AddTally(sections, LineProblem::Kind::TooManyWords,
+                 QStringLiteral("1つの読みの語句数が %1 を超えたため登録されない語句 = %2 語")
+                     .arg(kMaxWordsPerReading),
+                 QStringLiteral("各読みの最初の %1 語が登録されます。").arg(kMaxWordsPerReading));
+        AddTally(sections, LineProblem::Kind::Replaced,
+                 QStringLiteral("辞書に保存できない文字 = %1 箇所"),
+                 QStringLiteral("これらの文字は「?」に置き換えて登録されます。"));
+        if (refusal_) {
+            QString text = QStringLiteral("TAMA.DIC の形式に収まらないため、書き出されません。") +
+                           kCr + QStringLiteral("ｴﾗｰ情報 = ") + DescribeRefusal(*refusal_);
+            if (!refusal_->reading.empty()) {
+                text +=
+                    kCr + QStringLiteral("読み = ") + QString::fromStdU16String(refusal_->reading);
+            }
+            sections << text;
+        }
+        if (writeFailure_) {
+            sections << QStringLiteral("TAMA.DIC を書き出せませんでした。") + kCr +
+                            QStringLiteral("ﾌｧｲﾙ名 = ") + writeFailure_->path + kCr +
+                            QStringLiteral("ｴﾗｰ情報 = ") + writeFailure_->error + kCr +
+                            QStringLiteral("元のﾌｧｲﾙは変更されていません。");
+        }
+        if (sections.isEmpty()) return;
+        if (outcome.result == ConversionOutcome::Result::Written) {
+            sections << QStringLiteral("TAMA.DIC は書き出されました。");
+        } else if (outcome.result == ConversionOutcome::Result::NothingToWrite) {
+            sections << QStringLiteral("登録できる行がないため、TAMA.DIC は書き出されていません。");
+        }
+        const bool failed = refusal_.has_value() || writeFailure_.has_value();
+        window::MessageBox(form_.dialogs_, &form_, sections.join(QString(2, kCr)),
+                           MessageButtons::Ok,
+                           failed ? MessageIcon::Critical : MessageIcon::Warning, kErrorTitle);
+    }
+
+  private:
+    enum class Label5Text { Unchanged, Line, Build, Writing };
+
+    struct Tally {
+        std::int32_t count = 0;
+        QStringList places;  // the first kPlacesShown, as file:line
+    };
+
+    struct WriteFailure {
+        QString path;
+        QString error;
+    };
+
+    void AddTally(QStringList& sections, LineProblem::Kind kind, const QString& heading,
+                  const QString& consequence) const {
+        const Tally& tally = tallies_[static_cast<std::size_t>(kind)];
+        if (tally.count == 0) return;
+        QString places = tally.places.join(QStringLiteral(", "));
+        if (tally.count > tally.places.size()) {
+            places += QStringLiteral(" ほか %1 件").arg(tally.count - tally.places.size());
+        }
+        sections << heading.arg(tally.count) + kCr + QStringLiteral("場所 = ") + places + kCr +
+                        consequence;
+    }
+
+    Form1& form_;
+    window::Yield yield_;
+
+    std::string fileName_;
+    std::int32_t readings_ = 0;
+    std::int32_t words_ = 0;
+    std::u16string reading_;
+    std::u16string word_;
+    std::int32_t built_ = 0;
+    std::int32_t buildTotal_ = 0;
+    Label5Text label5_ = Label5Text::Unchanged;
+    bool fileDirty_ = false;
+    bool readingsDirty_ = false;
+    bool wordsDirty_ = false;
+    bool label5Dirty_ = false;
+
+    std::array<Tally, 3> tallies_;  // by LineProblem::Kind
+    std::optional<BuildError> refusal_;
+    std::optional<WriteFailure> writeFailure_;
+};
+
+Form1::Form1(window::Dialogs& dialogs, window::YieldPacing pacing, QWidget* parent)
+    : QWidget(parent), dialogs_(dialogs), pacing_(pacing) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(kDesignCaption);
+    window::MakeFixedWindow(*this, 6555, 4830);
+    // The layout is made for a 12-pixel font, as the design's: larger ones would be clipped
+    // by the 13-pixel labels.
+    QFont smallFont = font();
+    smallFont.setPixelSize(12);
+    setFont(smallFont);
+    CreateControls();
+    Form_Load();
+}
+
+Form1::~Form1() = default;
+
+void Form1::CreateControls() {
+    frame1_ = new QGroupBox(QStringLiteral("辞書候補"), this);
+    frame1_->setObjectName(QStringLiteral("Frame1"));
+    PlaceControl(*frame1_, 120, 180, 2595, 2295);
+
+    File1 = new QListWidget(frame1_);
+    File1->setObjectName(QStringLiteral("File1"));
+    File1->setToolTip(QStringLiteral("クリックで追加"));
+    PlaceControl(*File1, 180, 240, 2235, 1890);
+    File1->addItems(TextDictionariesInWorkingDirectory());
+
+    frame2_ = new QGroupBox(QStringLiteral("変換する辞書ファイル"), this);
+    frame2_->setObjectName(QStringLiteral("Frame2"));
+    PlaceControl(*frame2_, 3840, 180, 2595, 2295);
+
+    List1 = new QListWidget(frame2_);
+    List1->setObjectName(QStringLiteral("List1"));
+    List1->setToolTip(QStringLiteral("クリックで削除"));
+    PlaceControl(*List1, 180, 240, 2235, 1860);
+
+    const auto makeButton = [this](const char* name, const QString& caption, int left, int top,
+                                   int width, int height) {
+        auto* button = new QPushButton(caption, this);
+        button->setObjectName(QLatin1String(name));
+        button->setAutoDefault(false);
+        PlaceControl(*button, left, top, width, height);
+        return button;
+    };
+    Command2 = makeButton("Command2", QStringLiteral("全て追加"), 2820, 660, 915, 375);
+    Command3 = makeButton("Command3", QStringLiteral("全て削除"), 2820, 1440, 915, 375);
+    Command1 = makeButton("Command1", QStringLiteral("変換開始"), 2220, 2580, 2175, 495);
+    Command4 = makeButton("Command4", QStringLiteral("キャンセル"), 2220, 2580, 2175, 495);
+    Command4->hide();
+
+    frame3_ = new QGroupBox(QStringLiteral("TAMA.DIC"), this);
+    frame3_->setObjectName(QStringLiteral("Frame3"));
+    PlaceControl(*frame3_, 120, 3180, 6315, 1515);
+
+    Label4 = MakeLabel(frame3_, "Label4", QStringLiteral("処理中の辞書名"), 180, 300, 1515, 195);
+    Label3 = MakeValueLabel(frame3_, "Label3", QString(), 1740, 300, 1995, 195);
+    Label7 = MakeLabel(frame3_, "Label7", QStringLiteral("登録済み読み数"), 180, 540, 1515, 195);
+    Label6 = MakeValueLabel(frame3_, "Label6", QStringLiteral("0"), 1740, 540, 1095, 195);
+    Label6->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Label1 = MakeLabel(frame3_, "Label1", QStringLiteral("登録済み総語数"), 180, 780, 1515, 195);
+    Label2 = MakeValueLabel(frame3_, "Label2", QStringLiteral("0"), 1740, 780, 1095, 195);
+    Label2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Label5 = MakeValueLabel(frame3_, "Label5", QString(), 180, 1140, 5955, 195);
+
+    setTabOrder(File1, List1);
+    setTabOrder(List1, Command1);
+    setTabOrder(Command1, Command2);
+    setTabOrder(Command2, Command3);
+    setTabOrder(Command3, Command4);
+
+    connect(File1, &QListWidget::itemClicked, this, &Form1::File1_Click);
+    connect(List1, &QListWidget::itemClicked, this, &Form1::List1_Click);
+    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
+    connect(Command4, &QPushButton::clicked, this, &Form1::Command4_Click);
+    // The space bar picks the current item, so the lists also work from the keyboard.
+    File1->installEventFilter(this);
+    List1->installEventFilter(this);
+}
+
+void Form1::Form_Load() {
+    setWindowTitle(windowTitle() + QStringLiteral(" Ver") + window::VersionText());
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        if (watched == File1) {
+            File1_Click(File1->currentItem());
+            return true;
+        }
+        if (watched == List1) {
+            List1_Click(List1->currentItem());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Form1::File1_Click(QListWidgetItem* item) {
+    if (running_ || item == nullptr) return;
+    const QString name = item->text();
+    bool listed = false;
+    for (int i = 0; i < List1->count(); ++i) {
+        if (List1->item(i)->text() == name) listed = true;
+    }
+    if (!listed) List1->addItem(name);
+}
+
+void Form1::List1_Click(QListWidgetItem* item) {
+    if (running_ || item == nullptr) return;
+    delete List1->takeItem(List1->row(item));
+}
+
+void Form1::Command2_Click() {
+    if (running_) return;
+    List1->clear();
+    for (int i = 0; i < File1->count(); ++i) List1->addItem(File1->item(i)->text());
+}
+
+void Form1::Command3_Click() {
+    if (running_) return;
+    List1->clear();
+}
+
+void Form1::Command4_Click() { cancel_ = true; }
+
+void Form1::Command1_Click() {
+    if (running_) return;
+    EnterRunning();
+    cancel_ = false;
+
+    std::vector<std::string> fileNames;
+    fileNames.reserve(static_cast<std::size_t>(List1->count()));
+    for (int i = 0; i < List1->count(); ++i)
+        fileNames.push_back(EncodeName(List1->item(i)->text()));
+
+    EngineReport report(*this);
+    const ConversionOutcome outcome = ConvertDictionaries(fileNames, report);
+    report.ShowProgress();
+
+    Label5->setText(QString());
+    LeaveRunning();
+    if (closeAfterRun_) {
+        close();
+        return;
+    }
+    // After a Cancel nothing was written, so what the partial run met does not matter.
+    if (outcome.result != ConversionOutcome::Result::Stopped) report.TellProblems(outcome);
+}
+
+void Form1::EnterRunning() {
+    running_ = true;
+    const bool hadFocus = isActiveWindow();
+    File1->setEnabled(false);
+    List1->setEnabled(false);
+    Command1->hide();
+    Command4->show();
+    Command2->setEnabled(false);
+    Command3->setEnabled(false);
+    if (hadFocus) Command4->setFocus();
+}
+
+void Form1::LeaveRunning() {
+    const bool hadFocus = isActiveWindow();
+    Command1->show();
+    Command4->hide();
+    Command2->setEnabled(true);
+    Command3->setEnabled(true);
+    List1->setEnabled(true);
+    File1->setEnabled(true);
+    if (hadFocus) Command1->setFocus();
+    running_ = false;
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    if (running_) {
+        // The run uses this window to the end: stop it, and close once it has returned.
+        cancel_ = true;
+        closeAfterRun_ = true;
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+}  // namespace tama

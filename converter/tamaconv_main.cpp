@@ -1,0 +1,15 @@
+#include <QApplication>
+
+#include "converter/form1.h"
+#include "window/dialogs.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tamaconv"));
+    tama::window::SetProgramTitle(QStringLiteral("TAMA辞書コンバーター"));
+
+    tama::window::QtDialogs dialogs;
+    tama::Form1 form(dialogs);
+    form.show();
+    return app.exec();
+}

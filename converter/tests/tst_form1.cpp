@@ -1,0 +1,592 @@
+#include <iconv.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "converter/form1.h"
+#include "core/dictionary_file.h"
+#include "window/dialogs.h"
+#include "window/twips.h"
+
+using namespace std::chrono_literals;
+using tama::Form1;
+using tama::window::Message;
+using tama::window::MessageAnswer;
+using tama::window::MessageButtons;
+using tama::window::MessageIcon;
+
+namespace {
+
+// Every yield of a run processes events, so the tests can act at any report.
+constexpr tama::window::YieldPacing kEveryYield{0ms, 1};
+
+class ScriptedDialogs final : public tama::window::Dialogs {
+  public:
+    MessageAnswer ShowMessage(QWidget*, const Message& message) override {
+        messages.push_back(message);
+        if (onMessage) onMessage(message);
+        return MessageAnswer::Ok;
+    }
+    std::optional<QString> ShowFileDialog(QWidget*,
+                                          const tama::window::FileDialogRequest&) override {
+        return std::nullopt;
+    }
+
+    std::vector<Message> messages;
+    std::function<void(const Message&)> onMessage;
+};
+
+QByteArray EucJp(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    iconv_t cd = iconv_open("EUC-JP-MS", "UTF-8");
+    QByteArray out(utf8.size() * 3 + 1, '\0');
+    char* in = const_cast<char*>(utf8.data());
+    std::size_t inLeft = static_cast<std::size_t>(utf8.size());
+    char* op = out.data();
+    std::size_t outLeft = static_cast<std::size_t>(out.size());
+    const std::size_t result = iconv(cd, &in, &inLeft, &op, &outLeft);
+    iconv_close(cd);
+    if (result == static_cast<std::size_t>(-1)) qFatal("test text has no EUC-JP form");
+    out.resize(out.size() - static_cast<qsizetype>(outLeft));
+    return out;
+}
+
+void WriteFile(const QString& name, const QByteArray& bytes) {
+    QFile file(name);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+void WriteText(const QString& name, const QString& text) { WriteFile(name, EucJp(text)); }
+
+QByteArray ReadFile(const QString& name) {
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+// What the writer makes of these groups: the bytes a run must leave in TAMA.DIC.
+QByteArray DictionaryOf(const std::vector<tama::ReadingGroup>& groups) {
+    const tama::BuildResult built = tama::BuildDictionary(groups, [](auto, auto) { return true; });
+    if (built.status != tama::BuildResult::Status::Built) return {};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("expected.dic"));
+    tama::WriteDictionaryFile(path.toStdString(), built.dictionary.header, built.dictionary.body,
+                              [](auto, auto) { return true; });
+    return ReadFile(path);
+}
+
+// Lines "あぁ 語", "ああ 語", ...: each its own reading.
+QString ManyReadings(int count) {
+    QString text;
+    for (int i = 0; i < count; ++i) {
+        text += QStringLiteral("あ") + QChar(0x3041 + i) + QStringLiteral(" 語\n");
+    }
+    return text;
+}
+
+// Runs action on every pass of the event loop, so from inside a run's yields.
+class EveryPass {
+  public:
+    explicit EveryPass(std::function<void()> action) {
+        QObject::connect(&timer_, &QTimer::timeout, std::move(action));
+        timer_.start(0);
+    }
+
+  private:
+    QTimer timer_;
+};
+
+QStringList Items(const QListWidget* list) {
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i) items << list->item(i)->text();
+    return items;
+}
+
+}  // namespace
+
+class TestForm1 : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString previousDir_;
+    ScriptedDialogs dialogs_;
+    std::unique_ptr<Form1> form_;
+
+    // The window, made after the test has put its files into the working directory.
+    Form1& OpenForm() {
+        form_ = std::make_unique<Form1>(dialogs_, kEveryYield);
+        form_->show();
+        if (!QTest::qWaitForWindowExposed(form_.get())) qFatal("window not shown");
+        return *form_;
+    }
+
+    template <typename T>
+    T* Control(const char* name) {
+        T* control = form_->findChild<T*>(QLatin1String(name));
+        if (control == nullptr) qFatal("no control %s", name);
+        return control;
+    }
+    QListWidget* File1() { return Control<QListWidget>("File1"); }
+    QListWidget* List1() { return Control<QListWidget>("List1"); }
+    QPushButton* Command(int n) {
+        return Control<QPushButton>(QByteArray("Command" + QByteArray::number(n)).constData());
+    }
+    QString LabelText(int n) {
+        return Control<QLabel>(QByteArray("Label" + QByteArray::number(n)).constData())->text();
+    }
+
+    // A click at a place of the window, as the user makes it: it reaches whatever is there.
+    void ClickAt(QPoint inWindow) {
+        QTest::mouseClick(form_->windowHandle(), Qt::LeftButton, Qt::NoModifier, inWindow);
+    }
+    void ClickControl(QWidget* control) {
+        ClickAt(control->mapTo(form_.get(), control->rect().center()));
+    }
+    void ClickItem(QListWidget* list, const QString& text) {
+        const QList<QListWidgetItem*> found = list->findItems(text, Qt::MatchExactly);
+        if (found.size() != 1) qFatal("no single item %s", qPrintable(text));
+        const QRect rect = list->visualItemRect(found.front());
+        ClickAt(list->viewport()->mapTo(form_.get(), rect.center()));
+    }
+    // The start button's place: during a run the cancel button stands there.
+    void ClickStartPlace() { ClickAt(tama::window::TwipsRect(2220, 2580, 2175, 495).center()); }
+
+    void VerifyIdle() {
+        QVERIFY(!form_->Running());
+        QVERIFY(Command(1)->isVisible());
+        QVERIFY(!Command(4)->isVisible());
+        QVERIFY(File1()->isEnabled());
+        QVERIFY(List1()->isEnabled());
+        QVERIFY(Command(2)->isEnabled());
+        QVERIFY(Command(3)->isEnabled());
+        QCOMPARE(LabelText(5), QString());
+    }
+
+  private slots:
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+        previousDir_ = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir_->path()));
+        dialogs_ = ScriptedDialogs();
+    }
+
+    void cleanup() {
+        form_.reset();
+        QDir::setCurrent(previousDir_);
+        dir_.reset();
+    }
+
+    void controlsStandWhereTheDesignPutsThem_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QRect>("twips");
+        const auto row = [](const char* name, const char* kind, const char* parent,
+                            const QString& caption, int l, int t, int w, int h) {
+            QTest::newRow(name) << name << kind << parent << caption << QRect(l, t, w, h);
+        };
+        row("Frame1", "QGroupBox", "Form1", "辞書候補", 120, 180, 2595, 2295);
+        row("File1", "QListWidget", "Frame1", "", 180, 240, 2235, 1890);
+        row("Frame2", "QGroupBox", "Form1", "変換する辞書ファイル", 3840, 180, 2595, 2295);
+        row("List1", "QListWidget", "Frame2", "", 180, 240, 2235, 1860);
+        row("Command2", "QPushButton", "Form1", "全て追加", 2820, 660, 915, 375);
+        row("Command3", "QPushButton", "Form1", "全て削除", 2820, 1440, 915, 375);
+        row("Command1", "QPushButton", "Form1", "変換開始", 2220, 2580, 2175, 495);
+        row("Command4", "QPushButton", "Form1", "キャンセル", 2220, 2580, 2175, 495);
+        row("Frame3", "QGroupBox", "Form1", "TAMA.DIC", 120, 3180, 6315, 1515);
+        row("Label4", "QLabel", "Frame3", "処理中の辞書名", 180, 300, 1515, 195);
+        row("Label3", "QLabel", "Frame3", "", 1740, 300, 1995, 195);
+        row("Label7", "QLabel", "Frame3", "登録済み読み数", 180, 540, 1515, 195);
+        row("Label6", "QLabel", "Frame3", "0", 1740, 540, 1095, 195);
+        row("Label1", "QLabel", "Frame3", "登録済み総語数", 180, 780, 1515, 195);
+        row("Label2", "QLabel", "Frame3", "0", 1740, 780, 1095, 195);
+        row("Label5", "QLabel", "Frame3", "", 180, 1140, 5955, 195);
+    }
+    void controlsStandWhereTheDesignPutsThem() {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(QString, parent);
+        QFETCH(QString, caption);
+        QFETCH(QRect, twips);
+        OpenForm();
+        auto* control = form_->findChild<QWidget*>(name);
+        QVERIFY(control != nullptr);
+        QVERIFY(control->inherits(kind.toLatin1().constData()));
+        QCOMPARE(control->parentWidget()->objectName(), parent);
+        QCOMPARE(control->geometry(),
+                 tama::window::TwipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
+        if (auto* label = qobject_cast<QLabel*>(control)) QCOMPARE(label->text(), caption);
+        if (auto* button = qobject_cast<QPushButton*>(control)) QCOMPARE(button->text(), caption);
+        if (auto* frame = qobject_cast<QGroupBox*>(control)) QCOMPARE(frame->title(), caption);
+    }
+
+    void windowIsFixedWithItsVersionedCaption() {
+        Form1& form = OpenForm();
+        QCOMPARE(form.windowTitle(), QStringLiteral("TAMA辞書コンバーター Ver1.1.0"));
+        QCOMPARE(form.size(), QSize(437, 322));
+        QCOMPARE(form.minimumSize(), form.maximumSize());
+        QVERIFY(!form.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+        QVERIFY(!form.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    }
+
+    void toolTipsColoursAndFocusOrder() {
+        OpenForm();
+        QCOMPARE(File1()->toolTip(), QStringLiteral("クリックで追加"));
+        QCOMPARE(List1()->toolTip(), QStringLiteral("クリックで削除"));
+        QVERIFY(!Command(4)->isVisible());
+        QCOMPARE(List1()->count(), 0);
+
+        for (const char* name : {"Label3", "Label6", "Label2", "Label5"}) {
+            auto* label = Control<QLabel>(name);
+            QVERIFY2(label->autoFillBackground(), name);
+            QCOMPARE(label->backgroundRole(), QPalette::Base);
+            QCOMPARE(label->foregroundRole(), QPalette::Text);
+        }
+        for (const char* name : {"Label4", "Label7", "Label1"}) {
+            QVERIFY2(!Control<QLabel>(name)->autoFillBackground(), name);
+        }
+        QVERIFY(Control<QLabel>("Label6")->alignment().testFlag(Qt::AlignRight));
+        QVERIFY(Control<QLabel>("Label2")->alignment().testFlag(Qt::AlignRight));
+
+        const QList<QWidget*> expected{File1(),    List1(),    Command(1),
+                                       Command(2), Command(3), Command(4)};
+        QList<QWidget*> order;
+        QWidget* widget = File1();
+        do {
+            if (expected.contains(widget)) order << widget;
+            widget = widget->nextInFocusChain();
+        } while (widget != File1());
+        QCOMPARE(order, expected);
+    }
+
+    void file1ListsTextDictionariesInCodeUnitOrder() {
+        for (const char* name :
+             {"b.u", "A.u", "a.u", "_x.u", "あ.u", "c.U", "d.ux", "e.u.bak", ".hidden.u"}) {
+            WriteText(QString::fromUtf8(name), QStringLiteral("あ 亜\n"));
+        }
+        QVERIFY(QDir().mkdir(QStringLiteral("folder.u")));
+        OpenForm();
+        QCOMPARE(Items(File1()), (QStringList{"A.u", "_x.u", "a.u", "b.u", "あ.u"}));
+    }
+
+    void clickingANameTwiceAddsItOnce() {
+        for (const char* name : {"a.u", "A.u", "b.u"}) WriteText(name, QStringLiteral("あ 亜\n"));
+        OpenForm();
+        ClickItem(File1(), "a.u");
+        ClickItem(File1(), "a.u");
+        ClickItem(File1(), "A.u");  // differs only in case: another file
+        ClickItem(File1(), "a.u");
+        QCOMPARE(Items(List1()), (QStringList{"a.u", "A.u"}));
+
+        // The space bar picks the current item of either list.
+        File1()->setCurrentRow(2);
+        QTest::keyClick(File1(), Qt::Key_Space);
+        QCOMPARE(Items(List1()), (QStringList{"a.u", "A.u", "b.u"}));
+        List1()->setCurrentRow(0);
+        QTest::keyClick(List1(), Qt::Key_Space);
+        QCOMPARE(Items(List1()), (QStringList{"A.u", "b.u"}));
+    }
+
+    void addAllReplacesACustomOrder() {
+        for (const char* name : {"a.u", "b.u", "c.u"}) WriteText(name, QStringLiteral("あ 亜\n"));
+        OpenForm();
+        ClickItem(File1(), "c.u");
+        ClickItem(File1(), "a.u");
+        ClickControl(Command(2));
+        QCOMPARE(Items(List1()), (QStringList{"a.u", "b.u", "c.u"}));
+        ClickControl(Command(2));
+        QCOMPARE(Items(List1()), (QStringList{"a.u", "b.u", "c.u"}));
+    }
+
+    void addAllWithoutFilesLeavesTheListEmpty() {
+        WriteText("other.txt", QStringLiteral("あ 亜\n"));
+        OpenForm();
+        QCOMPARE(File1()->count(), 0);
+        ClickControl(Command(2));
+        QCOMPARE(List1()->count(), 0);
+    }
+
+    void clickingAnItemOfTheChosenListRemovesIt() {
+        for (const char* name : {"a.u", "b.u", "c.u", "d.u"}) {
+            WriteText(name, QStringLiteral("あ 亜\n"));
+        }
+        OpenForm();
+        ClickControl(Command(2));
+        ClickItem(List1(), "b.u");
+        QCOMPARE(Items(List1()), (QStringList{"a.u", "c.u", "d.u"}));
+        ClickItem(List1(), "d.u");
+        QCOMPARE(Items(List1()), (QStringList{"a.u", "c.u"}));
+        ClickControl(Command(3));
+        QCOMPARE(List1()->count(), 0);
+    }
+
+    void runConvertsTheChosenFilesInListOrder() {
+        WriteText("a.u", QStringLiteral("あい 愛\nあい 藍\n   \n"));
+        WriteText("b.u", QStringLiteral("かき 柿\nあい 藍\n"));
+        OpenForm();
+        ClickItem(File1(), "b.u");
+        ClickItem(File1(), "a.u");
+
+        QStringList label3Seen;
+        QStringList label5Seen;
+        EveryPass watch([&] {
+            if (!form_->Running()) return;
+            QVERIFY(!Command(1)->isVisible());
+            QVERIFY(Command(4)->isVisible());
+            QVERIFY(!File1()->isEnabled() && !List1()->isEnabled());
+            QVERIFY(!Command(2)->isEnabled() && !Command(3)->isEnabled());
+            if (label3Seen.isEmpty() || label3Seen.back() != LabelText(3))
+                label3Seen << LabelText(3);
+            if (label5Seen.isEmpty() || label5Seen.back() != LabelText(5))
+                label5Seen << LabelText(5);
+        });
+        ClickControl(Command(1));
+
+        QCOMPARE(label3Seen, (QStringList{"b.u", "a.u"}));
+        QCOMPARE(label5Seen, (QStringList{"かき 柿", "あい 藍", "あい 愛", "あい 藍",
+                                          "辞書ファイルを構築中 1 / 2",
+                                          "辞書ファイルを構築中 2 / 2", "TAMA.DIC を書き出し中"}));
+        VerifyIdle();
+        QCOMPARE(LabelText(3), QStringLiteral("a.u"));
+        QCOMPARE(LabelText(6), QStringLiteral("2"));
+        QCOMPARE(LabelText(2), QStringLiteral("3"));
+        QVERIFY(dialogs_.messages.empty());
+        QCOMPARE(ReadFile("TAMA.DIC"),
+                 DictionaryOf({{u"あい", {u"藍", u"愛"}}, {u"かき", {u"柿"}}}));
+    }
+
+    void runWithAnEmptyListChangesNothing() {
+        WriteText("a.u", QStringLiteral("あい 愛\nかき 柿\nかき 牡蠣\n"));
+        OpenForm();
+        ClickItem(File1(), "a.u");
+        ClickControl(Command(1));
+        QVERIFY(QFile::remove("TAMA.DIC"));
+
+        ClickControl(Command(3));
+        ClickControl(Command(1));
+        VerifyIdle();
+        QVERIFY(!QFile::exists("TAMA.DIC"));
+        QVERIFY(dialogs_.messages.empty());
+        QCOMPARE(LabelText(3), QStringLiteral("a.u"));
+        QCOMPARE(LabelText(6), QStringLiteral("2"));
+        QCOMPARE(LabelText(2), QStringLiteral("3"));
+    }
+
+    void cancelOrCloseDuringARunWritesNothing_data() {
+        QTest::addColumn<QString>("when");  // Label5 shows this text (a prefix) ...
+        QTest::addColumn<bool>("close");    // ... and then the user cancels or closes
+        QTest::addColumn<bool>("stopsReading");
+        const int readings = 41;  // those of a.u and b.u below
+        const QString lastRecord = QStringLiteral("辞書ファイルを構築中 %1 / %1").arg(readings);
+        for (const bool close : {false, true}) {
+            const char* action = close ? "close" : "cancel";
+            QTest::addRow("%s while reading", action) << "あ" << close << true;
+            QTest::addRow("%s during the build", action)
+                << "辞書ファイルを構築中 3 /" << close << false;
+            QTest::addRow("%s after the last record", action) << lastRecord << close << false;
+            QTest::addRow("%s while writing", action) << "TAMA.DIC を書き出し中" << close << false;
+        }
+    }
+    void cancelOrCloseDuringARunWritesNothing() {
+        QFETCH(QString, when);
+        QFETCH(bool, close);
+        QFETCH(bool, stopsReading);
+        // A line that would be told at the end of a run that is not stopped.
+        WriteText("a.u", ManyReadings(40) + QStringLiteral("漢字 x\n"));
+        WriteText("b.u", QStringLiteral("かき 柿\n"));
+        const QByteArray old("the dictionary the user had");
+        WriteFile("TAMA.DIC", old);
+        OpenForm();
+        ClickItem(File1(), "a.u");
+        ClickItem(File1(), "a.u");
+        ClickItem(File1(), "b.u");
+        QCOMPARE(List1()->count(), 2);
+
+        bool acted = false;
+        std::optional<bool> closeAccepted;
+        EveryPass watch([&] {
+            if (!form_->Running() || acted || !LabelText(5).startsWith(when)) return;
+            acted = true;
+            if (close) {
+                closeAccepted = form_->close();
+            } else {
+                ClickStartPlace();
+            }
+        });
+        ClickControl(Command(1));
+
+        QVERIFY(acted);
+        QCOMPARE(ReadFile("TAMA.DIC"), old);
+        QVERIFY(dialogs_.messages.empty());
+        QVERIFY(!form_->Running());
+        QCOMPARE(Items(List1()), (QStringList{"a.u", "b.u"}));
+        if (stopsReading) {
+            QCOMPARE(LabelText(3), QStringLiteral("a.u"));
+            QVERIFY(LabelText(2).toInt() < 40);
+        }
+        if (close) {
+            QCOMPARE(closeAccepted, std::optional<bool>(false));  // refused while running...
+            QVERIFY(!form_->isVisible());                         // ... and done after it
+        } else {
+            VerifyIdle();
+        }
+        QStringList files = QDir().entryList(QDir::Files | QDir::Hidden);
+        files.sort();
+        QCOMPARE(files, (QStringList{"TAMA.DIC", "a.u", "b.u"}));  // no temporary file left
+    }
+
+    void duringARunOnlyCancelActs() {
+        WriteText("a.u", ManyReadings(10));
+        WriteText("b.u", QStringLiteral("かき 柿\n"));
+        OpenForm();
+        ClickItem(File1(), "a.u");
+
+        bool tried = false;
+        EveryPass watch([&] {
+            if (!form_->Running() || tried) return;
+            tried = true;
+            ClickItem(File1(), "b.u");
+            ClickItem(List1(), "a.u");
+            ClickControl(Command(2));
+            ClickControl(Command(3));
+            QTest::keyClick(File1(), Qt::Key_Space);
+            QTest::keyClick(List1(), Qt::Key_Space);
+            QTest::keyClick(form_.get(), Qt::Key_Return);
+        });
+        ClickControl(Command(1));
+
+        QVERIFY(tried);
+        QCOMPARE(Items(List1()), QStringList{"a.u"});
+        QCOMPARE(LabelText(6), QStringLiteral("10"));
+        QVERIFY(QFile::exists("TAMA.DIC"));
+        VerifyIdle();
+    }
+
+    void unreadableFileIsToldAndTheRunGoesOn() {
+        WriteText("a.u", QStringLiteral("あい 愛\n"));
+        WriteText("gone.u", QStringLiteral("いぬ 犬\n"));
+        WriteText("b.u", QStringLiteral("かき 柿\n"));
+        OpenForm();
+        ClickItem(File1(), "a.u");
+        ClickItem(File1(), "gone.u");
+        ClickItem(File1(), "b.u");
+        QVERIFY(QFile::remove("gone.u"));
+
+        QString label3AtMessage;
+        dialogs_.onMessage = [&](const Message&) { label3AtMessage = LabelText(3); };
+        ClickControl(Command(1));
+
+        QCOMPARE(dialogs_.messages.size(), 1u);
+        const Message& message = dialogs_.messages.front();
+        const QRegularExpression pieces(QStringLiteral(
+            "\\Aﾌｧｲﾙ名 = gone\\.u\\rｴﾗｰ情報 = [^\\r]+\\rこのファイルは処理されません。\\z"));
+        QVERIFY2(pieces.match(message.text).hasMatch(), qPrintable(message.text));
+        QCOMPARE(message.title, QStringLiteral("ｴﾗｰ発生"));
+        QCOMPARE(message.icon, MessageIcon::Critical);
+        QCOMPARE(message.buttons, MessageButtons::Ok);
+        QCOMPARE(label3AtMessage, QStringLiteral("gone.u"));
+
+        VerifyIdle();
+        QCOMPARE(LabelText(3), QStringLiteral("b.u"));
+        QCOMPARE(ReadFile("TAMA.DIC"), DictionaryOf({{u"あい", {u"愛"}}, {u"かき", {u"柿"}}}));
+    }
+
+    void problemsAreToldOnceAtTheEnd_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("dictionaryIsAFolder");
+        QTest::addColumn<MessageIcon>("icon");
+        QTest::addColumn<QStringList>("says");
+        QTest::addColumn<bool>("written");
+
+        QTest::newRow("lines without a slot")
+            << EucJp("あい 愛\n漢字 かんじ\nカナ 仮名\nかき 柿\n") << false << MessageIcon::Warning
+            << QStringList{"読みの先頭の文字が辞書に登録できない行 = 2 行\r場所 = a.u:2, a.u:3\r",
+                           "TAMA.DIC は書き出されました。"}
+            << true;
+
+        QString sevenLines;
+        for (int i = 0; i < 7; ++i) sevenLines += QStringLiteral("漢字 x\n");
+        QTest::newRow("first five places, nothing to write")
+            << EucJp(sevenLines) << false << MessageIcon::Warning
+            << QStringList{"= 7 行\r場所 = a.u:1, a.u:2, a.u:3, a.u:4, a.u:5 ほか 2 件\r",
+                           "登録できる行がないため、TAMA.DIC は書き出されていません。"}
+            << false;
+
+        QTest::newRow("character without a code page 932 form")
+            << QByteArray("\xA4\xA2\xA4\xA4 \xFF\n") << false << MessageIcon::Warning
+            << QStringList{"辞書に保存できない文字 = 1 箇所\r場所 = a.u:1\r"} << true;
+
+        QString manyWords;
+        for (int i = 0; i < 102; ++i) manyWords += QStringLiteral("あい 語%1\n").arg(i);
+        QTest::newRow("a 102nd word")
+            << EucJp(manyWords) << false << MessageIcon::Warning
+            << QStringList{"登録されない語句 = 1 語\r場所 = a.u:102\r"} << true;
+
+        QString longRecord;
+        const QString longWord(340, QChar(u'語'));
+        for (int i = 0; i < 101; ++i)
+            longRecord += QStringLiteral("あい ") + longWord + QString::number(i) + u'\n';
+        longRecord += QStringLiteral("いぬ 犬\n");
+        QTest::newRow("table beyond the format")
+            << EucJp(longRecord) << false << MessageIcon::Critical
+            << QStringList{"TAMA.DIC の形式に収まらないため、書き出されません。\rｴﾗｰ情報 = ",
+                           "\r読み = あい"}
+            << false;
+
+        QTest::newRow("failed write")
+            << EucJp("あい 愛\n") << true << MessageIcon::Critical
+            << QStringList{"TAMA.DIC を書き出せませんでした。\rﾌｧｲﾙ名 = TAMA.DIC\rｴﾗｰ情報 = "}
+            << false;
+    }
+    void problemsAreToldOnceAtTheEnd() {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, dictionaryIsAFolder);
+        QFETCH(MessageIcon, icon);
+        QFETCH(QStringList, says);
+        QFETCH(bool, written);
+        WriteFile("a.u", text);
+        if (dictionaryIsAFolder) QVERIFY(QDir().mkdir("TAMA.DIC"));
+        OpenForm();
+        ClickItem(File1(), "a.u");
+
+        bool idleAtMessage = false;
+        dialogs_.onMessage = [&](const Message&) { idleAtMessage = !form_->Running(); };
+        ClickControl(Command(1));
+
+        QCOMPARE(dialogs_.messages.size(), 1u);
+        const Message& message = dialogs_.messages.front();
+        QCOMPARE(message.title, QStringLiteral("ｴﾗｰ発生"));
+        QCOMPARE(message.icon, icon);
+        for (const QString& part : says) {
+            QVERIFY2(message.text.contains(part), qPrintable(message.text));
+        }
+        QVERIFY(idleAtMessage);
+        VerifyIdle();
+        QCOMPARE(QFileInfo("TAMA.DIC").isFile(), written);
+    }
+};
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    TestForm1 test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_form1.moc"
