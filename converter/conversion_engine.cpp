@@ -1,8 +1,6 @@
 #include "conversion_engine.h"
 
 #include <algorithm>
-#include <deque>
-#include <unordered_map>
 
 #include "converter/dictionary_line.h"
 #include "converter/text_dictionary.h"
@@ -40,11 +38,6 @@ struct ReadingRecord {
     bool symbol;               // initial slot 0
 };
 
-struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::u16string_view s) const { return std::hash<std::u16string_view>{}(s); }
-};
-
 // Adds word to words unless it is there already or words is full.
 enum class WordAdded { Added, AlreadyThere, Full };
 WordAdded AddDistinctWord(std::vector<std::u16string>& words, std::u16string_view word) {
@@ -59,14 +52,28 @@ WordAdded AddDistinctWord(std::vector<std::u16string>& words, std::u16string_vie
 // the dictionary, so it is settled once, before the build, instead of on every insertion.
 class ReadingTable {
 public:
+    // Makes room for up to lines more readings, so that adding them never rehashes.
+    void ExpectMore(std::size_t lines) {
+        records_.reserve(records_.size() + lines);
+        std::size_t capacity = slots_.empty() ? 1024 : slots_.size();
+        while (capacity < 2 * (records_.size() + lines)) capacity *= 2;
+        if (capacity == slots_.size()) return;
+        slots_.assign(capacity, Slot{});
+        for (std::uint32_t i = 0; i < records_.size(); ++i) Place(Hash(records_[i].reading), i);
+    }
+
     // Returns the record of reading, and whether it was made now.
     std::pair<ReadingRecord*, bool> FindOrAdd(std::u16string_view reading, std::int16_t slot) {
-        if (const auto found = index_.find(reading); found != index_.end()) {
-            return {&records_[found->second], false};
+        if (2 * (records_.size() + 1) > slots_.size()) ExpectMore(records_.size() + 1);
+        const std::uint64_t hash = Hash(reading);
+        const std::size_t mask = slots_.size() - 1;
+        const auto tag = static_cast<std::uint32_t>(hash >> 32);
+        for (std::size_t i = hash & mask; slots_[i].record != 0; i = (i + 1) & mask) {
+            ReadingRecord& record = records_[slots_[i].record - 1];
+            if (slots_[i].tag == tag && record.reading == reading) return {&record, false};
         }
         records_.push_back({std::u16string(reading), {}, LegacyCode(reading), slot == kSymbolSlot});
-        // The deque never moves its elements, so the key may view the record's own text.
-        index_.emplace(records_.back().reading, records_.size() - 1);
+        Place(hash, static_cast<std::uint32_t>(records_.size() - 1));
         return {&records_.back(), true};
     }
 
@@ -74,29 +81,58 @@ public:
 
     // Empties the table into reading groups in table order.
     std::vector<ReadingGroup> TakeGroupsInTableOrder() {
-        index_.clear();
-        std::vector<std::size_t> order(records_.size());
-        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            const ReadingRecord& x = records_[a];
-            const ReadingRecord& y = records_[b];
+        struct Key {
+            std::uint64_t prefix;  // the first four code units, to settle most comparisons
+            std::uint32_t index;
+            std::int16_t initialCode;
+            bool symbol;
+        };
+        std::vector<Key> keys(records_.size());
+        for (std::uint32_t i = 0; i < keys.size(); ++i) {
+            const std::u16string& reading = records_[i].reading;
+            std::uint64_t prefix = 0;
+            for (std::size_t k = 0; k < 4; ++k) prefix = (prefix << 16) | (k < reading.size() ? reading[k] : 0);
+            keys[i] = {prefix, i, records_[i].initialCode, records_[i].symbol};
+        }
+        std::sort(keys.begin(), keys.end(), [&](const Key& x, const Key& y) {
             if (x.symbol != y.symbol) return x.symbol;
             // Symbols with the same initial keep the order in which they were read.
-            if (x.symbol) return x.initialCode != y.initialCode ? x.initialCode < y.initialCode : a < b;
-            return x.reading < y.reading;
+            if (x.symbol) return x.initialCode != y.initialCode ? x.initialCode < y.initialCode : x.index < y.index;
+            // No reading holds U+0000, so a zero in the prefix means the reading ended there.
+            if (x.prefix != y.prefix) return x.prefix < y.prefix;
+            return records_[x.index].reading < records_[y.index].reading;
         });
         std::vector<ReadingGroup> groups;
-        groups.reserve(order.size());
-        for (const std::size_t i : order) {
-            groups.push_back({std::move(records_[i].reading), std::move(records_[i].words)});
+        groups.reserve(keys.size());
+        for (const Key& key : keys) {
+            groups.push_back({std::move(records_[key.index].reading), std::move(records_[key.index].words)});
         }
         records_.clear();
+        slots_.clear();
         return groups;
     }
 
 private:
-    std::deque<ReadingRecord> records_;
-    std::unordered_map<std::u16string_view, std::size_t, TextHash, std::equal_to<>> index_;
+    struct Slot {
+        std::uint32_t tag = 0;     // the hash's high half
+        std::uint32_t record = 0;  // index + 1; 0 for an empty slot
+    };
+
+    static std::uint64_t Hash(std::u16string_view text) {
+        std::uint64_t h = 14695981039346656037ull;  // FNV-1a over the code units
+        for (const char16_t c : text) h = (h ^ c) * 1099511628211ull;
+        return h ^ (h >> 31);
+    }
+
+    void Place(std::uint64_t hash, std::uint32_t index) {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = hash & mask;
+        while (slots_[i].record != 0) i = (i + 1) & mask;
+        slots_[i] = {static_cast<std::uint32_t>(hash >> 32), index + 1};
+    }
+
+    std::vector<ReadingRecord> records_;
+    std::vector<Slot> slots_;  // open addressing, linear probing, a power of two in size
 };
 
 class Conversion {
@@ -121,6 +157,7 @@ private:
             report_.FileUnreadable(fileName, file.error);
             return true;
         }
+        table_.ExpectMore(static_cast<std::size_t>(std::count(file.text.begin(), file.text.end(), u'\n')) + 1);
         std::int32_t lineNumber = 0;
         bool stopped = false;
         ForEachTextLine(file.text, [&](std::u16string_view line) {

@@ -1,0 +1,78 @@
+// The converter's workload at the format's limit: a text dictionary whose records come just
+// under 2,000,000 bytes, converted and written.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "converter/conversion_engine.h"
+#include "converter/text_dictionary.h"
+#include "text_dictionary_generator.h"
+
+namespace {
+
+constexpr std::size_t kRecordBytes = 1999000;
+
+class QuietReport : public tama::ConversionReport {
+public:
+    void FileStarted(const std::string&) override {}
+    void FileUnreadable(const std::string&, const std::string&) override {}
+    void LineTaken(std::u16string_view, std::u16string_view) override {}
+    void ReadingCount(std::int32_t) override {}
+    void WordCount(std::int32_t) override {}
+    void ProblemFound(const tama::LineProblem&) override {}
+    void RecordBuilt(std::int32_t, std::int32_t) override {}
+    void TableRefused(const tama::BuildError&) override {}
+    void WritingStarted() override {}
+    void WriteFailed(const std::string&, const std::string&) override {}
+    void Yield() override {}
+    bool StopRequested() override { return false; }
+};
+
+// The generated input, written once per process into a folder of its own.
+struct Input {
+    Input() : folder(std::filesystem::temp_directory_path() / ("tama-bench-" + std::to_string(::getpid()))) {
+        std::filesystem::create_directories(folder);
+        dictionary = tama::bench::GenerateTextDictionary(kRecordBytes);
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(dictionary.text.data()),
+                   static_cast<std::streamsize>(dictionary.text.size()));
+    }
+    ~Input() { std::filesystem::remove_all(folder); }
+
+    std::filesystem::path folder;
+    std::string file = (folder / "large.u").string();
+    tama::bench::GeneratedDictionary dictionary;
+};
+
+const Input& TheInput() {
+    static const Input input;
+    return input;
+}
+
+void BM_ConvertLargestDictionary(benchmark::State& state) {
+    const Input& input = TheInput();
+    QuietReport report;
+    for (auto _ : state) {
+        const auto outcome = tama::ConvertDictionaries({input.file}, report, input.folder / "TAMA.DIC");
+        if (outcome.result != tama::ConversionOutcome::Result::Written) state.SkipWithError("not written");
+        benchmark::DoNotOptimize(outcome);
+    }
+    state.counters["lines"] = static_cast<double>(input.dictionary.lines);
+    state.counters["readings"] = static_cast<double>(input.dictionary.readings);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.dictionary.text.size()));
+}
+BENCHMARK(BM_ConvertLargestDictionary)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeLargestDictionary(benchmark::State& state) {
+    const Input& input = TheInput();
+    for (auto _ : state) benchmark::DoNotOptimize(tama::DecodeEucJp(input.dictionary.text));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.dictionary.text.size()));
+}
+BENCHMARK(BM_DecodeLargestDictionary)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

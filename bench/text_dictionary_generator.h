@@ -1,0 +1,24 @@
+#pragma once
+
+// Deterministic text dictionaries of a chosen size, for benchmarks and scripted runs.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace tama::bench {
+
+struct GeneratedDictionary {
+    std::vector<std::uint8_t> text;  // EUC-JP, LF-terminated lines
+    std::size_t readings = 0;
+    std::size_t words = 0;
+    std::size_t recordBytes = 0;  // the records of the dictionary it converts to
+    std::size_t lines = 0;
+};
+
+// Readings of hiragana (with a few symbol and "ヴ" readings), each with one to six kanji
+// words, some lines repeated, all in shuffled order; the records it converts to take at most
+// recordBytes bytes. The same seed gives the same bytes.
+GeneratedDictionary GenerateTextDictionary(std::size_t recordBytes, std::uint32_t seed = 1);
+
+}  // namespace tama::bench
