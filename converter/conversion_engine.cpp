@@ -52,19 +52,13 @@ WordAdded AddDistinctWord(std::vector<std::u16string>& words, std::u16string_vie
 // the dictionary, so it is settled once, before the build, instead of on every insertion.
 class ReadingTable {
 public:
-    // Makes room for up to lines more readings, so that adding them never rehashes.
-    void ExpectMore(std::size_t lines) {
-        records_.reserve(records_.size() + lines);
-        std::size_t capacity = slots_.empty() ? 1024 : slots_.size();
-        while (capacity < 2 * (records_.size() + lines)) capacity *= 2;
-        if (capacity == slots_.size()) return;
-        slots_.assign(capacity, Slot{});
-        for (std::uint32_t i = 0; i < records_.size(); ++i) Place(Hash(records_[i].reading), i);
-    }
+    // Makes room for up to lines more readings without moving the records again.
+    void ExpectMore(std::size_t lines) { records_.reserve(records_.size() + lines); }
 
     // Returns the record of reading, and whether it was made now.
     std::pair<ReadingRecord*, bool> FindOrAdd(std::u16string_view reading, std::int16_t slot) {
-        if (2 * (records_.size() + 1) > slots_.size()) ExpectMore(records_.size() + 1);
+        // At most half full; kept as small as that allows, since each lookup is a cache miss.
+        if (2 * (records_.size() + 1) > slots_.size()) Rehash(std::max<std::size_t>(1024, 2 * slots_.size()));
         const std::uint64_t hash = Hash(reading);
         const std::size_t mask = slots_.size() - 1;
         const auto tag = static_cast<std::uint32_t>(hash >> 32);
@@ -122,6 +116,11 @@ private:
         std::uint64_t h = 14695981039346656037ull;  // FNV-1a over the code units
         for (const char16_t c : text) h = (h ^ c) * 1099511628211ull;
         return h ^ (h >> 31);
+    }
+
+    void Rehash(std::size_t capacity) {
+        slots_.assign(capacity, Slot{});
+        for (std::uint32_t i = 0; i < records_.size(); ++i) Place(Hash(records_[i].reading), i);
     }
 
     void Place(std::uint64_t hash, std::uint32_t index) {

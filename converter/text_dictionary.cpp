@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -69,17 +70,18 @@ TextDictionary LoadTextDictionary(const std::string& fileName) {
         result.error = std::strerror(errno);
         return result;
     }
-    std::vector<std::uint8_t> bytes;
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        result.error = std::strerror(EISDIR);
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        result.error = std::strerror(S_ISDIR(info.st_mode) ? EISDIR : errno);
         ::close(fd);
         return result;
     }
-    if (info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
-    std::uint8_t buffer[64 * 1024];
+    // Read into place; the file may still grow or shrink while it is read.
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)) + 1);
+    std::size_t size = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (size == bytes.size()) bytes.resize(bytes.size() * 2);
+        const ssize_t n = ::read(fd, bytes.data() + size, bytes.size() - size);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             result.error = std::strerror(errno);
@@ -87,8 +89,9 @@ TextDictionary LoadTextDictionary(const std::string& fileName) {
             return result;
         }
         if (n == 0) break;
-        bytes.insert(bytes.end(), buffer, buffer + n);
+        size += static_cast<std::size_t>(n);
     }
+    bytes.resize(size);
     ::close(fd);
     result.text = DecodeEucJp(bytes);
     result.loaded = true;

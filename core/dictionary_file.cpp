@@ -170,12 +170,27 @@ private:
     bool renamed_ = false;
 };
 
-mode_t PermissionsFor(const std::filesystem::path& target) {
+// Gives the new file the old one's permissions and, where allowed, its owner; a new file gets
+// what the umask leaves of 0666, as any newly created file would.
+bool TakeOverAttributes(int fd, const std::filesystem::path& target) {
     struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0) return existing.st_mode & 07777;
+    if (::stat(target.c_str(), &existing) == 0) {
+        // Only root may give a file away; for anyone else it stays theirs, which loses nothing.
+        const int ignored = ::fchown(fd, existing.st_uid, existing.st_gid);
+        (void)ignored;
+        return ::fchmod(fd, existing.st_mode & 07777) == 0;
+    }
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    return 0666 & ~mask;
+    return ::fchmod(fd, 0666 & ~mask) == 0;
+}
+
+// A symbolic link stays a link: its target is the file replaced.
+std::filesystem::path FileToReplace(const std::filesystem::path& path) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(path, error)) return path;
+    const std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
+    return error ? path : target;
 }
 
 // Makes the rename itself durable; a failure here cannot undo it, so it is not reported.
@@ -190,8 +205,9 @@ void SyncFolderOf(const std::filesystem::path& target) {
 
 }  // namespace
 
-WriteResult WriteDictionaryFile(const std::filesystem::path& path, const IndexHeader& header,
+WriteResult WriteDictionaryFile(const std::filesystem::path& givenPath, const IndexHeader& header,
                                 std::span<const std::uint8_t> body, const WriteProgress& progress) {
+    const std::filesystem::path path = FileToReplace(givenPath);
     auto failed = [](std::string text) { return WriteResult{WriteResult::Status::Failed, std::move(text)}; };
 
     TemporaryFile file(path);
@@ -220,7 +236,7 @@ WriteResult WriteDictionaryFile(const std::filesystem::path& path, const IndexHe
         }
     }
 
-    if (::fchmod(file.fd(), PermissionsFor(path)) != 0) {
+    if (!TakeOverAttributes(file.fd(), path)) {
         return failed(SystemError("cannot set the permissions of", path, errno));
     }
     if (::fsync(file.fd()) != 0) return failed(SystemError("cannot write", path, errno));

@@ -251,6 +251,16 @@ TEST_F(WriteDictionaryFileTest, LeavesTheOldFileWhenTheDiskRunsOutOfRoomHalfWay)
     EXPECT_EQ(FolderContents(), std::vector<fs::path>{"TAMA.DIC"});
 }
 
+TEST_F(WriteDictionaryFileTest, ReplacesTheTargetOfASymbolicLink) {
+    fs::create_directory(folder_ / "real");
+    WriteBytes(folder_ / "real" / "TAMA.DIC", Bytes(10, 1));
+    fs::create_symlink("real/TAMA.DIC", folder_ / "TAMA.DIC");
+    ASSERT_TRUE(WriteDictionaryFile(folder_ / "TAMA.DIC", built_.header, built_.body, nullptr).ok());
+    EXPECT_TRUE(fs::is_symlink(folder_ / "TAMA.DIC"));
+    EXPECT_EQ(fs::file_size(folder_ / "real" / "TAMA.DIC"), 380u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / "real"), {}), 1);
+}
+
 TEST_F(WriteDictionaryFileTest, CreatesANewFileWithTheUsualPermissions) {
     const fs::path target = folder_ / "new.DIC";
     const mode_t mask = ::umask(022);
