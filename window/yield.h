@@ -11,7 +11,7 @@
 namespace tama::window {
 
 struct YieldPacing {
-    std::chrono::milliseconds interval{12};
+    std::chrono::milliseconds interval{15};
     // Calls between two looks at the clock; a power of two.
     unsigned callsPerClockCheck = 64;
 };
