@@ -16,7 +16,7 @@ namespace {
 constexpr std::size_t kRecordBytes = 1999000;
 
 class QuietReport : public tama::ConversionReport {
-public:
+  public:
     void FileStarted(const std::string&) override {}
     void FileUnreadable(const std::string&, const std::string&) override {}
     void LineTaken(std::u16string_view, std::u16string_view) override {}
@@ -33,7 +33,9 @@ public:
 
 // The generated input, written once per process into a folder of its own.
 struct Input {
-    Input() : folder(std::filesystem::temp_directory_path() / ("tama-bench-" + std::to_string(::getpid()))) {
+    Input()
+        : folder(std::filesystem::temp_directory_path() /
+                 ("tama-bench-" + std::to_string(::getpid()))) {
         std::filesystem::create_directories(folder);
         dictionary = tama::bench::GenerateTextDictionary(kRecordBytes);
         std::ofstream(file, std::ios::binary)
@@ -56,20 +58,24 @@ void BM_ConvertLargestDictionary(benchmark::State& state) {
     const Input& input = TheInput();
     QuietReport report;
     for (auto _ : state) {
-        const auto outcome = tama::ConvertDictionaries({input.file}, report, input.folder / "TAMA.DIC");
-        if (outcome.result != tama::ConversionOutcome::Result::Written) state.SkipWithError("not written");
+        const auto outcome =
+            tama::ConvertDictionaries({input.file}, report, input.folder / "TAMA.DIC");
+        if (outcome.result != tama::ConversionOutcome::Result::Written)
+            state.SkipWithError("not written");
         benchmark::DoNotOptimize(outcome);
     }
     state.counters["lines"] = static_cast<double>(input.dictionary.lines);
     state.counters["readings"] = static_cast<double>(input.dictionary.readings);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.dictionary.text.size()));
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations() * input.dictionary.text.size()));
 }
 BENCHMARK(BM_ConvertLargestDictionary)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeLargestDictionary(benchmark::State& state) {
     const Input& input = TheInput();
     for (auto _ : state) benchmark::DoNotOptimize(tama::DecodeEucJp(input.dictionary.text));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.dictionary.text.size()));
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations() * input.dictionary.text.size()));
 }
 BENCHMARK(BM_DecodeLargestDictionary)->Unit(benchmark::kMillisecond);
 

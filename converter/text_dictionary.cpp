@@ -50,13 +50,15 @@ std::u16string DecodeEucJp(std::span<const std::uint8_t> bytes) {
         op += sizeof replacement;
         outLeft -= sizeof replacement;
         if (errno == EINVAL) break;
-        const std::size_t skip = BrokenSequenceLength(reinterpret_cast<const std::uint8_t*>(in), inLeft);
+        const std::size_t skip =
+            BrokenSequenceLength(reinterpret_cast<const std::uint8_t*>(in), inLeft);
         in += skip;
         inLeft -= skip;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
 
-    std::u16string text(out.data(), static_cast<std::size_t>(reinterpret_cast<char16_t*>(op) - out.data()));
+    std::u16string text(out.data(),
+                        static_cast<std::size_t>(reinterpret_cast<char16_t*>(op) - out.data()));
     for (char16_t& c : text) {
         if (c == u'\0') c = u'\uFFFD';
     }

@@ -17,11 +17,11 @@ TEST(DecodeEucJp, DecodesAsWindowsDoes) {
 
 TEST(DecodeEucJp, ReplacesBrokenBytesAndNulButKeepsEveryLineFeed) {
     const std::pair<Bytes, std::u16string> cases[] = {
-        {{0xA4, 0x0A, 'a'}, u"\uFFFD\na"},             // lead byte before a line feed
-        {{'a', 0x00, 'b'}, u"a\uFFFDb"},               // NUL
-        {{0xA4, 0xA2, 0xA4}, u"あ\uFFFD"},             // cut off by the end of the file
-        {{0xFF, 0xA4, 0xA2}, u"\uFFFDあ"},             // a byte that starts nothing
-        {{0xA9, 0xA1, 0xA4, 0xA2}, u"\uFFFDあ"},       // a well-formed pair the table lacks
+        {{0xA4, 0x0A, 'a'}, u"\uFFFD\na"},        // lead byte before a line feed
+        {{'a', 0x00, 'b'}, u"a\uFFFDb"},          // NUL
+        {{0xA4, 0xA2, 0xA4}, u"あ\uFFFD"},        // cut off by the end of the file
+        {{0xFF, 0xA4, 0xA2}, u"\uFFFDあ"},        // a byte that starts nothing
+        {{0xA9, 0xA1, 0xA4, 0xA2}, u"\uFFFDあ"},  // a well-formed pair the table lacks
     };
     for (const auto& [bytes, text] : cases) {
         EXPECT_EQ(DecodeEucJp(bytes), text) << ::testing::PrintToString(bytes);
