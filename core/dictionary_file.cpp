@@ -228,7 +228,7 @@ WriteResult WriteDictionaryFile(const std::filesystem::path& givenPath, const In
     }
 
     // The bytes go out in pieces; the callback still sees every index in order.
-    constexpr std::size_t kPiece = 64 * 1024;
+    constexpr std::size_t kPiece = std::size_t{64} * 1024;
     const auto last = static_cast<std::int32_t>(body.size()) - 1;
     for (std::size_t at = 0; at < body.size(); at += kPiece) {
         const std::size_t size = std::min(kPiece, body.size() - at);
