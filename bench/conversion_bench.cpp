@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
+#include <map>
 
 #include "converter/conversion_engine.h"
+#include "converter/dictionary_line.h"
 #include "converter/text_dictionary.h"
 #include "text_dictionary_generator.h"
 
@@ -16,7 +19,7 @@ namespace {
 constexpr std::size_t kRecordBytes = 1999000;
 
 class QuietReport : public tama::ConversionReport {
-public:
+  public:
     void FileStarted(const std::string&) override {}
     void FileUnreadable(const std::string&, const std::string&) override {}
     void LineTaken(std::u16string_view, std::u16string_view) override {}
@@ -33,7 +36,9 @@ public:
 
 // The generated input, written once per process into a folder of its own.
 struct Input {
-    Input() : folder(std::filesystem::temp_directory_path() / ("tama-bench-" + std::to_string(::getpid()))) {
+    Input()
+        : folder(std::filesystem::temp_directory_path() /
+                 ("tama-bench-" + std::to_string(::getpid()))) {
         std::filesystem::create_directories(folder);
         dictionary = tama::bench::GenerateTextDictionary(kRecordBytes);
         std::ofstream(file, std::ios::binary)
@@ -56,22 +61,73 @@ void BM_ConvertLargestDictionary(benchmark::State& state) {
     const Input& input = TheInput();
     QuietReport report;
     for (auto _ : state) {
-        const auto outcome = tama::ConvertDictionaries({input.file}, report, input.folder / "TAMA.DIC");
-        if (outcome.result != tama::ConversionOutcome::Result::Written) state.SkipWithError("not written");
+        const auto outcome =
+            tama::ConvertDictionaries({input.file}, report, input.folder / "TAMA.DIC");
+        if (outcome.result != tama::ConversionOutcome::Result::Written)
+            state.SkipWithError("not written");
         benchmark::DoNotOptimize(outcome);
     }
     state.counters["lines"] = static_cast<double>(input.dictionary.lines);
     state.counters["readings"] = static_cast<double>(input.dictionary.readings);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.dictionary.text.size()));
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations() * input.dictionary.text.size()));
 }
 BENCHMARK(BM_ConvertLargestDictionary)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeLargestDictionary(benchmark::State& state) {
     const Input& input = TheInput();
     for (auto _ : state) benchmark::DoNotOptimize(tama::DecodeEucJp(input.dictionary.text));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.dictionary.text.size()));
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations() * input.dictionary.text.size()));
 }
 BENCHMARK(BM_DecodeLargestDictionary)->Unit(benchmark::kMillisecond);
+
+// The groups of the generated input in table order, as the engine gives them to the builder.
+std::vector<tama::ReadingGroup> GroupsOfTheInput() {
+    const Input& input = TheInput();
+    const tama::TextDictionary text = tama::LoadTextDictionary(input.file);
+    std::map<std::u16string, std::vector<std::u16string>> readings;  // all hiragana-first here
+    std::vector<tama::ReadingGroup> symbols;
+    tama::ForEachTextLine(text.text, [&](std::u16string_view line) {
+        const tama::DictionaryLine fields = tama::SplitDictionaryLine(line);
+        auto& words = readings[std::u16string(fields.first)];
+        if (std::find(words.begin(), words.end(), fields.second) == words.end()) words.emplace_back(fields.second);
+    });
+    std::vector<tama::ReadingGroup> groups;
+    for (auto& [reading, words] : readings) {
+        if (tama::InitialSlot(reading) == tama::kSymbolSlot) symbols.push_back({reading, words});
+    }
+    std::stable_sort(symbols.begin(), symbols.end(), [](const auto& a, const auto& b) {
+        return tama::LegacyCode(a.reading) < tama::LegacyCode(b.reading);
+    });
+    groups = symbols;
+    for (auto& [reading, words] : readings) {
+        if (tama::InitialSlot(reading) != tama::kSymbolSlot) groups.push_back({reading, words});
+    }
+    return groups;
+}
+
+void BM_BuildLargestDictionary(benchmark::State& state) {
+    const std::vector<tama::ReadingGroup> groups = GroupsOfTheInput();
+    for (auto _ : state) {
+        auto built = tama::BuildDictionary(groups, [](std::int32_t, std::int32_t) { return true; });
+        if (built.status != tama::BuildResult::Status::Built) state.SkipWithError("not built");
+        benchmark::DoNotOptimize(built);
+    }
+}
+BENCHMARK(BM_BuildLargestDictionary)->Unit(benchmark::kMillisecond);
+
+void BM_WriteLargestDictionary(benchmark::State& state) {
+    const auto built = tama::BuildDictionary(GroupsOfTheInput(), nullptr);
+    const std::filesystem::path target = TheInput().folder / "written.DIC";
+    for (auto _ : state) {
+        const auto written = tama::WriteDictionaryFile(target, built.dictionary.header, built.dictionary.body,
+                                                       [](std::int32_t, std::int32_t) { return true; });
+        if (!written.ok()) state.SkipWithError(written.error.c_str());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * built.dictionary.body.size()));
+}
+BENCHMARK(BM_WriteLargestDictionary)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

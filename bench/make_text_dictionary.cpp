@@ -15,12 +15,13 @@ int main(int argc, char** argv) {
     const auto seed = static_cast<std::uint32_t>(argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 1);
     const tama::bench::GeneratedDictionary d = tama::bench::GenerateTextDictionary(bytes, seed);
     std::ofstream out(argv[1], std::ios::binary);
-    out.write(reinterpret_cast<const char*>(d.text.data()), static_cast<std::streamsize>(d.text.size()));
+    out.write(reinterpret_cast<const char*>(d.text.data()),
+              static_cast<std::streamsize>(d.text.size()));
     if (!out) {
         std::perror(argv[1]);
         return 2;
     }
-    std::printf("%s: %zu lines, %zu readings, %zu words, %zu bytes of records\n", argv[1], d.lines, d.readings,
-                d.words, d.recordBytes);
+    std::printf("%s: %zu lines, %zu readings, %zu words, %zu bytes of records\n", argv[1], d.lines,
+                d.readings, d.words, d.recordBytes);
     return 0;
 }

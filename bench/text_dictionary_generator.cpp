@@ -12,12 +12,12 @@ using Text = std::string;  // EUC-JP bytes
 // std::mt19937's output is fixed by the standard; the distributions are not, so the choices
 // are made with plain arithmetic on it.
 class Random {
-public:
+  public:
     explicit Random(std::uint32_t seed) : engine_(seed) {}
     std::size_t Below(std::size_t n) { return engine_() % n; }
     bool Chance(std::size_t percent) { return Below(100) < percent; }
 
-private:
+  private:
     std::mt19937 engine_;
 };
 

@@ -16,12 +16,14 @@ std::string DescribeLineProblem(const LineProblem& problem) {
                    " does not begin with a hiragana, \"ヴ\" or a full-width symbol; the line is "
                    "left out";
         case LineProblem::Kind::TooManyWords:
-            return "the reading " + reading + " already has " + std::to_string(kMaxWordsPerReading) +
-                   " words; the word \"" + ToUtf8(problem.word) + "\" is left out";
+            return "the reading " + reading + " already has " +
+                   std::to_string(kMaxWordsPerReading) + " words; the word \"" +
+                   ToUtf8(problem.word) + "\" is left out";
         case LineProblem::Kind::Replaced: {
             char code[16];
             std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(problem.character));
-            return std::string("the character ") + code + " (" + CodePointToUtf8(problem.character) +
+            return std::string("the character ") + code + " (" +
+                   CodePointToUtf8(problem.character) +
                    ") has no code page 932 form and is written as \"?\"";
         }
     }
@@ -51,14 +53,15 @@ WordAdded AddDistinctWord(std::vector<std::u16string>& words, std::u16string_vie
 // legacy code of their initial, then the other readings in code-unit order) only matters to
 // the dictionary, so it is settled once, before the build, instead of on every insertion.
 class ReadingTable {
-public:
+  public:
     // Makes room for up to lines more readings without moving the records again.
     void ExpectMore(std::size_t lines) { records_.reserve(records_.size() + lines); }
 
     // Returns the record of reading, and whether it was made now.
     std::pair<ReadingRecord*, bool> FindOrAdd(std::u16string_view reading, std::int16_t slot) {
         // At most half full; kept as small as that allows, since each lookup is a cache miss.
-        if (2 * (records_.size() + 1) > slots_.size()) Rehash(std::max<std::size_t>(1024, 2 * slots_.size()));
+        if (2 * (records_.size() + 1) > slots_.size())
+            Rehash(std::max<std::size_t>(1024, 2 * slots_.size()));
         const std::uint64_t hash = Hash(reading);
         const std::size_t mask = slots_.size() - 1;
         const auto tag = static_cast<std::uint32_t>(hash >> 32);
@@ -85,13 +88,16 @@ public:
         for (std::uint32_t i = 0; i < keys.size(); ++i) {
             const std::u16string& reading = records_[i].reading;
             std::uint64_t prefix = 0;
-            for (std::size_t k = 0; k < 4; ++k) prefix = (prefix << 16) | (k < reading.size() ? reading[k] : 0);
+            for (std::size_t k = 0; k < 4; ++k)
+                prefix = (prefix << 16) | (k < reading.size() ? reading[k] : 0);
             keys[i] = {prefix, i, records_[i].initialCode, records_[i].symbol};
         }
         std::sort(keys.begin(), keys.end(), [&](const Key& x, const Key& y) {
             if (x.symbol != y.symbol) return x.symbol;
             // Symbols with the same initial keep the order in which they were read.
-            if (x.symbol) return x.initialCode != y.initialCode ? x.initialCode < y.initialCode : x.index < y.index;
+            if (x.symbol)
+                return x.initialCode != y.initialCode ? x.initialCode < y.initialCode
+                                                      : x.index < y.index;
             // No reading holds U+0000, so a zero in the prefix means the reading ended there.
             if (x.prefix != y.prefix) return x.prefix < y.prefix;
             return records_[x.index].reading < records_[y.index].reading;
@@ -99,14 +105,15 @@ public:
         std::vector<ReadingGroup> groups;
         groups.reserve(keys.size());
         for (const Key& key : keys) {
-            groups.push_back({std::move(records_[key.index].reading), std::move(records_[key.index].words)});
+            groups.push_back(
+                {std::move(records_[key.index].reading), std::move(records_[key.index].words)});
         }
         records_.clear();
         slots_.clear();
         return groups;
     }
 
-private:
+  private:
     struct Slot {
         std::uint32_t tag = 0;     // the hash's high half
         std::uint32_t record = 0;  // index + 1; 0 for an empty slot
@@ -135,18 +142,20 @@ private:
 };
 
 class Conversion {
-public:
+  public:
     Conversion(ConversionReport& report) : report_(report) {}
 
-    ConversionOutcome Run(const std::vector<std::string>& fileNames, const std::filesystem::path& output) {
+    ConversionOutcome Run(const std::vector<std::string>& fileNames,
+                          const std::filesystem::path& output) {
         for (const std::string& fileName : fileNames) {
-            if (!ReadFile(fileName) || report_.StopRequested()) return Finish(ConversionOutcome::Result::Stopped);
+            if (!ReadFile(fileName) || report_.StopRequested())
+                return Finish(ConversionOutcome::Result::Stopped);
         }
         if (table_.empty()) return Finish(ConversionOutcome::Result::NothingToWrite);
         return BuildAndWrite(output);
     }
 
-private:
+  private:
     // Returns false when the user stopped the run.
     bool ReadFile(const std::string& fileName) {
         report_.FileStarted(fileName);
@@ -156,7 +165,8 @@ private:
             report_.FileUnreadable(fileName, file.error);
             return true;
         }
-        table_.ExpectMore(static_cast<std::size_t>(std::count(file.text.begin(), file.text.end(), u'\n')) + 1);
+        table_.ExpectMore(
+            static_cast<std::size_t>(std::count(file.text.begin(), file.text.end(), u'\n')) + 1);
         std::int32_t lineNumber = 0;
         bool stopped = false;
         ForEachTextLine(file.text, [&](std::u16string_view line) {
@@ -182,7 +192,8 @@ private:
 
         if (fields.first.empty()) {
             // Words without a reading are counted but never reach the dictionary.
-            if (AddDistinctWord(emptyReadingWords_, fields.second) == WordAdded::Added) ++wordCount_;
+            if (AddDistinctWord(emptyReadingWords_, fields.second) == WordAdded::Added)
+                ++wordCount_;
         } else if (const std::int16_t slot = InitialSlot(fields.first); !HasSlot(slot)) {
             problem(LineProblem::Kind::NoSlot);
         } else {
@@ -212,18 +223,20 @@ private:
             report_.Yield();
             return !report_.StopRequested();
         });
-        if (built.status == BuildResult::Status::Stopped) return Finish(ConversionOutcome::Result::Stopped);
+        if (built.status == BuildResult::Status::Stopped)
+            return Finish(ConversionOutcome::Result::Stopped);
         if (built.status == BuildResult::Status::Refused) {
             report_.TableRefused(built.error);
             return Finish(ConversionOutcome::Result::Refused);
         }
 
         report_.WritingStarted();
-        const WriteResult written = WriteDictionaryFile(
-            output, built.dictionary.header, built.dictionary.body, [&](std::int32_t, std::int32_t) {
-                report_.Yield();
-                return !report_.StopRequested();
-            });
+        const WriteResult written =
+            WriteDictionaryFile(output, built.dictionary.header, built.dictionary.body,
+                                [&](std::int32_t, std::int32_t) {
+                                    report_.Yield();
+                                    return !report_.StopRequested();
+                                });
         switch (written.status) {
             case WriteResult::Status::Written:
                 return Finish(ConversionOutcome::Result::Written);
@@ -253,7 +266,8 @@ private:
 
 }  // namespace
 
-ConversionOutcome ConvertDictionaries(const std::vector<std::string>& fileNames, ConversionReport& report,
+ConversionOutcome ConvertDictionaries(const std::vector<std::string>& fileNames,
+                                      ConversionReport& report,
                                       const std::filesystem::path& output) {
     return Conversion(report).Run(fileNames, output);
 }

@@ -35,7 +35,7 @@ std::string DescribeLineProblem(const LineProblem& problem);
 
 // What the engine tells its window, tool or test, in the order things happen.
 class ConversionReport {
-public:
+  public:
     virtual ~ConversionReport() = default;
 
     virtual void FileStarted(const std::string& fileName) = 0;

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -14,8 +16,57 @@
 namespace tama {
 namespace {
 
+// glibc's EUC-JP-MS table is asked once per distinct byte sequence and the answers are kept,
+// so decoding costs a table lookup per character instead of two iconv passes. Entries are
+// filled lazily with relaxed atomics: two threads that race store the same value.
+constexpr std::uint32_t kKnown = 1u << 31;
+constexpr std::uint32_t kCharacter = 1u << 16;  // low 16 bits: the character
+constexpr std::uint32_t kLonger = 1u << 17;     // the bytes so far start a longer sequence
+constexpr std::uint32_t kBroken = 1u << 18;
+constexpr char16_t kReplacement = u'\uFFFD';
+
+std::array<std::atomic<std::uint32_t>, 0x100> singleTable{};
+std::array<std::atomic<std::uint32_t>, 0x10000> pairTable{};
+std::array<std::atomic<std::uint32_t>, 0x10000> tripleTable{};  // after 0x8F
+
+std::uint32_t AskIconv(const std::uint8_t* bytes, std::size_t length) {
+    struct Handle {
+        iconv_t cd = iconv_open("UTF-16LE", "EUC-JP-MS");
+        ~Handle() {
+            if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+        }
+    };
+    thread_local Handle handle;
+    if (handle.cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv lacks EUC-JP-MS");
+    iconv(handle.cd, nullptr, nullptr, nullptr, nullptr);
+    char* in = reinterpret_cast<char*>(const_cast<std::uint8_t*>(bytes));
+    std::size_t inLeft = length;
+    char16_t out[4];
+    char* op = reinterpret_cast<char*>(out);
+    std::size_t outLeft = sizeof out;
+    if (iconv(handle.cd, &in, &inLeft, &op, &outLeft) != static_cast<std::size_t>(-1) && inLeft == 0 &&
+        sizeof out - outLeft == sizeof(char16_t)) {
+        return kKnown | kCharacter | out[0];
+    }
+    return kKnown | (errno == EINVAL ? kLonger : kBroken);
+}
+
+template <std::size_t N>
+std::uint32_t Lookup(std::array<std::atomic<std::uint32_t>, N>& table, std::size_t index,
+                     const std::uint8_t* bytes, std::size_t length) {
+    std::uint32_t entry = table[index].load(std::memory_order_relaxed);
+    if (entry == 0) {
+        entry = AskIconv(bytes, length);
+        table[index].store(entry, std::memory_order_relaxed);
+    }
+    return entry;
+}
+
 bool IsEucByte(std::uint8_t b) { return b >= 0xA1 && b <= 0xFE; }
 
+// How many bytes one replacement stands for. A well-formed pair or triple that the table
+// lacks goes whole, so the characters after it keep their alignment; otherwise only the first
+// byte goes, so a line feed after a broken lead byte still ends its line.
 std::size_t BrokenSequenceLength(const std::uint8_t* p, std::size_t left) {
     if (left >= 2 && (IsEucByte(p[0]) || p[0] == 0x8E) && IsEucByte(p[1])) return 2;
     if (left >= 3 && p[0] == 0x8F && IsEucByte(p[1]) && IsEucByte(p[2])) return 3;
@@ -25,41 +76,42 @@ std::size_t BrokenSequenceLength(const std::uint8_t* p, std::size_t left) {
 }  // namespace
 
 std::u16string DecodeEucJp(std::span<const std::uint8_t> bytes) {
-    iconv_t cd = iconv_open("UTF-16LE", "EUC-JP-MS");
-    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv lacks EUC-JP-MS");
-    struct Closer {
-        iconv_t cd;
-        ~Closer() { iconv_close(cd); }
-    } closer{cd};
-
-    // EUC-JP never takes more UTF-16 units than bytes, plus room for the replacements.
-    std::vector<char16_t> out(bytes.size() + 1);
-    char* in = reinterpret_cast<char*>(const_cast<std::uint8_t*>(bytes.data()));
-    std::size_t inLeft = bytes.size();
-    char* op = reinterpret_cast<char*>(out.data());
-    std::size_t outLeft = out.size() * sizeof(char16_t);
-    while (inLeft > 0) {
-        if (iconv(cd, &in, &inLeft, &op, &outLeft) != static_cast<std::size_t>(-1)) break;
-        if (errno == E2BIG) throw std::logic_error("EUC-JP decoding overran its buffer");
-        // One replacement for each broken sequence, then go on. A well-formed pair or
-        // triple that the table lacks is skipped whole, so the characters after it keep their
-        // alignment; otherwise only the first byte goes, so a line feed after a broken lead
-        // byte still ends its line. A sequence cut off by the end of the file ends the text.
-        const char16_t replacement = u'\uFFFD';
-        std::memcpy(op, &replacement, sizeof replacement);
-        op += sizeof replacement;
-        outLeft -= sizeof replacement;
-        if (errno == EINVAL) break;
-        const std::size_t skip = BrokenSequenceLength(reinterpret_cast<const std::uint8_t*>(in), inLeft);
-        in += skip;
-        inLeft -= skip;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    // No EUC-JP sequence gives more than one UTF-16 unit per byte.
+    std::u16string text(bytes.size(), u'\0');
+    char16_t* out = text.data();
+    const std::uint8_t* p = bytes.data();
+    const std::size_t n = bytes.size();
+    std::size_t i = 0;
+    while (i < n) {
+        std::uint32_t entry = Lookup(singleTable, p[i], p + i, 1);
+        std::size_t length = 1;
+        if (entry & kLonger) {
+            if (i + 1 == n) {  // cut off by the end of the file
+                *out++ = kReplacement;
+                break;
+            }
+            length = 2;
+            entry = Lookup(pairTable, (std::size_t{p[i]} << 8) | p[i + 1], p + i, 2);
+            if (entry & kLonger) {
+                if (i + 2 == n) {
+                    *out++ = kReplacement;
+                    break;
+                }
+                length = 3;
+                entry = p[i] == 0x8F ? Lookup(tripleTable, (std::size_t{p[i + 1]} << 8) | p[i + 2], p + i, 3)
+                                     : AskIconv(p + i, 3);
+            }
+        }
+        if (entry & kCharacter) {
+            const auto c = static_cast<char16_t>(entry & 0xFFFF);
+            *out++ = c == u'\0' ? kReplacement : c;  // no dictionary text may hold a NUL
+            i += length;
+        } else {
+            *out++ = kReplacement;
+            i += BrokenSequenceLength(p + i, n - i);
+        }
     }
-
-    std::u16string text(out.data(), static_cast<std::size_t>(reinterpret_cast<char16_t*>(op) - out.data()));
-    for (char16_t& c : text) {
-        if (c == u'\0') c = u'\uFFFD';
-    }
+    text.resize(static_cast<std::size_t>(out - text.data()));
     return text;
 }
 

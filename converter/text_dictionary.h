@@ -15,7 +15,7 @@ std::u16string DecodeEucJp(std::span<const std::uint8_t> bytes);
 
 struct TextDictionary {
     bool loaded = false;
-    std::string error;   // the system's description when not loaded
+    std::string error;    // the system's description when not loaded
     std::u16string text;  // the whole decoded file
 };
 

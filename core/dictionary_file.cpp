@@ -54,8 +54,8 @@ std::optional<BuildError> CheckGroup(const ReadingGroup& group) {
     if (group.words.size() > kMaxWordsPerRecord) {
         return BuildError{Kind::TooManyWords, group.reading, group.words.size()};
     }
-    if (HoldsNul(group.reading) ||
-        std::any_of(group.words.begin(), group.words.end(), [](const auto& w) { return HoldsNul(w); })) {
+    if (HoldsNul(group.reading) || std::any_of(group.words.begin(), group.words.end(),
+                                               [](const auto& w) { return HoldsNul(w); })) {
         return BuildError{Kind::NulCharacter, group.reading, 0};
     }
     return std::nullopt;
@@ -105,14 +105,16 @@ BuildResult BuildDictionary(std::span<const ReadingGroup> groups, const BuildPro
         }
 
         const std::size_t length = body.size() - start;
-        if (body.size() > kMaxRecordBytes) return Refused({Kind::BodyTooLarge, group.reading, body.size()});
+        if (body.size() > kMaxRecordBytes)
+            return Refused({Kind::BodyTooLarge, group.reading, body.size()});
         if (length > kMaxRecordLength && i + 1 < total) {
             return Refused({Kind::RecordTooLong, group.reading, length});
         }
         body[start] = LowByte(static_cast<std::int32_t>(length));
         body[start + 1] = HighByte(static_cast<std::int32_t>(length));
 
-        if (progress && !progress(i + 1, total)) return BuildResult{BuildResult::Status::Stopped, {}, {}};
+        if (progress && !progress(i + 1, total))
+            return BuildResult{BuildResult::Status::Stopped, {}, {}};
     }
     body[start] = 0xFF;
     body[start + 1] = 0xFF;
@@ -141,7 +143,7 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
 
 // Owns the temporary file until it has been renamed over the target.
 class TemporaryFile {
-public:
+  public:
     explicit TemporaryFile(const std::filesystem::path& target) {
         const std::filesystem::path folder =
             target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
@@ -164,7 +166,7 @@ public:
     }
     void MarkRenamed() { renamed_ = true; }
 
-private:
+  private:
     std::string name_;
     int fd_ = -1;
     bool renamed_ = false;
@@ -208,7 +210,9 @@ void SyncFolderOf(const std::filesystem::path& target) {
 WriteResult WriteDictionaryFile(const std::filesystem::path& givenPath, const IndexHeader& header,
                                 std::span<const std::uint8_t> body, const WriteProgress& progress) {
     const std::filesystem::path path = FileToReplace(givenPath);
-    auto failed = [](std::string text) { return WriteResult{WriteResult::Status::Failed, std::move(text)}; };
+    auto failed = [](std::string text) {
+        return WriteResult{WriteResult::Status::Failed, std::move(text)};
+    };
 
     TemporaryFile file(path);
     if (file.fd() < 0) return failed(SystemError("cannot create a file beside", path, errno));
@@ -216,14 +220,15 @@ WriteResult WriteDictionaryFile(const std::filesystem::path& givenPath, const In
     std::array<std::uint8_t, kHeaderBytes> headerBytes;
     for (std::size_t s = 0; s < header.offsets.size(); ++s) {
         const auto v = static_cast<std::uint32_t>(header.offsets[s]);
-        for (std::size_t b = 0; b < 4; ++b) headerBytes[4 * s + b] = static_cast<std::uint8_t>(v >> (8 * b));
+        for (std::size_t b = 0; b < 4; ++b)
+            headerBytes[4 * s + b] = static_cast<std::uint8_t>(v >> (8 * b));
     }
     if (!WriteAll(file.fd(), headerBytes.data(), headerBytes.size())) {
         return failed(SystemError("cannot write", path, errno));
     }
 
     // The bytes go out in pieces; the callback still sees every index in order.
-    constexpr std::size_t kPiece = 64 * 1024;
+    constexpr std::size_t kPiece = std::size_t{64} * 1024;
     const auto last = static_cast<std::int32_t>(body.size()) - 1;
     for (std::size_t at = 0; at < body.size(); at += kPiece) {
         const std::size_t size = std::min(kPiece, body.size() - at);
@@ -232,7 +237,8 @@ WriteResult WriteDictionaryFile(const std::filesystem::path& givenPath, const In
         }
         if (!progress) continue;
         for (std::size_t i = at; i < at + size; ++i) {
-            if (!progress(static_cast<std::int32_t>(i), last)) return WriteResult{WriteResult::Status::Stopped, {}};
+            if (!progress(static_cast<std::int32_t>(i), last))
+                return WriteResult{WriteResult::Status::Stopped, {}};
         }
     }
 

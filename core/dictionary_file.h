@@ -18,7 +18,7 @@ namespace tama {
 inline constexpr std::size_t kHeaderBytes = 4 * kSlotCount;
 inline constexpr std::int32_t kNoRecord = -1;
 inline constexpr std::size_t kMaxWordsPerRecord = 255;
-inline constexpr std::size_t kMaxRecordLength = 65534;  // 65,535 (FF FF) is the end mark
+inline constexpr std::size_t kMaxRecordLength = 65534;   // 65,535 (FF FF) is the end mark
 inline constexpr std::size_t kMaxRecordBytes = 2000000;  // the body buffer's last index
 
 // Entry s is the body offset of slot s's first record, or kNoRecord.
@@ -35,14 +35,14 @@ struct ReadingGroup {
 // Why a group list cannot be put into the format. reading names the group that broke it.
 struct BuildError {
     enum class Kind {
-        NoGroups,        // nothing to carry the end mark
+        NoGroups,  // nothing to carry the end mark
         EmptyReading,
-        NoSlot,          // the reading's initial has no slot
+        NoSlot,  // the reading's initial has no slot
         NoWords,
-        TooManyWords,    // value: the number of words
-        RecordTooLong,   // value: the record's length in bytes
-        BodyTooLarge,    // value: the bytes of records up to and including this group
-        NulCharacter,    // a reading or word holds U+0000, which ends texts in the file
+        TooManyWords,   // value: the number of words
+        RecordTooLong,  // value: the record's length in bytes
+        BodyTooLarge,   // value: the bytes of records up to and including this group
+        NulCharacter,   // a reading or word holds U+0000, which ends texts in the file
     };
     Kind kind;
     std::u16string reading;
@@ -68,7 +68,9 @@ struct BuildResult {
 // returns whether to go on.
 using BuildProgress = std::function<bool(std::int32_t built, std::int32_t total)>;
 
-inline std::uint8_t LowByte(std::int32_t length) { return static_cast<std::uint8_t>(length & 0xFF); }
+inline std::uint8_t LowByte(std::int32_t length) {
+    return static_cast<std::uint8_t>(length & 0xFF);
+}
 inline std::uint8_t HighByte(std::int32_t length) {
     return static_cast<std::uint8_t>((length & 0xFF00) / 256);
 }

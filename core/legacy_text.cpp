@@ -20,7 +20,7 @@ constexpr std::uint32_t kLeadByte = 1u << 18;  // decode of one byte: it starts 
 constexpr char16_t kReplacement = u'\uFFFD';
 
 class Iconv {
-public:
+  public:
     Iconv(const char* to, const char* from) : handle_(iconv_open(to, from)) {
         if (handle_ == reinterpret_cast<iconv_t>(-1)) {
             throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " +
@@ -47,7 +47,7 @@ public:
         return static_cast<long>(outLength - ol);
     }
 
-private:
+  private:
     iconv_t handle_;
 };
 

@@ -13,10 +13,10 @@
 namespace tama {
 
 // Legacy codes of the reference characters the programs compare against.
-inline constexpr std::int16_t kLegacySmallA = -32097;    // "ぁ" 0x829F, first hiragana
-inline constexpr std::int16_t kLegacyN = -32015;         // "ん" 0x82F1, last hiragana
-inline constexpr std::int16_t kLegacyVu = -31852;        // "ヴ" 0x8394
-inline constexpr std::int16_t kLegacyWideZero = -32177;  // "０" 0x824F
+inline constexpr std::int16_t kLegacySmallA = -32097;      // "ぁ" 0x829F, first hiragana
+inline constexpr std::int16_t kLegacyN = -32015;           // "ん" 0x82F1, last hiragana
+inline constexpr std::int16_t kLegacyVu = -31852;          // "ヴ" 0x8394
+inline constexpr std::int16_t kLegacyWideZero = -32177;    // "０" 0x824F
 inline constexpr std::int16_t kLegacyWideSmallZ = -32102;  // "ｚ" 0x829A
 
 inline constexpr char16_t kVu = u'ヴ';

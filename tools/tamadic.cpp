@@ -65,8 +65,9 @@ extern "C" void OnInterrupt(int) { interrupted = 1; }
 // Shows the engine's reports on the terminal: problems on stderr, a progress line on stderr
 // when it is a terminal.
 class TerminalReport : public tama::ConversionReport {
-public:
-    TerminalReport(std::size_t fileCount) : fileCount_(fileCount), showProgress_(::isatty(STDERR_FILENO) == 1) {}
+  public:
+    TerminalReport(std::size_t fileCount)
+        : fileCount_(fileCount), showProgress_(::isatty(STDERR_FILENO) == 1) {}
 
     ~TerminalReport() override { ClearProgress(); }
 
@@ -83,8 +84,8 @@ public:
     void ReadingCount(std::int32_t readings) override { readings_ = readings; }
     void WordCount(std::int32_t words) override { words_ = words; }
     void ProblemFound(const tama::LineProblem& problem) override {
-        Message(problem.fileName + ":" + std::to_string(problem.line) + ": " + tama::DescribeLineProblem(problem) +
-                "\n");
+        Message(problem.fileName + ":" + std::to_string(problem.line) + ": " +
+                tama::DescribeLineProblem(problem) + "\n");
     }
     void RecordBuilt(std::int32_t number, std::int32_t readings) override {
         phase_ = Phase::Building;
@@ -108,7 +109,7 @@ public:
     }
     bool StopRequested() override { return interrupted != 0; }
 
-private:
+  private:
     enum class Phase { Reading, Building, Writing };
 
     void Message(const std::string& text) {
@@ -131,7 +132,9 @@ private:
         std::string what;
         switch (phase_) {
             case Phase::Reading:
-                done = fileCount_ == 0 ? 0 : static_cast<double>(fileNumber_ - 1) / static_cast<double>(fileCount_);
+                done = fileCount_ == 0
+                           ? 0
+                           : static_cast<double>(fileNumber_ - 1) / static_cast<double>(fileCount_);
                 what = "reading " + fileName_ + " (" + std::to_string(readings_) + " readings, " +
                        std::to_string(words_) + " words)";
                 break;
@@ -147,7 +150,8 @@ private:
         constexpr int kWidth = 30;
         const int filled = static_cast<int>(done * kWidth);
         std::string bar = "\r[" + std::string(static_cast<std::size_t>(filled), '#') +
-                          std::string(static_cast<std::size_t>(kWidth - filled), '.') + "] " + what + "\033[K";
+                          std::string(static_cast<std::size_t>(kWidth - filled), '.') + "] " +
+                          what + "\033[K";
         std::fputs(bar.c_str(), stderr);
         std::fflush(stderr);
         drawn_ = true;
@@ -207,14 +211,15 @@ int Build(const std::vector<std::string>& args) {
     }
 
     using Result = tama::ConversionOutcome::Result;
-    const std::string counts =
-        std::to_string(outcome.readingCount) + " readings, " + std::to_string(outcome.wordCount) + " words";
+    const std::string counts = std::to_string(outcome.readingCount) + " readings, " +
+                               std::to_string(outcome.wordCount) + " words";
     switch (outcome.result) {
         case Result::Written:
             std::printf("%s: %s\n", output.c_str(), counts.c_str());
             return outcome.unreadableFiles > 0 ? kError : kWritten;
         case Result::NothingToWrite:
-            std::fprintf(stderr, "tamadic: no line gave a reading (%s); nothing was written\n", counts.c_str());
+            std::fprintf(stderr, "tamadic: no line gave a reading (%s); nothing was written\n",
+                         counts.c_str());
             return outcome.unreadableFiles > 0 ? kError : kNothingToWrite;
         case Result::Stopped:
             std::fprintf(stderr, "tamadic: interrupted; nothing was written\n");

@@ -18,7 +18,7 @@ using Events = std::vector<std::string>;
 
 // Records every report as a short text; answers the stop question through stopWhen.
 class RecordingReport : public ConversionReport {
-public:
+  public:
     void FileStarted(const std::string& fileName) override { Add("file " + fileName); }
     void FileUnreadable(const std::string& fileName, const std::string& description) override {
         Add("unreadable " + fileName + ": " + description);
@@ -26,17 +26,22 @@ public:
     void LineTaken(std::u16string_view reading, std::u16string_view word) override {
         Add("line " + ToUtf8(reading) + " " + ToUtf8(word));
     }
-    void ReadingCount(std::int32_t readings) override { Add("readings " + std::to_string(readings)); }
+    void ReadingCount(std::int32_t readings) override {
+        Add("readings " + std::to_string(readings));
+    }
     void WordCount(std::int32_t words) override { Add("words " + std::to_string(words)); }
     void ProblemFound(const LineProblem& p) override {
         static const char* const kKinds[] = {"no slot", "too many words", "replaced"};
-        Add("problem " + p.fileName + ":" + std::to_string(p.line) + " " + kKinds[static_cast<int>(p.kind)]);
+        Add("problem " + p.fileName + ":" + std::to_string(p.line) + " " +
+            kKinds[static_cast<int>(p.kind)]);
         problems.push_back(p);
     }
     void RecordBuilt(std::int32_t number, std::int32_t readings) override {
         Add("built " + std::to_string(number) + "/" + std::to_string(readings));
     }
-    void TableRefused(const BuildError& error) override { Add("refused " + DescribeBuildError(error)); }
+    void TableRefused(const BuildError& error) override {
+        Add("refused " + DescribeBuildError(error));
+    }
     void WritingStarted() override { Add("writing"); }
     void WriteFailed(const std::string& path, const std::string& error) override {
         Add("write failed " + path + ": " + error);
@@ -60,7 +65,7 @@ public:
     long yields = 0;
     std::function<bool(const Events&)> stopWhen;
 
-private:
+  private:
     void Add(std::string event) { events.push_back(std::move(event)); }
 };
 
@@ -75,7 +80,8 @@ Bytes DictionaryBytes(const std::vector<ReadingGroup>& groups) {
     const BuiltDictionary built = Built(groups);
     Bytes bytes;
     for (std::int32_t v : built.header.offsets) {
-        for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * b)));
+        for (int b = 0; b < 4; ++b)
+            bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * b)));
     }
     bytes.insert(bytes.end(), built.body.begin(), built.body.end());
     return bytes;
@@ -93,19 +99,29 @@ TEST(ConvertDictionaries, ReportsEachStepInOrderAndWritesTheMergedTable) {
     EXPECT_EQ(outcome.wordCount, 4);
     EXPECT_EQ(report.events, (Events{
                                  "file a.u",
-                                 "line あい 愛", "readings 1", "words 1",
-                                 "line あい 藍", "words 2",
+                                 "line あい 愛",
+                                 "readings 1",
+                                 "words 1",
+                                 "line あい 藍",
+                                 "words 2",
                                  "file b.u",
-                                 "line あい 愛", "words 2",  // seen before: reported, nothing added
-                                 "line か 蚊", "readings 2", "words 3",
-                                 "line あい 哀", "words 4",
-                                 "built 1/2", "built 2/2",
+                                 "line あい 愛",
+                                 "words 2",  // seen before: reported, nothing added
+                                 "line か 蚊",
+                                 "readings 2",
+                                 "words 3",
+                                 "line あい 哀",
+                                 "words 4",
+                                 "built 1/2",
+                                 "built 2/2",
                                  "writing",
                              }));
     // One yield per line (blank ones too), per record and per written byte.
-    const long bodyBytes = static_cast<long>(Built({{u"あい", {u"愛", u"藍", u"哀"}}, {u"か", {u"蚊"}}}).body.size());
+    const long bodyBytes =
+        static_cast<long>(Built({{u"あい", {u"愛", u"藍", u"哀"}}, {u"か", {u"蚊"}}}).body.size());
     EXPECT_EQ(report.yields, 4 + 3 + 2 + bodyBytes);
-    EXPECT_EQ(ReadFile("TAMA.DIC"), DictionaryBytes({{u"あい", {u"愛", u"藍", u"哀"}}, {u"か", {u"蚊"}}}));
+    EXPECT_EQ(ReadFile("TAMA.DIC"),
+              DictionaryBytes({{u"あい", {u"愛", u"藍", u"哀"}}, {u"か", {u"蚊"}}}));
 }
 
 TEST(ConvertDictionaries, KeepsTheTableOrderOfSymbolsAndKana) {
@@ -116,7 +132,7 @@ TEST(ConvertDictionaries, KeepsTheTableOrderOfSymbolsAndKana) {
     RecordingReport report;
     ASSERT_EQ(ConvertDictionaries({"a.u"}, report).result, Result::Written);
     const std::vector<ReadingGroup> expected = {
-        {u"、ん", {u"5"}}, {u"、あ", {u"7"}}, {u"！", {u"2"}}, {u"ー", {u"3"}},
+        {u"、ん", {u"5"}}, {u"、あ", {u"7"}},     {u"！", {u"2"}}, {u"ー", {u"3"}},
         {u"ぁ", {u"9"}},   {u"あ", {u"1", u"8"}}, {u"い", {u"6"}}, {u"ヴ", {u"4"}},
     };
     const Bytes written = ReadFile("TAMA.DIC");
@@ -135,7 +151,8 @@ TEST(ConvertDictionaries, CountsWordsOfTheEmptyReadingButNeverWritesThem) {
     EXPECT_EQ(outcome.readingCount, 1);
     EXPECT_EQ(outcome.wordCount, 2);
     EXPECT_EQ(report.Without({"built", "writing"}),
-              (Events{"file a.u", "line  空", "words 1", "line あ ", "readings 1", "words 2", "line  空", "words 2"}));
+              (Events{"file a.u", "line  空", "words 1", "line あ ", "readings 1", "words 2",
+                      "line  空", "words 2"}));
     EXPECT_EQ(ReadFile("TAMA.DIC"), DictionaryBytes({{u"あ", {u""}}}));
 }
 
@@ -148,7 +165,9 @@ TEST(ConvertDictionaries, WritesNothingWhenNoLineGivesAReading) {
         RecordingReport report;
         EXPECT_EQ(ConvertDictionaries(files, report).result, Result::NothingToWrite);
         for (const std::string& e : report.events) {
-            EXPECT_TRUE(e.rfind("file", 0) == 0 || e.rfind("line", 0) == 0 || e.rfind("words", 0) == 0) << e;
+            EXPECT_TRUE(e.rfind("file", 0) == 0 || e.rfind("line", 0) == 0 ||
+                        e.rfind("words", 0) == 0)
+                << e;
         }
         EXPECT_FALSE(std::filesystem::exists("TAMA.DIC"));
     }
@@ -170,7 +189,9 @@ TEST(ConvertDictionaries, ReportsAnUnreadableFileAndConvertsTheOthers) {
 TEST(ConvertDictionaries, LeavesOutLinesItCannotStoreAndSaysWhere) {
     const WorkingFolder folder("tama-engine-problems");
     std::u16string text = u"カナ 仮名\n漢 字\nabc x\n\uFF71 y\nあ é\n";
-    for (int i = 0; i < 103; ++i) text += u"い 語" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) + std::u16string(static_cast<std::size_t>(i / 10), u'x') + u"\n";
+    for (int i = 0; i < 103; ++i)
+        text += u"い 語" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) +
+                std::u16string(static_cast<std::size_t>(i / 10), u'x') + u"\n";
     folder.Write("a.u", text);
     RecordingReport report;
     const ConversionOutcome outcome = ConvertDictionaries({"a.u"}, report);
@@ -181,13 +202,15 @@ TEST(ConvertDictionaries, LeavesOutLinesItCannotStoreAndSaysWhere) {
     EXPECT_EQ(outcome.problems, 7);
     EXPECT_EQ(report.Without({"file", "line", "readings", "words", "built", "writing"}),
               (Events{"problem a.u:1 no slot", "problem a.u:2 no slot", "problem a.u:3 no slot",
-                      "problem a.u:4 no slot", "problem a.u:5 replaced", "problem a.u:107 too many words",
-                      "problem a.u:108 too many words"}));
+                      "problem a.u:4 no slot", "problem a.u:5 replaced",
+                      "problem a.u:107 too many words", "problem a.u:108 too many words"}));
     EXPECT_EQ(report.problems[4].character, U'é');
     EXPECT_EQ(report.problems[5].word, u"語1xxxxxxxxxx");  // the 102nd distinct word
 
     std::vector<std::u16string> kept;
-    for (int i = 0; i < 101; ++i) kept.push_back(u"語" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) + std::u16string(static_cast<std::size_t>(i / 10), u'x'));
+    for (int i = 0; i < 101; ++i)
+        kept.push_back(u"語" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) +
+                       std::u16string(static_cast<std::size_t>(i / 10), u'x'));
     EXPECT_EQ(ReadFile("TAMA.DIC"), DictionaryBytes({{u"あ", {u"?"}}, {u"い", kept}}));
     for (const LineProblem& p : report.problems) EXPECT_FALSE(DescribeLineProblem(p).empty());
 }
@@ -204,13 +227,17 @@ TEST(ConvertDictionaries, StopsWhenAskedAndLeavesTheOldDictionary) {
         std::function<bool(const Events&)> stop;
         std::string lastEvent;
     };
-    auto lastIs = [](std::string event) { return [event](const Events& e) { return !e.empty() && e.back() == event; }; };
+    auto lastIs = [](std::string event) {
+        return [event](const Events& e) { return !e.empty() && e.back() == event; };
+    };
     long bytesSeen = 0;
     const Case cases[] = {
         {"while reading", lastIs("words 2"), "words 2"},
         {"during the build", lastIs("built 2/4"), "built 2/4"},
         {"after the last record", lastIs("built 4/4"), "built 4/4"},
-        {"while writing", [&](const Events& e) { return !e.empty() && e.back() == "writing" && ++bytesSeen > 5; }, "writing"},
+        {"while writing",
+         [&](const Events& e) { return !e.empty() && e.back() == "writing" && ++bytesSeen > 5; },
+         "writing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.when);
@@ -229,7 +256,9 @@ TEST(ConvertDictionaries, RefusesATableBeyondTheFormatAndWritesNothing) {
     RecordingReport report;
     EXPECT_EQ(ConvertDictionaries({"a.u"}, report).result, Result::Refused);
     ASSERT_FALSE(report.events.empty());
-    EXPECT_EQ(report.events.back().rfind("refused the record of the reading \"あ\" is 80007 bytes long", 0), 0u)
+    EXPECT_EQ(report.events.back().rfind(
+                  "refused the record of the reading \"あ\" is 80007 bytes long", 0),
+              0u)
         << report.events.back();
     EXPECT_FALSE(std::filesystem::exists("TAMA.DIC"));
 }
@@ -239,7 +268,8 @@ TEST(ConvertDictionaries, ReportsAFailedWrite) {
     folder.Write("a.u", u"あ 愛\n");
     RecordingReport report;
     EXPECT_EQ(ConvertDictionaries({"a.u"}, report, "missing/TAMA.DIC").result, Result::WriteFailed);
-    EXPECT_EQ(report.events.back().rfind("write failed missing/TAMA.DIC: ", 0), 0u) << report.events.back();
+    EXPECT_EQ(report.events.back().rfind("write failed missing/TAMA.DIC: ", 0), 0u)
+        << report.events.back();
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ TEST(SplitDictionaryLine, FollowsTheSeparatorOfTheFirstField) {
         {u"", 0, u"", u""},
         {u"あ\t\t\t愛\t\t余\t分", 4, u"あ", u"愛"},  // later fields change nothing
         {u"あ 愛\r\r", 3, u"あ", u"愛"},             // a run of CRs counts once
-        {u"あ\r 愛", 2, u"あ", u" 愛"},               // after a CR, a blank no longer separates
+        {u"あ\r 愛", 2, u"あ", u" 愛"},              // after a CR, a blank no longer separates
         {u"あ ", 2, u"あ", u""},
     };
     for (const SplitCase& c : cases) {

@@ -34,7 +34,8 @@ inline Bytes EucJp(const std::u16string& text) {
 
 inline void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 inline Bytes ReadFile(const std::filesystem::path& path) {
@@ -44,10 +45,11 @@ inline Bytes ReadFile(const std::filesystem::path& path) {
 
 // A fresh folder that the test works in; it is made the working directory and removed after.
 class WorkingFolder {
-public:
+  public:
     explicit WorkingFolder(const std::string& name)
         : previous_(std::filesystem::current_path()),
-          path_(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
+          path_(std::filesystem::temp_directory_path() /
+                (name + "-" + std::to_string(::getpid()))) {
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
         std::filesystem::current_path(path_);
@@ -58,9 +60,11 @@ public:
     }
     const std::filesystem::path& path() const { return path_; }
 
-    void Write(const std::string& name, const std::u16string& text) const { WriteFile(path_ / name, EucJp(text)); }
+    void Write(const std::string& name, const std::u16string& text) const {
+        WriteFile(path_ / name, EucJp(text));
+    }
 
-private:
+  private:
     std::filesystem::path previous_;
     std::filesystem::path path_;
 };

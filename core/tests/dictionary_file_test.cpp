@@ -34,13 +34,15 @@ Bytes ReadFile(const fs::path& path) {
 
 void WriteBytes(const fs::path& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 Bytes HeaderBytes(const IndexHeader& header) {
     Bytes out;
     for (std::int32_t v : header.offsets) {
-        for (int b = 0; b < 4; ++b) out.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * b)));
+        for (int b = 0; b < 4; ++b)
+            out.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * b)));
     }
     return out;
 }
@@ -51,16 +53,16 @@ TEST(BuildDictionary, MakesTheWorkedExampleByteForByte) {
         const std::int32_t expected = s == 0 ? 0 : s == 2 ? 9 : s == 4 ? 21 : s == 84 ? 30 : -1;
         EXPECT_EQ(built.header.offsets[static_cast<std::size_t>(s)], expected) << "slot " << s;
     }
-    EXPECT_EQ(built.body, (Bytes{0x09, 0x00, 0x81, 0x41, 0x00, 0x01, 0x81, 0x43, 0x00,
-                                 0x0C, 0x00, 0x82, 0xA0, 0x00, 0x02, 0x88, 0xA4, 0x00, 0x97, 0x95, 0x00,
-                                 0x09, 0x00, 0x82, 0xA2, 0x00, 0x01, 0x88, 0xDD, 0x00,
-                                 0xFF, 0xFF, 0x83, 0x94, 0x00, 0x01, 0x83, 0x94, 0x00,
-                                 0x00}));
+    EXPECT_EQ(built.body, (Bytes{0x09, 0x00, 0x81, 0x41, 0x00, 0x01, 0x81, 0x43, 0x00, 0x0C,
+                                 0x00, 0x82, 0xA0, 0x00, 0x02, 0x88, 0xA4, 0x00, 0x97, 0x95,
+                                 0x00, 0x09, 0x00, 0x82, 0xA2, 0x00, 0x01, 0x88, 0xDD, 0x00,
+                                 0xFF, 0xFF, 0x83, 0x94, 0x00, 0x01, 0x83, 0x94, 0x00, 0x00}));
 }
 
 TEST(BuildDictionary, PutsTheEndMarkOnASingleRecord) {
     const BuiltDictionary built = Build({{u"あ", {u"愛"}}});
-    for (int s = 0; s < kSlotCount; ++s) EXPECT_EQ(built.header.offsets[static_cast<std::size_t>(s)], s == 2 ? 0 : -1);
+    for (int s = 0; s < kSlotCount; ++s)
+        EXPECT_EQ(built.header.offsets[static_cast<std::size_t>(s)], s == 2 ? 0 : -1);
     EXPECT_EQ(built.body, (Bytes{0xFF, 0xFF, 0x82, 0xA0, 0x00, 0x01, 0x88, 0xA4, 0x00, 0x00}));
 }
 
@@ -69,22 +71,23 @@ TEST(BuildDictionary, StoresAnEmptyWordAsItsTerminatorAlone) {
     EXPECT_EQ(built.header.offsets[0], -1);
     EXPECT_EQ(built.header.offsets[2], 0);
     EXPECT_EQ(built.header.offsets[84], 7);
-    EXPECT_EQ(built.body, (Bytes{0x07, 0x00, 0x82, 0xA0, 0x00, 0x01, 0x00,
-                                 0xFF, 0xFF, 0x83, 0x94, 0x00, 0x02, 0x00, 'x', 0x00,
-                                 0x00}));
+    EXPECT_EQ(built.body, (Bytes{0x07, 0x00, 0x82, 0xA0, 0x00, 0x01, 0x00, 0xFF, 0xFF, 0x83, 0x94,
+                                 0x00, 0x02, 0x00, 'x', 0x00, 0x00}));
 }
 
 TEST(BuildDictionary, ReportsEachGroupAndStopsWhenAsked) {
     std::vector<std::pair<int, int>> calls;
-    BuildResult result = BuildDictionary(kWorkedExample, [&](std::int32_t built, std::int32_t total) {
-        calls.emplace_back(built, total);
-        return true;
-    });
+    BuildResult result =
+        BuildDictionary(kWorkedExample, [&](std::int32_t built, std::int32_t total) {
+            calls.emplace_back(built, total);
+            return true;
+        });
     EXPECT_EQ(result.status, BuildResult::Status::Built);
     EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
 
     for (const int stopAt : {1, 4}) {  // also after the last group: no result
-        result = BuildDictionary(kWorkedExample, [&](std::int32_t built, std::int32_t) { return built < stopAt; });
+        result = BuildDictionary(kWorkedExample,
+                                 [&](std::int32_t built, std::int32_t) { return built < stopAt; });
         EXPECT_EQ(result.status, BuildResult::Status::Stopped);
         EXPECT_TRUE(result.dictionary.body.empty());
     }
@@ -105,8 +108,16 @@ TEST(BuildDictionary, RefusesWhatTheFormatCannotHold) {
         {"katakana initial", {{u"あ", {u"x"}}, {u"カ", {u"x"}}}, Kind::NoSlot, u"カ", 0},
         {"kanji initial", {{u"愛", {u"x"}}}, Kind::NoSlot, u"愛", 0},
         {"no words", {{u"あ", {}}}, Kind::NoWords, u"あ", 0},
-        {"256 words", {{u"あ", std::vector<std::u16string>(256, u"x")}}, Kind::TooManyWords, u"あ", 256},
-        {"long record not last", {{u"あ", {longWord}}, {u"い", {u"x"}}}, Kind::RecordTooLong, u"あ", 80007},
+        {"256 words",
+         {{u"あ", std::vector<std::u16string>(256, u"x")}},
+         Kind::TooManyWords,
+         u"あ",
+         256},
+        {"long record not last",
+         {{u"あ", {longWord}}, {u"い", {u"x"}}},
+         Kind::RecordTooLong,
+         u"あ",
+         80007},
         {"NUL in a word", {{u"あ", {std::u16string(u"a\0b", 3)}}}, Kind::NulCharacter, u"あ", 0},
     };
     // Records of about 64,000 bytes each: the 32nd passes 2,000,000 bytes.
@@ -119,7 +130,8 @@ TEST(BuildDictionary, RefusesWhatTheFormatCannotHold) {
         if (firstOver == 0 && bytes > kMaxRecordBytes) firstOver = i;
     }
     ASSERT_EQ(firstOver, 31u);
-    cases.push_back({"records over 2,000,000 bytes", tooLarge, Kind::BodyTooLarge, tooLarge[firstOver].reading, 0});
+    cases.push_back({"records over 2,000,000 bytes", tooLarge, Kind::BodyTooLarge,
+                     tooLarge[firstOver].reading, 0});
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,7 +148,8 @@ TEST(BuildDictionary, RefusesWhatTheFormatCannotHold) {
 
 TEST(BuildDictionary, AcceptsALongLastRecordAndABodyAtTheLimit) {
     const std::u16string longWord(40000, u'愛');
-    EXPECT_EQ(BuildDictionary({{{u"あ", {u"x"}}, {u"い", {longWord}}}}, nullptr).status, BuildResult::Status::Built);
+    EXPECT_EQ(BuildDictionary({{{u"あ", {u"x"}}, {u"い", {longWord}}}}, nullptr).status,
+              BuildResult::Status::Built);
 
     // One record of exactly 2,000,000 bytes: 2 + 2 + 1 + 1 + words of 1,999,994 bytes.
     std::vector<std::u16string> words(255, std::u16string(3921, u'a'));  // 3922 bytes each
@@ -168,7 +181,7 @@ TEST(LengthBytes, TakeBits0To15) {
 }
 
 class WriteDictionaryFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         folder_ = fs::temp_directory_path() /
                   ("tama-write-" + std::to_string(::getpid()) + "-" +
@@ -196,10 +209,11 @@ TEST_F(WriteDictionaryFileTest, WritesHeaderAndBodyOverALongerFileAndKeepsItsPer
     ::chmod(target.c_str(), 0640);
 
     std::vector<std::pair<int, int>> calls;
-    const WriteResult result = WriteDictionaryFile(target, built_.header, built_.body, [&](std::int32_t i, std::int32_t last) {
-        calls.emplace_back(i, last);
-        return true;
-    });
+    const WriteResult result = WriteDictionaryFile(target, built_.header, built_.body,
+                                                   [&](std::int32_t i, std::int32_t last) {
+                                                       calls.emplace_back(i, last);
+                                                       return true;
+                                                   });
     ASSERT_TRUE(result.ok()) << result.error;
 
     Bytes expected = HeaderBytes(built_.header);
@@ -207,7 +221,8 @@ TEST_F(WriteDictionaryFileTest, WritesHeaderAndBodyOverALongerFileAndKeepsItsPer
     EXPECT_EQ(ReadFile(target), expected);
     EXPECT_EQ(expected.size(), 380u);
     ASSERT_EQ(calls.size(), 40u);
-    for (int i = 0; i < 40; ++i) EXPECT_EQ(calls[static_cast<std::size_t>(i)], std::make_pair(i, 39));
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(calls[static_cast<std::size_t>(i)], std::make_pair(i, 39));
     EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0640));
     EXPECT_EQ(FolderContents(), std::vector<fs::path>{"TAMA.DIC"});
 }
@@ -232,7 +247,8 @@ TEST_F(WriteDictionaryFileTest, LeavesTheOldFileAndNoTemporaryFileWhenItFails) {
     EXPECT_EQ(FolderContents(), (std::vector<fs::path>{"TAMA.DIC", "busy"}));
 
     // A folder that does not exist.
-    result = WriteDictionaryFile(folder_ / "missing" / "TAMA.DIC", built_.header, built_.body, nullptr);
+    result =
+        WriteDictionaryFile(folder_ / "missing" / "TAMA.DIC", built_.header, built_.body, nullptr);
     EXPECT_EQ(result.status, WriteResult::Status::Failed);
     EXPECT_NE(result.error.find("No such file"), std::string::npos) << result.error;
 }
@@ -243,10 +259,12 @@ TEST_F(WriteDictionaryFileTest, LeavesTheOldFileWhenTheDiskRunsOutOfRoomHalfWay)
     const Bytes old(5000, 0xAB);
     const fs::path target = folder_ / "TAMA.DIC";
     WriteBytes(target, old);
-    const BuiltDictionary big = Build({{u"あ", std::vector<std::u16string>(200, std::u16string(1000, u'a'))}});
+    const BuiltDictionary big =
+        Build({{u"あ", std::vector<std::u16string>(200, std::u16string(1000, u'a'))}});
     ASSERT_GT(big.body.size(), 150000u);
 
-    EXPECT_EXIT(WriteUnderAFileSizeLimit(target, big), ::testing::ExitedWithCode(3), "File too large");
+    EXPECT_EXIT(WriteUnderAFileSizeLimit(target, big), ::testing::ExitedWithCode(3),
+                "File too large");
     EXPECT_EQ(ReadFile(target), old);
     EXPECT_EQ(FolderContents(), std::vector<fs::path>{"TAMA.DIC"});
 }
@@ -255,7 +273,8 @@ TEST_F(WriteDictionaryFileTest, ReplacesTheTargetOfASymbolicLink) {
     fs::create_directory(folder_ / "real");
     WriteBytes(folder_ / "real" / "TAMA.DIC", Bytes(10, 1));
     fs::create_symlink("real/TAMA.DIC", folder_ / "TAMA.DIC");
-    ASSERT_TRUE(WriteDictionaryFile(folder_ / "TAMA.DIC", built_.header, built_.body, nullptr).ok());
+    ASSERT_TRUE(
+        WriteDictionaryFile(folder_ / "TAMA.DIC", built_.header, built_.body, nullptr).ok());
     EXPECT_TRUE(fs::is_symlink(folder_ / "TAMA.DIC"));
     EXPECT_EQ(fs::file_size(folder_ / "real" / "TAMA.DIC"), 380u);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / "real"), {}), 1);

@@ -16,10 +16,10 @@ struct CodeCase {
 
 TEST(LegacyCode, IsTheSignedCodePage932ValueOfTheFirstCharacter) {
     const CodeCase cases[] = {
-        {u"ぁ", kLegacySmallA},  {u"ん", kLegacyN},         {u"ヴ", kLegacyVu},
+        {u"ぁ", kLegacySmallA},   {u"ん", kLegacyN},          {u"ヴ", kLegacyVu},
         {u"０", kLegacyWideZero}, {u"ｚ", kLegacyWideSmallZ}, {u"a", 97},
         {u"\uFF71", 177},         {u"あい", -32096},          {u"𠀋", 63},  // no code page 932 form
-        {u"\u301C", -32416},      // best fit: the wave dash becomes 0x8160
+        {u"\u301C", -32416},  // best fit: the wave dash becomes 0x8160
     };
     for (const auto& c : cases) {
         EXPECT_EQ(LegacyCode(c.text), c.code) << "for U+" << std::hex << int(c.text[0]);
@@ -35,22 +35,23 @@ TEST(LegacyCode, RefusesAnEmptyText) {
 
 TEST(InitialSlot, GivesHiraganaTheirSlotsAndVuSlot84) {
     const std::pair<std::u16string, int> cases[] = {
-        {u"ぁ", 1}, {u"あいう", 2}, {u"お", 10}, {u"か", 11}, {u"ゎ", 78}, {u"わ", 79},
-        {u"を", 82}, {u"ん", 83}, {u"ヴぁ", 84},
+        {u"ぁ", 1},  {u"あいう", 2}, {u"お", 10}, {u"か", 11},   {u"ゎ", 78},
+        {u"わ", 79}, {u"を", 82},    {u"ん", 83}, {u"ヴぁ", 84},
     };
     for (const auto& [reading, slot] : cases) EXPECT_EQ(InitialSlot(reading), slot);
 }
 
 TEST(InitialSlot, PutsEveryTwoByteCharacterBelowSmallAIntoSlot0) {
-    for (const char16_t c : {u'\u3001', u'\u30FC', u'\u30FB', u'\u301C', u'\uFF01', u'０', u'\uFF21'}) {
+    for (const char16_t c :
+         {u'\u3001', u'\u30FC', u'\u30FB', u'\u301C', u'\uFF01', u'０', u'\uFF21'}) {
         EXPECT_EQ(InitialSlot(std::u16string(1, c) + u"あ"), 0) << "for U+" << std::hex << int(c);
     }
 }
 
 TEST(InitialSlot, GivesNoSlotToOtherInitials) {
     const std::pair<std::u16string, int> cases[] = {
-        {u"\u30A2", 163}, {u"\u4E9C", 1537}, {u"a", 32195}, {u"\uFF71", 32275},
-        {u"?", 32161},    {u"𠀋", 32161},
+        {u"\u30A2", 163},   {u"\u4E9C", 1537}, {u"a", 32195},
+        {u"\uFF71", 32275}, {u"?", 32161},     {u"𠀋", 32161},
     };
     for (const auto& [reading, slot] : cases) {
         EXPECT_EQ(InitialSlot(reading), slot);
@@ -83,7 +84,7 @@ TEST(LegacyBytes, ReplaceWhatCodePage932CannotHoldByOneQuestionMark) {
 }
 
 TEST(LegacyBytes, DecodeBrokenBytesToAValidText) {
-    EXPECT_EQ(FromLegacyBytes(Bytes{0x82, 0xA0, 0x82}), u"あ");        // lone lead at the end
+    EXPECT_EQ(FromLegacyBytes(Bytes{0x82, 0xA0, 0x82}), u"あ");         // lone lead at the end
     EXPECT_EQ(FromLegacyBytes(Bytes{0x82, 0x0A, 0x61}), u"\uFFFD\na");  // lead before a non-trail
 }
 
@@ -94,7 +95,7 @@ TEST(CutToLegacyBytes, KeepsWholeCharactersWithinTheLimit) {
     EXPECT_EQ(CutToLegacyBytes(sixteen, 32), sixteen);
     EXPECT_EQ(CutToLegacyBytes(seventeen, 32), sixteen);
     EXPECT_EQ(CutToLegacyBytes(forty, 32), std::u16string(32, u'a'));
-    EXPECT_EQ(CutToLegacyBytes(u"aあい", 4), u"aあ");  // the cut falls inside い: dropped
+    EXPECT_EQ(CutToLegacyBytes(u"aあい", 4), u"aあ");       // the cut falls inside い: dropped
     EXPECT_EQ(CutToLegacyBytes(u"\u301C", 32), u"\u301C");  // unchanged, not its best-fit twin
     EXPECT_EQ(CutToLegacyBytes(u"あ", 0), u"");
 }

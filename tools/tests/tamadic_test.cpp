@@ -25,7 +25,8 @@ std::string ReadText(const char* path) {
 }
 
 ToolRun Tamadic(const std::string& args) {
-    const std::string command = std::string("'") + TAMADIC_PATH + "' " + args + " >out.txt 2>err.txt";
+    const std::string command =
+        std::string("'") + TAMADIC_PATH + "' " + args + " >out.txt 2>err.txt";
     const int raw = std::system(command.c_str());
     ToolRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadText("out.txt"), ReadText("err.txt")};
     std::filesystem::remove("out.txt");
@@ -37,7 +38,8 @@ Bytes DictionaryFile(const std::vector<ReadingGroup>& groups) {
     const BuildResult built = BuildDictionary(groups, nullptr);
     Bytes bytes;
     for (std::int32_t v : built.dictionary.header.offsets) {
-        for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * b)));
+        for (int b = 0; b < 4; ++b)
+            bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * b)));
     }
     bytes.insert(bytes.end(), built.dictionary.body.begin(), built.dictionary.body.end());
     return bytes;
@@ -65,10 +67,12 @@ TEST(Tamadic, WarnsWithTheFileAndLineOfEachLineItCannotStore) {
     folder.Write("a.u", u"あ 愛\nカナ 仮名\nい é\n");
     const ToolRun run = Tamadic("build a.u");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err,
-              "a.u:2: the reading \"カナ\" does not begin with a hiragana, \"ヴ\" or a full-width symbol; the "
-              "line is left out\n"
-              "a.u:3: the character U+00E9 (é) has no code page 932 form and is written as \"?\"\n");
+    EXPECT_EQ(
+        run.err,
+        "a.u:2: the reading \"カナ\" does not begin with a hiragana, \"ヴ\" or a full-width "
+        "symbol; the "
+        "line is left out\n"
+        "a.u:3: the character U+00E9 (é) has no code page 932 form and is written as \"?\"\n");
     EXPECT_EQ(ReadFile("TAMA.DIC"), DictionaryFile({{u"あ", {u"愛"}}, {u"い", {u"?"}}}));
 }
 
@@ -84,10 +88,15 @@ TEST(Tamadic, ExitsWithTheStatusOfWhatHappened) {
         bool written;
     };
     const Case cases[] = {
-        {"build blank.u", 1, "tamadic: no line gave a reading (0 readings, 0 words); nothing was written", false},
-        {"build gone.u good.u", 2, "tamadic: cannot read gone.u: No such file or directory; it is left out", true},
-        {"build huge.u", 2, "tamadic: the dictionary cannot be built: the record of the reading \"あ\" is 80007", false},
-        {"build -o missing/x.dic good.u", 2, "tamadic: cannot create a file beside missing/x.dic", false},
+        {"build blank.u", 1,
+         "tamadic: no line gave a reading (0 readings, 0 words); nothing was written", false},
+        {"build gone.u good.u", 2,
+         "tamadic: cannot read gone.u: No such file or directory; it is left out", true},
+        {"build huge.u", 2,
+         "tamadic: the dictionary cannot be built: the record of the reading \"あ\" is 80007",
+         false},
+        {"build -o missing/x.dic good.u", 2, "tamadic: cannot create a file beside missing/x.dic",
+         false},
         {"", 2, "tamadic: no command given\nUsage:", false},
         {"build", 2, "tamadic: no text dictionary given", false},
         {"build -o", 2, "tamadic: -o needs a file name", false},
