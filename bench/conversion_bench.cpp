@@ -2,67 +2,30 @@
 // under 2,000,000 bytes, converted and written.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <algorithm>
-#include <fstream>
 #include <map>
 
 #include "converter/conversion_engine.h"
 #include "converter/dictionary_line.h"
 #include "converter/text_dictionary.h"
-#include "text_dictionary_generator.h"
+#include "large_input.h"
+#include "quiet_report.h"
 
 namespace {
 
-constexpr std::size_t kRecordBytes = 1999000;
+using tama::bench::QuietReport;
+using Input = tama::bench::LargeInput;
 
-class QuietReport : public tama::ConversionReport {
-  public:
-    void FileStarted(const std::string&) override {}
-    void FileUnreadable(const std::string&, const std::string&) override {}
-    void LineTaken(std::u16string_view, std::u16string_view) override {}
-    void ReadingCount(std::int32_t) override {}
-    void WordCount(std::int32_t) override {}
-    void ProblemFound(const tama::LineProblem&) override {}
-    void RecordBuilt(std::int32_t, std::int32_t) override {}
-    void TableRefused(const tama::BuildError&) override {}
-    void WritingStarted() override {}
-    void WriteFailed(const std::string&, const std::string&) override {}
-    void Yield() override {}
-    bool StopRequested() override { return false; }
-};
-
-// The generated input, written once per process into a folder of its own.
-struct Input {
-    Input()
-        : folder(std::filesystem::temp_directory_path() /
-                 ("tama-bench-" + std::to_string(::getpid()))) {
-        std::filesystem::create_directories(folder);
-        dictionary = tama::bench::GenerateTextDictionary(kRecordBytes);
-        std::ofstream(file, std::ios::binary)
-            .write(reinterpret_cast<const char*>(dictionary.text.data()),
-                   static_cast<std::streamsize>(dictionary.text.size()));
-    }
-    ~Input() { std::filesystem::remove_all(folder); }
-
-    std::filesystem::path folder;
-    std::string file = (folder / "large.u").string();
-    tama::bench::GeneratedDictionary dictionary;
-};
-
-const Input& TheInput() {
-    static const Input input;
-    return input;
-}
+const Input& TheInput() { return tama::bench::TheLargeInput(); }
 
 void BM_ConvertLargestDictionary(benchmark::State& state) {
     const Input& input = TheInput();
     QuietReport report;
     for (auto _ : state) {
         const auto outcome =
-            tama::ConvertDictionaries({input.file}, report, input.folder / "TAMA.DIC");
+            tama::ConvertDictionaries({input.path()}, report, input.folder / "TAMA.DIC");
         if (outcome.result != tama::ConversionOutcome::Result::Written)
             state.SkipWithError("not written");
         benchmark::DoNotOptimize(outcome);
@@ -85,7 +48,7 @@ BENCHMARK(BM_DecodeLargestDictionary)->Unit(benchmark::kMillisecond);
 // The groups of the generated input in table order, as the engine gives them to the builder.
 std::vector<tama::ReadingGroup> GroupsOfTheInput() {
     const Input& input = TheInput();
-    const tama::TextDictionary text = tama::LoadTextDictionary(input.file);
+    const tama::TextDictionary text = tama::LoadTextDictionary(input.path());
     std::map<std::u16string, std::vector<std::u16string>> readings;  // all hiragana-first here
     std::vector<tama::ReadingGroup> symbols;
     tama::ForEachTextLine(text.text, [&](std::u16string_view line) {

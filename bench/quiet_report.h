@@ -1,0 +1,25 @@
+#pragma once
+
+// A report that shows nothing and never stops, as a quiet command-line run has.
+
+#include "converter/conversion_engine.h"
+
+namespace tama::bench {
+
+class QuietReport final : public ConversionReport {
+public:
+    void FileStarted(const std::string&) override {}
+    void FileUnreadable(const std::string&, const std::string&) override {}
+    void LineTaken(std::u16string_view, std::u16string_view) override {}
+    void ReadingCount(std::int32_t) override {}
+    void WordCount(std::int32_t) override {}
+    void ProblemFound(const LineProblem&) override {}
+    void RecordBuilt(std::int32_t, std::int32_t) override {}
+    void TableRefused(const BuildError&) override {}
+    void WritingStarted() override {}
+    void WriteFailed(const std::string&, const std::string&) override {}
+    void Yield() override {}
+    bool StopRequested() override { return false; }
+};
+
+}  // namespace tama::bench
