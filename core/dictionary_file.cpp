@@ -122,6 +122,16 @@ BuildResult BuildDictionary(std::span<const ReadingGroup> groups, const BuildPro
     return BuildResult{BuildResult::Status::Built, std::move(built), {}};
 }
 
+std::vector<std::uint8_t> EncodeIndexHeader(const IndexHeader& header) {
+    std::vector<std::uint8_t> bytes(kHeaderBytes);
+    for (std::size_t s = 0; s < header.offsets.size(); ++s) {
+        const auto v = static_cast<std::uint32_t>(header.offsets[s]);
+        for (std::size_t b = 0; b < 4; ++b)
+            bytes[4 * s + b] = static_cast<std::uint8_t>(v >> (8 * b));
+    }
+    return bytes;
+}
+
 namespace {
 
 std::string SystemError(const std::string& what, const std::filesystem::path& path, int error) {
@@ -217,12 +227,7 @@ WriteResult WriteDictionaryFile(const std::filesystem::path& givenPath, const In
     TemporaryFile file(path);
     if (file.fd() < 0) return failed(SystemError("cannot create a file beside", path, errno));
 
-    std::array<std::uint8_t, kHeaderBytes> headerBytes;
-    for (std::size_t s = 0; s < header.offsets.size(); ++s) {
-        const auto v = static_cast<std::uint32_t>(header.offsets[s]);
-        for (std::size_t b = 0; b < 4; ++b)
-            headerBytes[4 * s + b] = static_cast<std::uint8_t>(v >> (8 * b));
-    }
+    const std::vector<std::uint8_t> headerBytes = EncodeIndexHeader(header);
     if (!WriteAll(file.fd(), headerBytes.data(), headerBytes.size())) {
         return failed(SystemError("cannot write", path, errno));
     }

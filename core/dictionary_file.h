@@ -68,6 +68,9 @@ struct BuildResult {
 // returns whether to go on.
 using BuildProgress = std::function<bool(std::int32_t built, std::int32_t total)>;
 
+// The header's bytes as the file holds them: 85 little-endian signed 32-bit entries.
+std::vector<std::uint8_t> EncodeIndexHeader(const IndexHeader& header);
+
 inline std::uint8_t LowByte(std::int32_t length) {
     return static_cast<std::uint8_t>(length & 0xFF);
 }

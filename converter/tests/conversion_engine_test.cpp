@@ -11,6 +11,7 @@ namespace tama {
 namespace {
 
 using tama::testing::Bytes;
+using tama::testing::DictionaryFileBytes;
 using tama::testing::ReadFile;
 using tama::testing::WorkingFolder;
 using Result = ConversionOutcome::Result;
@@ -75,18 +76,6 @@ BuiltDictionary Built(const std::vector<ReadingGroup>& groups) {
     return std::move(result.dictionary);
 }
 
-// The file that WriteDictionaryFile makes of groups, to compare a run's output with.
-Bytes DictionaryBytes(const std::vector<ReadingGroup>& groups) {
-    const BuiltDictionary built = Built(groups);
-    Bytes bytes;
-    for (std::int32_t v : built.header.offsets) {
-        for (int b = 0; b < 4; ++b)
-            bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * b)));
-    }
-    bytes.insert(bytes.end(), built.body.begin(), built.body.end());
-    return bytes;
-}
-
 TEST(ConvertDictionaries, ReportsEachStepInOrderAndWritesTheMergedTable) {
     const WorkingFolder folder("tama-engine-order");
     folder.Write("a.u", u"あい 愛\n\n   \nあい 藍\n");
@@ -121,7 +110,7 @@ TEST(ConvertDictionaries, ReportsEachStepInOrderAndWritesTheMergedTable) {
         static_cast<long>(Built({{u"あい", {u"愛", u"藍", u"哀"}}, {u"か", {u"蚊"}}}).body.size());
     EXPECT_EQ(report.yields, 4 + 3 + 2 + bodyBytes);
     EXPECT_EQ(ReadFile("TAMA.DIC"),
-              DictionaryBytes({{u"あい", {u"愛", u"藍", u"哀"}}, {u"か", {u"蚊"}}}));
+              DictionaryFileBytes({{u"あい", {u"愛", u"藍", u"哀"}}, {u"か", {u"蚊"}}}));
 }
 
 TEST(ConvertDictionaries, KeepsTheTableOrderOfSymbolsAndKana) {
@@ -136,7 +125,7 @@ TEST(ConvertDictionaries, KeepsTheTableOrderOfSymbolsAndKana) {
         {u"ぁ", {u"9"}},   {u"あ", {u"1", u"8"}}, {u"い", {u"6"}}, {u"ヴ", {u"4"}},
     };
     const Bytes written = ReadFile("TAMA.DIC");
-    EXPECT_EQ(written, DictionaryBytes(expected));
+    EXPECT_EQ(written, DictionaryFileBytes(expected));
     ASSERT_GE(written.size(), 340u);
     EXPECT_EQ(Bytes(written.begin(), written.begin() + 4), (Bytes{0, 0, 0, 0}));
     EXPECT_EQ(written[340 + 2], 0x81);  // the first record is the ideographic comma's
@@ -153,7 +142,7 @@ TEST(ConvertDictionaries, CountsWordsOfTheEmptyReadingButNeverWritesThem) {
     EXPECT_EQ(report.Without({"built", "writing"}),
               (Events{"file a.u", "line  空", "words 1", "line あ ", "readings 1", "words 2",
                       "line  空", "words 2"}));
-    EXPECT_EQ(ReadFile("TAMA.DIC"), DictionaryBytes({{u"あ", {u""}}}));
+    EXPECT_EQ(ReadFile("TAMA.DIC"), DictionaryFileBytes({{u"あ", {u""}}}));
 }
 
 TEST(ConvertDictionaries, WritesNothingWhenNoLineGivesAReading) {
@@ -183,7 +172,7 @@ TEST(ConvertDictionaries, ReportsAnUnreadableFileAndConvertsTheOthers) {
     EXPECT_EQ(report.events[0], "file gone.u");
     EXPECT_EQ(report.events[1], "unreadable gone.u: No such file or directory");
     EXPECT_EQ(report.events[2], "file b.u");
-    EXPECT_EQ(ReadFile("TAMA.DIC"), DictionaryBytes({{u"あ", {u"愛"}}}));
+    EXPECT_EQ(ReadFile("TAMA.DIC"), DictionaryFileBytes({{u"あ", {u"愛"}}}));
 }
 
 TEST(ConvertDictionaries, LeavesOutLinesItCannotStoreAndSaysWhere) {
@@ -211,7 +200,7 @@ TEST(ConvertDictionaries, LeavesOutLinesItCannotStoreAndSaysWhere) {
     for (int i = 0; i < 101; ++i)
         kept.push_back(u"語" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) +
                        std::u16string(static_cast<std::size_t>(i / 10), u'x'));
-    EXPECT_EQ(ReadFile("TAMA.DIC"), DictionaryBytes({{u"あ", {u"?"}}, {u"い", kept}}));
+    EXPECT_EQ(ReadFile("TAMA.DIC"), DictionaryFileBytes({{u"あ", {u"?"}}, {u"い", kept}}));
     for (const LineProblem& p : report.problems) EXPECT_FALSE(DescribeLineProblem(p).empty());
 }
 

@@ -50,7 +50,9 @@ std::u16string DecodeWithIconv(const Bytes& bytes) {
         if (ok) break;
         out += u'\uFFFD';
         if (error == EINVAL) break;
-        const auto euc = [&](std::size_t k) { return k < bytes.size() && bytes[k] >= 0xA1 && bytes[k] <= 0xFE; };
+        const auto euc = [&](std::size_t k) {
+            return k < bytes.size() && bytes[k] >= 0xA1 && bytes[k] <= 0xFE;
+        };
         if ((euc(i) || bytes[i] == 0x8E) && euc(i + 1)) {
             i += 2;
         } else if (bytes[i] == 0x8F && euc(i + 1) && euc(i + 2)) {
@@ -69,14 +71,16 @@ std::u16string DecodeWithIconv(const Bytes& bytes) {
 
 TEST(DecodeEucJp, AgreesWithIconvOnAnyBytes) {
     // Byte soup weighted towards the bytes that start and continue sequences.
-    const std::uint8_t interesting[] = {0x00, 0x0A, 0x0D, 0x20, 0x41, 0x7F, 0x80, 0x8D, 0x8E, 0x8F, 0x90,
-                                        0xA0, 0xA1, 0xA4, 0xA9, 0xAD, 0xB0, 0xF4, 0xF9, 0xFC, 0xFE, 0xFF};
+    const std::uint8_t interesting[] = {0x00, 0x0A, 0x0D, 0x20, 0x41, 0x7F, 0x80, 0x8D,
+                                        0x8E, 0x8F, 0x90, 0xA0, 0xA1, 0xA4, 0xA9, 0xAD,
+                                        0xB0, 0xF4, 0xF9, 0xFC, 0xFE, 0xFF};
     std::uint32_t state = 12345;
     auto next = [&] { return state = state * 1103515245u + 12345u; };
     for (int round = 0; round < 3000; ++round) {
         Bytes bytes(next() % 12);
         for (std::uint8_t& b : bytes) {
-            b = (next() >> 8) % 3 == 0 ? static_cast<std::uint8_t>(next() >> 16) : interesting[(next() >> 16) % 22];
+            b = (next() >> 8) % 3 == 0 ? static_cast<std::uint8_t>(next() >> 16)
+                                       : interesting[(next() >> 16) % 22];
         }
         ASSERT_EQ(DecodeEucJp(bytes), DecodeWithIconv(bytes)) << ::testing::PrintToString(bytes);
     }

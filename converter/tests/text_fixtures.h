@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "core/dictionary_file.h"
+
 namespace tama::testing {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -41,6 +43,16 @@ inline void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
 inline Bytes ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// What WriteDictionaryFile makes of groups: the bytes a conversion must leave in its file.
+inline Bytes DictionaryFileBytes(const std::vector<ReadingGroup>& groups) {
+    const BuildResult built = BuildDictionary(groups, nullptr);
+    if (built.status != BuildResult::Status::Built)
+        throw std::invalid_argument("groups cannot be built");
+    Bytes bytes = EncodeIndexHeader(built.dictionary.header);
+    bytes.insert(bytes.end(), built.dictionary.body.begin(), built.dictionary.body.end());
+    return bytes;
 }
 
 // A fresh folder that the test works in; it is made the working directory and removed after.

@@ -38,15 +38,6 @@ void WriteBytes(const fs::path& path, const Bytes& bytes) {
               static_cast<std::streamsize>(bytes.size()));
 }
 
-Bytes HeaderBytes(const IndexHeader& header) {
-    Bytes out;
-    for (std::int32_t v : header.offsets) {
-        for (int b = 0; b < 4; ++b)
-            out.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * b)));
-    }
-    return out;
-}
-
 TEST(BuildDictionary, MakesTheWorkedExampleByteForByte) {
     const BuiltDictionary built = Build(kWorkedExample);
     for (int s = 0; s < kSlotCount; ++s) {
@@ -164,6 +155,14 @@ TEST(BuildDictionary, AcceptsALongLastRecordAndABodyAtTheLimit) {
     EXPECT_EQ(over.error.value, 2000001u);
 }
 
+TEST(EncodeIndexHeader, WritesEachEntryLittleEndian) {
+    const auto bytes = EncodeIndexHeader(Build(kWorkedExample).header);
+    EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 12),
+              (Bytes{0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 9, 0, 0, 0}));
+    EXPECT_EQ(Bytes(bytes.begin() + 16, bytes.begin() + 20), (Bytes{0x15, 0, 0, 0}));
+    EXPECT_EQ(Bytes(bytes.end() - 4, bytes.end()), (Bytes{0x1E, 0, 0, 0}));
+}
+
 TEST(LengthBytes, TakeBits0To15) {
     EXPECT_EQ(LowByte(0x1234), 0x34);
     EXPECT_EQ(HighByte(0x1234), 0x12);
@@ -216,7 +215,7 @@ TEST_F(WriteDictionaryFileTest, WritesHeaderAndBodyOverALongerFileAndKeepsItsPer
                                                    });
     ASSERT_TRUE(result.ok()) << result.error;
 
-    Bytes expected = HeaderBytes(built_.header);
+    Bytes expected = EncodeIndexHeader(built_.header);
     expected.insert(expected.end(), built_.body.begin(), built_.body.end());
     EXPECT_EQ(ReadFile(target), expected);
     EXPECT_EQ(expected.size(), 380u);

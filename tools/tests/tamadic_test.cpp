@@ -10,6 +10,7 @@ namespace tama {
 namespace {
 
 using tama::testing::Bytes;
+using tama::testing::DictionaryFileBytes;
 using tama::testing::ReadFile;
 using tama::testing::WorkingFolder;
 
@@ -34,17 +35,6 @@ ToolRun Tamadic(const std::string& args) {
     return run;
 }
 
-Bytes DictionaryFile(const std::vector<ReadingGroup>& groups) {
-    const BuildResult built = BuildDictionary(groups, nullptr);
-    Bytes bytes;
-    for (std::int32_t v : built.dictionary.header.offsets) {
-        for (int b = 0; b < 4; ++b)
-            bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * b)));
-    }
-    bytes.insert(bytes.end(), built.dictionary.body.begin(), built.dictionary.body.end());
-    return bytes;
-}
-
 TEST(Tamadic, BuildsTheDictionaryAndPrintsTheCounts) {
     const WorkingFolder folder("tama-tool-build");
     folder.Write("b.u", u"か 蚊\nあ 愛\n");
@@ -54,12 +44,13 @@ TEST(Tamadic, BuildsTheDictionaryAndPrintsTheCounts) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "TAMA.DIC: 2 readings, 3 words\n");
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(ReadFile("TAMA.DIC"), DictionaryFile({{u"あ", {u"愛", u"藍"}}, {u"か", {u"蚊"}}}));
+    EXPECT_EQ(ReadFile("TAMA.DIC"),
+              DictionaryFileBytes({{u"あ", {u"愛", u"藍"}}, {u"か", {u"蚊"}}}));
 
     run = Tamadic("build -o other.dic a.u");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "other.dic: 1 readings, 1 words\n");
-    EXPECT_EQ(ReadFile("other.dic"), DictionaryFile({{u"あ", {u"藍"}}}));
+    EXPECT_EQ(ReadFile("other.dic"), DictionaryFileBytes({{u"あ", {u"藍"}}}));
 }
 
 TEST(Tamadic, WarnsWithTheFileAndLineOfEachLineItCannotStore) {
@@ -73,7 +64,7 @@ TEST(Tamadic, WarnsWithTheFileAndLineOfEachLineItCannotStore) {
         "symbol; the "
         "line is left out\n"
         "a.u:3: the character U+00E9 (é) has no code page 932 form and is written as \"?\"\n");
-    EXPECT_EQ(ReadFile("TAMA.DIC"), DictionaryFile({{u"あ", {u"愛"}}, {u"い", {u"?"}}}));
+    EXPECT_EQ(ReadFile("TAMA.DIC"), DictionaryFileBytes({{u"あ", {u"愛"}}, {u"い", {u"?"}}}));
 }
 
 TEST(Tamadic, ExitsWithTheStatusOfWhatHappened) {
