@@ -1,6 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <string>
 
 #include "converter/tests/text_fixtures.h"
@@ -110,6 +114,36 @@ TEST(Tamadic, LeavesTheOldDictionaryWhenNothingIsWritten) {
     folder.Write("blank.u", u"\n");
     EXPECT_EQ(Tamadic("build blank.u").status, 1);
     EXPECT_EQ(ReadFile("TAMA.DIC"), (Bytes{1, 2, 3}));
+}
+
+TEST(Tamadic, StopsOnCtrlCAndLeavesTheOldDictionary) {
+    // The input comes through a pipe, so the interrupt surely arrives while the file is read.
+    const WorkingFolder folder("tama-tool-interrupt");
+    tama::testing::WriteFile("TAMA.DIC", Bytes{1, 2, 3});
+    ASSERT_EQ(::mkfifo("pipe.u", 0600), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int err = ::open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(err, STDERR_FILENO);
+        ::execl(TAMADIC_PATH, "tamadic", "build", "pipe.u", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const int pipe = ::open("pipe.u", O_WRONLY);  // returns once tamadic has opened it
+    ASSERT_GE(pipe, 0);
+    ::kill(child, SIGINT);
+    const Bytes lines = tama::testing::EucJp(u"あ 愛\nい 胃\n");
+    ASSERT_EQ(::write(pipe, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    ::close(pipe);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_EQ(ReadText("err.txt"), "tamadic: interrupted; nothing was written\n");
+    EXPECT_EQ(ReadFile("TAMA.DIC"), (Bytes{1, 2, 3}));
+    std::filesystem::remove("pipe.u");
+    std::filesystem::remove("err.txt");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1);
 }
 
 TEST(Tamadic, ExplainsItself) {
