@@ -76,7 +76,10 @@ GeneratedDictionary GenerateTextDictionary(std::size_t recordBytes, std::uint32_
         ++result.readings;
         result.words += words.size();
         for (const Text& word : words) {
-            Text line = reading + (random.Chance(50) ? " " : "\t") + word + "\n";
+            Text line = reading;
+            line += random.Chance(50) ? ' ' : '\t';
+            line += word;
+            line += '\n';
             if (random.Chance(5)) lines.push_back(line);  // a repeated line adds nothing
             lines.push_back(std::move(line));
         }
