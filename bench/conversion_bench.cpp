@@ -3,8 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <algorithm>
+#include <filesystem>
 #include <map>
 
 #include "converter/conversion_engine.h"
@@ -51,10 +51,11 @@ std::vector<tama::ReadingGroup> GroupsOfTheInput() {
     const tama::TextDictionary text = tama::LoadTextDictionary(input.path());
     std::map<std::u16string, std::vector<std::u16string>> readings;  // all hiragana-first here
     std::vector<tama::ReadingGroup> symbols;
-    tama::ForEachTextLine(text.text, [&](std::u16string_view line) {
+    tama::ForEachTextLine(std::span<const std::uint8_t>(text.bytes), [&](std::u16string_view line) {
         const tama::DictionaryLine fields = tama::SplitDictionaryLine(line);
         auto& words = readings[std::u16string(fields.first)];
-        if (std::find(words.begin(), words.end(), fields.second) == words.end()) words.emplace_back(fields.second);
+        if (std::find(words.begin(), words.end(), fields.second) == words.end())
+            words.emplace_back(fields.second);
     });
     std::vector<tama::ReadingGroup> groups;
     for (auto& [reading, words] : readings) {
@@ -84,11 +85,13 @@ void BM_WriteLargestDictionary(benchmark::State& state) {
     const auto built = tama::BuildDictionary(GroupsOfTheInput(), nullptr);
     const std::filesystem::path target = TheInput().folder / "written.DIC";
     for (auto _ : state) {
-        const auto written = tama::WriteDictionaryFile(target, built.dictionary.header, built.dictionary.body,
-                                                       [](std::int32_t, std::int32_t) { return true; });
+        const auto written =
+            tama::WriteDictionaryFile(target, built.dictionary.header, built.dictionary.body,
+                                      [](std::int32_t, std::int32_t) { return true; });
         if (!written.ok()) state.SkipWithError(written.error.c_str());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * built.dictionary.body.size()));
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations() * built.dictionary.body.size()));
 }
 BENCHMARK(BM_WriteLargestDictionary)->Unit(benchmark::kMillisecond);
 

@@ -166,10 +166,10 @@ class Conversion {
             return true;
         }
         table_.ExpectMore(
-            static_cast<std::size_t>(std::count(file.text.begin(), file.text.end(), u'\n')) + 1);
+            static_cast<std::size_t>(std::count(file.bytes.begin(), file.bytes.end(), '\n')) + 1);
         std::int32_t lineNumber = 0;
         bool stopped = false;
-        ForEachTextLine(file.text, [&](std::u16string_view line) {
+        ForEachTextLine(std::span<const std::uint8_t>(file.bytes), [&](std::u16string_view line) {
             if (stopped) return;
             ++lineNumber;
             TakeLine(fileName, lineNumber, line);

@@ -37,15 +37,16 @@ std::uint32_t AskIconv(const std::uint8_t* bytes, std::size_t length) {
         }
     };
     thread_local Handle handle;
-    if (handle.cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv lacks EUC-JP-MS");
+    if (handle.cd == reinterpret_cast<iconv_t>(-1))
+        throw std::runtime_error("iconv lacks EUC-JP-MS");
     iconv(handle.cd, nullptr, nullptr, nullptr, nullptr);
     char* in = reinterpret_cast<char*>(const_cast<std::uint8_t*>(bytes));
     std::size_t inLeft = length;
     char16_t out[4];
     char* op = reinterpret_cast<char*>(out);
     std::size_t outLeft = sizeof out;
-    if (iconv(handle.cd, &in, &inLeft, &op, &outLeft) != static_cast<std::size_t>(-1) && inLeft == 0 &&
-        sizeof out - outLeft == sizeof(char16_t)) {
+    if (iconv(handle.cd, &in, &inLeft, &op, &outLeft) != static_cast<std::size_t>(-1) &&
+        inLeft == 0 && sizeof out - outLeft == sizeof(char16_t)) {
         return kKnown | kCharacter | out[0];
     }
     return kKnown | (errno == EINVAL ? kLonger : kBroken);
@@ -76,8 +77,14 @@ std::size_t BrokenSequenceLength(const std::uint8_t* p, std::size_t left) {
 }  // namespace
 
 std::u16string DecodeEucJp(std::span<const std::uint8_t> bytes) {
+    std::u16string text;
+    DecodeEucJpInto(bytes, text);
+    return text;
+}
+
+void DecodeEucJpInto(std::span<const std::uint8_t> bytes, std::u16string& text) {
     // No EUC-JP sequence gives more than one UTF-16 unit per byte.
-    std::u16string text(bytes.size(), u'\0');
+    text.resize(bytes.size());
     char16_t* out = text.data();
     const std::uint8_t* p = bytes.data();
     const std::size_t n = bytes.size();
@@ -98,8 +105,9 @@ std::u16string DecodeEucJp(std::span<const std::uint8_t> bytes) {
                     break;
                 }
                 length = 3;
-                entry = p[i] == 0x8F ? Lookup(tripleTable, (std::size_t{p[i + 1]} << 8) | p[i + 2], p + i, 3)
-                                     : AskIconv(p + i, 3);
+                entry = p[i] == 0x8F
+                            ? Lookup(tripleTable, (std::size_t{p[i + 1]} << 8) | p[i + 2], p + i, 3)
+                            : AskIconv(p + i, 3);
             }
         }
         if (entry & kCharacter) {
@@ -112,7 +120,6 @@ std::u16string DecodeEucJp(std::span<const std::uint8_t> bytes) {
         }
     }
     text.resize(static_cast<std::size_t>(out - text.data()));
-    return text;
 }
 
 TextDictionary LoadTextDictionary(const std::string& fileName) {
@@ -145,7 +152,7 @@ TextDictionary LoadTextDictionary(const std::string& fileName) {
     }
     bytes.resize(size);
     ::close(fd);
-    result.text = DecodeEucJp(bytes);
+    result.bytes = std::move(bytes);
     result.loaded = true;
     return result;
 }

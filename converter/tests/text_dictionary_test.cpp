@@ -69,19 +69,24 @@ std::u16string DecodeWithIconv(const Bytes& bytes) {
     return out;
 }
 
-TEST(DecodeEucJp, AgreesWithIconvOnAnyBytes) {
-    // Byte soup weighted towards the bytes that start and continue sequences.
+// Byte soup weighted towards the bytes that start, continue and end sequences and lines.
+Bytes ByteSoup(std::uint32_t& state) {
     const std::uint8_t interesting[] = {0x00, 0x0A, 0x0D, 0x20, 0x41, 0x7F, 0x80, 0x8D,
                                         0x8E, 0x8F, 0x90, 0xA0, 0xA1, 0xA4, 0xA9, 0xAD,
                                         0xB0, 0xF4, 0xF9, 0xFC, 0xFE, 0xFF};
-    std::uint32_t state = 12345;
     auto next = [&] { return state = state * 1103515245u + 12345u; };
+    Bytes bytes(next() % 12);
+    for (std::uint8_t& b : bytes) {
+        b = (next() >> 8) % 3 == 0 ? static_cast<std::uint8_t>(next() >> 16)
+                                   : interesting[(next() >> 16) % 22];
+    }
+    return bytes;
+}
+
+TEST(DecodeEucJp, AgreesWithIconvOnAnyBytes) {
+    std::uint32_t state = 12345;
     for (int round = 0; round < 3000; ++round) {
-        Bytes bytes(next() % 12);
-        for (std::uint8_t& b : bytes) {
-            b = (next() >> 8) % 3 == 0 ? static_cast<std::uint8_t>(next() >> 16)
-                                       : interesting[(next() >> 16) % 22];
-        }
+        const Bytes bytes = ByteSoup(state);
         ASSERT_EQ(DecodeEucJp(bytes), DecodeWithIconv(bytes)) << ::testing::PrintToString(bytes);
     }
 }
@@ -95,8 +100,27 @@ TEST(ForEachTextLine, SplitsAtLineFeedsOnly) {
     };
     for (const auto& [text, lines] : cases) {
         std::vector<std::u16string> seen;
-        ForEachTextLine(text, [&](std::u16string_view line) { seen.emplace_back(line); });
+        ForEachTextLine(std::u16string_view(text),
+                        [&](std::u16string_view line) { seen.emplace_back(line); });
         EXPECT_EQ(seen, lines);
+    }
+}
+
+TEST(ForEachTextLine, GivesTheSameLinesWhateverThePiecesTheBytesAreDecodedIn) {
+    std::uint32_t state = 777;
+    for (int round = 0; round < 2000; ++round) {
+        const Bytes bytes = ByteSoup(state);
+        std::vector<std::u16string> whole;
+        ForEachTextLine(std::u16string_view(DecodeEucJp(bytes)),
+                        [&](std::u16string_view line) { whole.emplace_back(line); });
+        for (const std::size_t piece : {1, 2, 3, 5}) {
+            std::vector<std::u16string> pieces;
+            ForEachTextLine(
+                std::span<const std::uint8_t>(bytes),
+                [&](std::u16string_view line) { pieces.emplace_back(line); }, piece);
+            ASSERT_EQ(pieces, whole)
+                << ::testing::PrintToString(bytes) << " in pieces of " << piece;
+        }
     }
 }
 
@@ -105,7 +129,7 @@ TEST(LoadTextDictionary, ReadsAWholeFileOrSaysWhyNot) {
     folder.Write("a.u", u"あ 愛\n");
     const TextDictionary loaded = LoadTextDictionary("a.u");
     EXPECT_TRUE(loaded.loaded);
-    EXPECT_EQ(loaded.text, u"あ 愛\n");
+    EXPECT_EQ(loaded.bytes, tama::testing::EucJp(u"あ 愛\n"));
 
     const TextDictionary missing = LoadTextDictionary("missing.u");
     EXPECT_FALSE(missing.loaded);
