@@ -67,10 +67,9 @@ std::array<std::atomic<std::uint32_t>, 0x10000> decodePairTable{};
 
 bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
-std::uint32_t EncodeEntry(char16_t c) {
-    std::uint32_t entry = encodeTable[c].load(std::memory_order_relaxed);
-    if (entry & kKnown) return entry;
-    entry = kKnown | kReplaced | '?';
+// The first meeting of a character; kept out of line so that the lookup itself inlines.
+[[gnu::noinline]] std::uint32_t AskEncoder(char16_t c) {
+    std::uint32_t entry = kKnown | kReplaced | '?';
     if (!IsSurrogate(c)) {
         const std::uint8_t in[2] = {static_cast<std::uint8_t>(c & 0xFF),
                                     static_cast<std::uint8_t>(c >> 8)};
@@ -81,6 +80,11 @@ std::uint32_t EncodeEntry(char16_t c) {
     }
     encodeTable[c].store(entry, std::memory_order_relaxed);
     return entry;
+}
+
+inline std::uint32_t EncodeEntry(char16_t c) {
+    const std::uint32_t entry = encodeTable[c].load(std::memory_order_relaxed);
+    return (entry & kKnown) ? entry : AskEncoder(c);
 }
 
 // Walks text character by character; a surrogate pair is one character that code page 932
