@@ -7,17 +7,14 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/dictionary_file.h"
+#include "core/tests/file_fixtures.h"
 
 namespace tama::testing {
-
-using Bytes = std::vector<std::uint8_t>;
 
 // The EUC-JP form of text, as a text dictionary holds it.
 inline Bytes EucJp(const std::u16string& text) {
@@ -32,17 +29,6 @@ inline Bytes EucJp(const std::u16string& text) {
     if (r == static_cast<std::size_t>(-1)) throw std::invalid_argument("text has no EUC-JP form");
     out.resize(out.size() - outLeft);
     return out;
-}
-
-inline void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
-
-inline Bytes ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
 // What WriteDictionaryFile makes of groups: the bytes a conversion must leave in its file.

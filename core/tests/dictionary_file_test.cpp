@@ -5,13 +5,15 @@
 #include <sys/stat.h>
 
 #include <csignal>
-#include <fstream>
-#include <iterator>
+
+#include "core/tests/file_fixtures.h"
 
 namespace tama {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using tama::testing::Bytes;
+using tama::testing::ReadFile;
+using tama::testing::WriteFile;
 namespace fs = std::filesystem;
 
 const std::vector<ReadingGroup> kWorkedExample = {
@@ -25,17 +27,6 @@ BuiltDictionary Build(const std::vector<ReadingGroup>& groups) {
     BuildResult result = BuildDictionary(groups, nullptr);
     EXPECT_EQ(result.status, BuildResult::Status::Built) << DescribeBuildError(result.error);
     return std::move(result.dictionary);
-}
-
-Bytes ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const fs::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
 }
 
 TEST(BuildDictionary, MakesTheWorkedExampleByteForByte) {
@@ -204,7 +195,7 @@ class WriteDictionaryFileTest : public ::testing::Test {
 
 TEST_F(WriteDictionaryFileTest, WritesHeaderAndBodyOverALongerFileAndKeepsItsPermissions) {
     const fs::path target = folder_ / "TAMA.DIC";
-    WriteBytes(target, Bytes(5000, 0xAB));
+    WriteFile(target, Bytes(5000, 0xAB));
     ::chmod(target.c_str(), 0640);
 
     std::vector<std::pair<int, int>> calls;
@@ -229,7 +220,7 @@ TEST_F(WriteDictionaryFileTest, WritesHeaderAndBodyOverALongerFileAndKeepsItsPer
 TEST_F(WriteDictionaryFileTest, LeavesTheOldFileAndNoTemporaryFileWhenItFails) {
     const Bytes old(5000, 0xAB);
     const fs::path target = folder_ / "TAMA.DIC";
-    WriteBytes(target, old);
+    WriteFile(target, old);
 
     // A stop asked half-way through the body.
     WriteResult result = WriteDictionaryFile(target, built_.header, built_.body,
@@ -257,7 +248,7 @@ TEST_F(WriteDictionaryFileTest, LeavesTheOldFileWhenTheDiskRunsOutOfRoomHalfWay)
     // full disk would; it is set in a child process so the test runner keeps its own limit.
     const Bytes old(5000, 0xAB);
     const fs::path target = folder_ / "TAMA.DIC";
-    WriteBytes(target, old);
+    WriteFile(target, old);
     const BuiltDictionary big =
         Build({{u"あ", std::vector<std::u16string>(200, std::u16string(1000, u'a'))}});
     ASSERT_GT(big.body.size(), 150000u);
@@ -270,7 +261,7 @@ TEST_F(WriteDictionaryFileTest, LeavesTheOldFileWhenTheDiskRunsOutOfRoomHalfWay)
 
 TEST_F(WriteDictionaryFileTest, ReplacesTheTargetOfASymbolicLink) {
     fs::create_directory(folder_ / "real");
-    WriteBytes(folder_ / "real" / "TAMA.DIC", Bytes(10, 1));
+    WriteFile(folder_ / "real" / "TAMA.DIC", Bytes(10, 1));
     fs::create_symlink("real/TAMA.DIC", folder_ / "TAMA.DIC");
     ASSERT_TRUE(
         WriteDictionaryFile(folder_ / "TAMA.DIC", built_.header, built_.body, nullptr).ok());
