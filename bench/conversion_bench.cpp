@@ -49,13 +49,14 @@ BENCHMARK(BM_DecodeLargestDictionary)->Unit(benchmark::kMillisecond);
 std::vector<tama::ReadingGroup> GroupsOfTheInput() {
     const Input& input = TheInput();
     const tama::TextDictionary text = tama::LoadTextDictionary(input.path());
-    std::map<std::u16string, std::vector<std::u16string>> readings;  // all hiragana-first here
+    std::map<std::u16string, std::vector<std::u16string>> readings;  // code-unit order
     std::vector<tama::ReadingGroup> symbols;
     tama::ForEachTextLine(std::span<const std::uint8_t>(text.bytes), [&](std::u16string_view line) {
         const tama::DictionaryLine fields = tama::SplitDictionaryLine(line);
         auto& words = readings[std::u16string(fields.first)];
         if (std::find(words.begin(), words.end(), fields.second) == words.end())
             words.emplace_back(fields.second);
+        return true;
     });
     std::vector<tama::ReadingGroup> groups;
     for (auto& [reading, words] : readings) {

@@ -143,7 +143,7 @@ class ReadingTable {
 
 class Conversion {
   public:
-    Conversion(ConversionReport& report) : report_(report) {}
+    explicit Conversion(ConversionReport& report) : report_(report) {}
 
     ConversionOutcome Run(const std::vector<std::string>& fileNames,
                           const std::filesystem::path& output) {
@@ -168,15 +168,12 @@ class Conversion {
         table_.ExpectMore(
             static_cast<std::size_t>(std::count(file.bytes.begin(), file.bytes.end(), '\n')) + 1);
         std::int32_t lineNumber = 0;
-        bool stopped = false;
-        ForEachTextLine(std::span<const std::uint8_t>(file.bytes), [&](std::u16string_view line) {
-            if (stopped) return;
-            ++lineNumber;
-            TakeLine(fileName, lineNumber, line);
-            report_.Yield();
-            stopped = report_.StopRequested();
-        });
-        return !stopped;
+        return ForEachTextLine(std::span<const std::uint8_t>(file.bytes),
+                               [&](std::u16string_view line) {
+                                   TakeLine(fileName, ++lineNumber, line);
+                                   report_.Yield();
+                                   return !report_.StopRequested();
+                               });
     }
 
     void TakeLine(const std::string& fileName, std::int32_t lineNumber, std::u16string_view line) {

@@ -27,20 +27,19 @@ struct TextDictionary {
 // Reads the whole file, so that a file that cannot be read adds nothing.
 TextDictionary LoadTextDictionary(const std::string& fileName);
 
-// Calls onLine(line) for each line of text, split at LF only (a CR stays in its line). A
-// final LF ends the last line; it does not start an empty one.
+// Calls onLine(line) for each line of text, split at LF only (a CR stays in its line), until
+// it returns false; returns false when it was stopped so. A final LF ends the last line; it does
+// not start an empty one.
 template <typename OnLine>
-void ForEachTextLine(std::u16string_view text, OnLine onLine) {
+bool ForEachTextLine(std::u16string_view text, OnLine onLine) {
     std::size_t start = 0;
     while (start < text.size()) {
         const std::size_t end = text.find(u'\n', start);
-        if (end == std::u16string_view::npos) {
-            onLine(text.substr(start));
-            return;
-        }
-        onLine(text.substr(start, end - start));
+        if (end == std::u16string_view::npos) return onLine(text.substr(start));
+        if (!onLine(text.substr(start, end - start))) return false;
         start = end + 1;
     }
+    return true;
 }
 
 inline constexpr std::size_t kDecodePieceBytes = 64 * 1024;
@@ -49,7 +48,7 @@ inline constexpr std::size_t kDecodePieceBytes = 64 * 1024;
 // one buffer that stays in cache, each piece ending just after a line feed. No sequence
 // reaches over a line feed, so the lines are those of the whole text decoded at once.
 template <typename OnLine>
-void ForEachTextLine(std::span<const std::uint8_t> bytes, OnLine onLine,
+bool ForEachTextLine(std::span<const std::uint8_t> bytes, OnLine onLine,
                      std::size_t pieceBytes = kDecodePieceBytes) {
     std::u16string piece;
     std::size_t start = 0;
@@ -57,9 +56,10 @@ void ForEachTextLine(std::span<const std::uint8_t> bytes, OnLine onLine,
         std::size_t end = std::min(bytes.size(), start + std::max<std::size_t>(pieceBytes, 1));
         while (end < bytes.size() && bytes[end - 1] != '\n') ++end;
         DecodeEucJpInto(bytes.subspan(start, end - start), piece);
-        ForEachTextLine(std::u16string_view(piece), onLine);
+        if (!ForEachTextLine(std::u16string_view(piece), onLine)) return false;
         start = end;
     }
+    return true;
 }
 
 }  // namespace tama

@@ -100,10 +100,21 @@ TEST(ForEachTextLine, SplitsAtLineFeedsOnly) {
     };
     for (const auto& [text, lines] : cases) {
         std::vector<std::u16string> seen;
-        ForEachTextLine(std::u16string_view(text),
-                        [&](std::u16string_view line) { seen.emplace_back(line); });
+        ForEachTextLine(std::u16string_view(text), [&](std::u16string_view line) {
+            seen.emplace_back(line);
+            return true;
+        });
         EXPECT_EQ(seen, lines);
     }
+
+    // Stopping after the first line reads no further.
+    std::vector<std::u16string> seen;
+    EXPECT_FALSE(ForEachTextLine(std::span<const std::uint8_t>(tama::testing::EucJp(u"a\nb\n")),
+                                 [&](std::u16string_view line) {
+                                     seen.emplace_back(line);
+                                     return false;
+                                 }));
+    EXPECT_EQ(seen, std::vector<std::u16string>{u"a"});
 }
 
 TEST(ForEachTextLine, GivesTheSameLinesWhateverThePiecesTheBytesAreDecodedIn) {
@@ -111,13 +122,19 @@ TEST(ForEachTextLine, GivesTheSameLinesWhateverThePiecesTheBytesAreDecodedIn) {
     for (int round = 0; round < 2000; ++round) {
         const Bytes bytes = ByteSoup(state);
         std::vector<std::u16string> whole;
-        ForEachTextLine(std::u16string_view(DecodeEucJp(bytes)),
-                        [&](std::u16string_view line) { whole.emplace_back(line); });
+        ForEachTextLine(std::u16string_view(DecodeEucJp(bytes)), [&](std::u16string_view line) {
+            whole.emplace_back(line);
+            return true;
+        });
         for (const std::size_t piece : {1, 2, 3, 5}) {
             std::vector<std::u16string> pieces;
             ForEachTextLine(
                 std::span<const std::uint8_t>(bytes),
-                [&](std::u16string_view line) { pieces.emplace_back(line); }, piece);
+                [&](std::u16string_view line) {
+                    pieces.emplace_back(line);
+                    return true;
+                },
+                piece);
             ASSERT_EQ(pieces, whole)
                 << ::testing::PrintToString(bytes) << " in pieces of " << piece;
         }
