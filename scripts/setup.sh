@@ -31,9 +31,20 @@ tama_install_missing() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
 }
 
+# The build's own output goes to build/build.log and is shown only when the build fails, so
+# that a program started through ./run speaks for itself.
 tama_build() {
     local build="$TAMA_ROOT/build"
-    cmake -S "$TAMA_ROOT" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DTAMA_WARNINGS_AS_ERRORS=ON >&2
-    cmake --build "$build" --parallel "$(nproc)" >&2
+    mkdir -p "$build"
+    local log="$build/build.log"
+    echo "Building in $build ..." >&2
+    if ! {
+        cmake -S "$TAMA_ROOT" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DTAMA_WARNINGS_AS_ERRORS=ON &&
+            cmake --build "$build" --parallel "$(nproc)"
+    } >"$log" 2>&1; then
+        cat "$log" >&2
+        echo "The build failed; its output is above and in $log." >&2
+        exit 1
+    fi
 }
