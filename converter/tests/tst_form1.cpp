@@ -1,5 +1,3 @@
-#include <iconv.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -17,6 +15,7 @@
 #include <vector>
 
 #include "converter/form1.h"
+#include "converter/tests/text_fixtures.h"
 #include "core/dictionary_file.h"
 #include "window/dialogs.h"
 #include "window/twips.h"
@@ -49,19 +48,13 @@ class ScriptedDialogs final : public tama::window::Dialogs {
     std::function<void(const Message&)> onMessage;
 };
 
+QByteArray ToByteArray(const tama::testing::Bytes& bytes) {
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<qsizetype>(bytes.size()));
+}
+
 QByteArray EucJp(const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    iconv_t cd = iconv_open("EUC-JP-MS", "UTF-8");
-    QByteArray out(utf8.size() * 3 + 1, '\0');
-    char* in = const_cast<char*>(utf8.data());
-    std::size_t inLeft = static_cast<std::size_t>(utf8.size());
-    char* op = out.data();
-    std::size_t outLeft = static_cast<std::size_t>(out.size());
-    const std::size_t result = iconv(cd, &in, &inLeft, &op, &outLeft);
-    iconv_close(cd);
-    if (result == static_cast<std::size_t>(-1)) qFatal("test text has no EUC-JP form");
-    out.resize(out.size() - static_cast<qsizetype>(outLeft));
-    return out;
+    return ToByteArray(tama::testing::EucJp(text.toStdU16String()));
 }
 
 void WriteFile(const QString& name, const QByteArray& bytes) {
@@ -80,13 +73,7 @@ QByteArray ReadFile(const QString& name) {
 
 // What the writer makes of these groups: the bytes a run must leave in TAMA.DIC.
 QByteArray DictionaryOf(const std::vector<tama::ReadingGroup>& groups) {
-    const tama::BuildResult built = tama::BuildDictionary(groups, [](auto, auto) { return true; });
-    if (built.status != tama::BuildResult::Status::Built) return {};
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("expected.dic"));
-    tama::WriteDictionaryFile(path.toStdString(), built.dictionary.header, built.dictionary.body,
-                              [](auto, auto) { return true; });
-    return ReadFile(path);
+    return ToByteArray(tama::testing::DictionaryFileBytes(groups));
 }
 
 // Lines "あぁ 語", "ああ 語", ...: each its own reading.
