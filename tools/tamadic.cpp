@@ -66,7 +66,7 @@ extern "C" void OnInterrupt(int) { interrupted = 1; }
 // when it is a terminal.
 class TerminalReport : public tama::ConversionReport {
   public:
-    TerminalReport(std::size_t fileCount)
+    explicit TerminalReport(std::size_t fileCount)
         : fileCount_(fileCount), showProgress_(::isatty(STDERR_FILENO) == 1) {}
 
     ~TerminalReport() override { ClearProgress(); }
