@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <map>
 
-#include "converter/conversion_engine.h"
-#include "converter/dictionary_line.h"
-#include "converter/text_dictionary.h"
+#include "converter/engine/conversion_engine.h"
+#include "converter/engine/dictionary_line.h"
+#include "converter/engine/text_dictionary.h"
 #include "large_input.h"
 #include "quiet_report.h"
 

@@ -2,7 +2,7 @@
 
 // A report that shows nothing and never stops, as a quiet command-line run has.
 
-#include "converter/conversion_engine.h"
+#include "converter/engine/conversion_engine.h"
 
 namespace tama::bench {
 

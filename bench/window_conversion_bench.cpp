@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <optional>
 
-#include "converter/conversion_engine.h"
-#include "converter/form1.h"
+#include "converter/engine/conversion_engine.h"
+#include "converter/window/form1.h"
 #include "large_input.h"
 #include "quiet_report.h"
 #include "window/dialogs.h"

@@ -1,4 +1,4 @@
-#include "dictionary_file.h"
+#include "core/dictionary_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "unicode_text.h"
+#include "core/unicode_text.h"
 
 namespace tama {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "legacy_text.h"
+#include "core/legacy_text.h"
 
 namespace tama {
 

@@ -1,4 +1,4 @@
-#include "legacy_text.h"
+#include "core/legacy_text.h"
 
 #include <iconv.h>
 

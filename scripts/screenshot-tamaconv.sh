@@ -48,7 +48,7 @@ kill "$app"
 INNER
 
 cd "$work"
-WORK="$work" TAMACONV="$build/converter/tamaconv" OUT="$TAMA_ROOT/docs/tamaconv.png" \
+WORK="$work" TAMACONV="$build/converter/window/tamaconv" OUT="$TAMA_ROOT/docs/tamaconv.png" \
     xvfb-run -a -s "-screen 0 640x480x24 -dpi 96" bash "$work/grab.sh"
 test -s "$work/TAMA.DIC"
 echo "Wrote $TAMA_ROOT/docs/tamaconv.png" >&2

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "converter/conversion_engine.h"
+#include "converter/engine/conversion_engine.h"
 #include "core/unicode_text.h"
 
 namespace {

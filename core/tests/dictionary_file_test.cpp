@@ -6,7 +6,7 @@
 
 #include <csignal>
 
-#include "core/tests/file_fixtures.h"
+#include "testing/file_fixtures.h"
 
 namespace tama {
 namespace {

@@ -7,7 +7,7 @@
 #include <csignal>
 #include <string>
 
-#include "converter/tests/text_fixtures.h"
+#include "testing/text_fixtures.h"
 #include "core/dictionary_file.h"
 
 namespace tama {

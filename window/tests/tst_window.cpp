@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "testing/scripted_dialogs.h"
 #include "window/dialogs.h"
 #include "window/file_dialog.h"
 #include "window/twips.h"
@@ -20,23 +21,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Answers every box and dialog from a script and keeps what it was asked.
-class ScriptedDialogs final : public Dialogs {
-  public:
-    MessageAnswer ShowMessage(QWidget*, const Message& message) override {
-        messages.push_back(message);
-        return answer;
-    }
-    std::optional<QString> ShowFileDialog(QWidget*, const FileDialogRequest& request) override {
-        requests.push_back(request);
-        return chosen;
-    }
-
-    MessageAnswer answer = MessageAnswer::Ok;
-    std::optional<QString> chosen;
-    std::vector<Message> messages;
-    std::vector<FileDialogRequest> requests;
-};
+using tama::testing::ScriptedDialogs;
 
 // Counts the posted events that reached it, to see whether a Yield ran the event loop.
 class EventCounter final : public QObject {

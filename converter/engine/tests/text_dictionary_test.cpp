@@ -1,11 +1,11 @@
-#include "converter/text_dictionary.h"
+#include "converter/engine/text_dictionary.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
 
 #include <cerrno>
 
-#include "converter/tests/text_fixtures.h"
+#include "testing/text_fixtures.h"
 
 namespace tama {
 namespace {

@@ -1,4 +1,4 @@
-#include "converter/form1.h"
+#include "converter/window/form1.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/conversion_engine.h"
+#include "converter/engine/conversion_engine.h"
 #include "window/dialogs.h"
 #include "window/twips.h"
 #include "window/version.h"

@@ -1,4 +1,4 @@
-#include "converter/dictionary_line.h"
+#include "converter/engine/dictionary_line.h"
 
 #include <gtest/gtest.h>
 

@@ -14,9 +14,10 @@
 #include <optional>
 #include <vector>
 
-#include "converter/form1.h"
-#include "converter/tests/text_fixtures.h"
+#include "converter/window/form1.h"
+#include "testing/text_fixtures.h"
 #include "core/dictionary_file.h"
+#include "testing/scripted_dialogs.h"
 #include "window/dialogs.h"
 #include "window/twips.h"
 
@@ -32,21 +33,7 @@ namespace {
 // Every yield of a run processes events, so the tests can act at any report.
 constexpr tama::window::YieldPacing kEveryYield{0ms, 1};
 
-class ScriptedDialogs final : public tama::window::Dialogs {
-  public:
-    MessageAnswer ShowMessage(QWidget*, const Message& message) override {
-        messages.push_back(message);
-        if (onMessage) onMessage(message);
-        return MessageAnswer::Ok;
-    }
-    std::optional<QString> ShowFileDialog(QWidget*,
-                                          const tama::window::FileDialogRequest&) override {
-        return std::nullopt;
-    }
-
-    std::vector<Message> messages;
-    std::function<void(const Message&)> onMessage;
-};
+using tama::testing::ScriptedDialogs;
 
 QByteArray ToByteArray(const tama::testing::Bytes& bytes) {
     return QByteArray(reinterpret_cast<const char*>(bytes.data()),

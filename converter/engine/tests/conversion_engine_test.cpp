@@ -1,10 +1,10 @@
-#include "converter/conversion_engine.h"
+#include "converter/engine/conversion_engine.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "converter/tests/text_fixtures.h"
+#include "testing/text_fixtures.h"
 #include "core/unicode_text.h"
 
 namespace tama {

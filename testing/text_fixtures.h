@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/dictionary_file.h"
-#include "core/tests/file_fixtures.h"
+#include "testing/file_fixtures.h"
 
 namespace tama::testing {
 

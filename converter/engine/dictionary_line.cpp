@@ -1,4 +1,4 @@
-#include "dictionary_line.h"
+#include "converter/engine/dictionary_line.h"
 
 namespace tama {
 

@@ -1,9 +1,9 @@
-#include "conversion_engine.h"
+#include "converter/engine/conversion_engine.h"
 
 #include <algorithm>
 
-#include "converter/dictionary_line.h"
-#include "converter/text_dictionary.h"
+#include "converter/engine/dictionary_line.h"
+#include "converter/engine/text_dictionary.h"
 #include "core/unicode_text.h"
 
 namespace tama {

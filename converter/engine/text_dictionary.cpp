@@ -1,4 +1,4 @@
-#include "text_dictionary.h"
+#include "converter/engine/text_dictionary.h"
 
 #include <fcntl.h>
 #include <iconv.h>

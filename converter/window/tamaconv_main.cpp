@@ -1,6 +1,6 @@
 #include <QApplication>
 
-#include "converter/form1.h"
+#include "converter/window/form1.h"
 #include "window/dialogs.h"
 
 int main(int argc, char** argv) {
