@@ -1,0 +1,156 @@
+#include "editor/model/entry_list.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace tama::editor {
+
+void EntryList::Insert(std::int32_t index, DicEntry entry) {
+    std::int32_t place;
+    if (!freePlaces_.empty()) {
+        place = freePlaces_.back();
+        freePlaces_.pop_back();
+        pool_[static_cast<std::size_t>(place)] = std::move(entry);
+    } else {
+        place = static_cast<std::int32_t>(pool_.size());
+        pool_.push_back(std::move(entry));
+    }
+    order_.insert(order_.begin() + index, place);
+}
+
+void EntryList::Erase(std::int32_t index) {
+    const std::int32_t place = order_[static_cast<std::size_t>(index)];
+    order_.erase(order_.begin() + index);
+    // Free the texts now; the place itself is reused by the next insert.
+    pool_[static_cast<std::size_t>(place)] = DicEntry{};
+    freePlaces_.push_back(place);
+}
+
+const TabGroupTable& TabGroups() {
+    static const TabGroupTable table = {{
+        {0, 1},
+        {1, 10},
+        {11, 10},
+        {21, 10},
+        {31, 11},
+        {42, 5},
+        {47, 15},
+        {62, 5},
+        {67, 6},
+        {73, 5},
+        {78, 6},
+        {84, 1},
+        {85, 0},
+        {0, 0},
+    }};
+    return table;
+}
+
+std::u16string_view TabCaption(int tab) {
+    static constexpr std::array<std::u16string_view, kTabCount> captions = {
+        u"記号", u"あ", u"か", u"さ", u"た", u"な", u"は", u"ま", u"や", u"ら", u"わ", u"ヴ"};
+    return captions.at(static_cast<std::size_t>(tab - 1));
+}
+
+std::int16_t SlotOfReading(std::u16string_view reading) { return InitialSlot(reading); }
+
+bool InSlotDomain(std::u16string_view reading) {
+    return !reading.empty() && HasSlot(SlotOfReading(reading));
+}
+
+EditorDictionary::EditorDictionary() {
+    // The list's capacity is fixed; taking it once keeps adds from reallocating.
+    entries_.reserve(static_cast<std::size_t>(kMaxEntries));
+    slots_[kEndSentinel] = SlotInfo{0, -1};
+}
+
+EditorDictionary::EditorDictionary(EntryList entries, const SlotTable& slots)
+    : entries_(std::move(entries)), slots_(slots) {
+    if (entries_.size() > kMaxEntries) throw std::invalid_argument("too many entries");
+    slots_[kEndSentinel] = SlotInfo{entries_.size(), -1};
+    slots_[86] = SlotInfo{};
+}
+
+std::int16_t EditorDictionary::SlotHoldingIndex(std::int32_t index) const {
+    for (std::size_t s = 0; s < static_cast<std::size_t>(kSlotCount); ++s) {
+        if (Occupied(s) && index >= slots_[s].first && index < slots_[s].first + slots_[s].count)
+            return static_cast<std::int16_t>(s);
+    }
+    throw std::out_of_range("no slot holds the entry");
+}
+
+AddResult EditorDictionary::AddEntry(std::u16string_view reading, std::u16string_view word) {
+    if (!InSlotDomain(reading) || word.empty())
+        throw std::invalid_argument("AddEntry needs a reading with a slot and a word");
+    const auto s = static_cast<std::size_t>(SlotOfReading(reading));
+
+    // The start of the slot, or where it would begin: the next occupied slot's first.
+    std::int32_t p;
+    if (Occupied(s)) {
+        p = slots_[s].first;
+    } else {
+        std::size_t t = s + 1;
+        while (!Occupied(t)) ++t;  // the end sentinel stops the walk
+        p = slots_[t].first;
+    }
+    const std::int32_t slotEnd = p + (Occupied(s) ? slots_[s].count : 0);
+    while (p < slotEnd && CompareCodeUnits(entries_[p].reading, reading) < 0) ++p;
+
+    for (std::int32_t i = p; i < EntryCount() && entries_[i].reading == reading; ++i) {
+        if (entries_[i].word == word) return AddResult{AddResult::Outcome::AlreadyPresent, i};
+    }
+
+    // Refused before anything changes, so a full list or slot keeps its state exactly.
+    if (EntryCount() >= kMaxEntries) return AddResult{AddResult::Outcome::ListFull, 0};
+    if (slots_[s].count >= kMaxSlotEntries) return AddResult{AddResult::Outcome::SlotFull, 0};
+
+    if (!Occupied(s)) slots_[s].first = p;
+    entries_.Insert(p, DicEntry{std::u16string(reading), std::u16string(word)});
+    ++slots_[s].count;
+    for (std::size_t t = s + 1; t <= static_cast<std::size_t>(kEndSentinel); ++t)
+        ++slots_[t].first;
+    saved_ = false;
+    return AddResult{AddResult::Outcome::Inserted, p};
+}
+
+void EditorDictionary::DeleteEntry(std::int32_t index) {
+    const auto s = static_cast<std::size_t>(SlotHoldingIndex(index));
+    entries_.Erase(index);
+    --slots_[s].count;
+    for (std::size_t t = s + 1; t <= static_cast<std::size_t>(kEndSentinel); ++t) {
+        if (Occupied(t)) --slots_[t].first;
+    }
+    saved_ = false;
+}
+
+void EditorDictionary::SetWord(std::int32_t index, std::u16string_view word) {
+    entries_[index].word.assign(word);
+    saved_ = false;
+}
+
+std::int16_t EditorDictionary::TabOfSlot(std::int16_t slot) {
+    const TabGroupTable& groups = TabGroups();
+    for (int row = 0; row <= 12; ++row) {
+        if (groups[static_cast<std::size_t>(row)].start == slot) return static_cast<std::int16_t>(row + 1);
+        if (groups[static_cast<std::size_t>(row)].start > slot) return static_cast<std::int16_t>(row);
+    }
+    throw std::out_of_range("slot outside 0 to 84");
+}
+
+std::int32_t EditorDictionary::FirstShownIndex(int tab) const {
+    auto s = static_cast<std::size_t>(TabGroups().at(static_cast<std::size_t>(tab - 1)).start);
+    while (!Occupied(s)) ++s;
+    return slots_[s].first;
+}
+
+EntryRange EditorDictionary::EntriesOfTab(int tab) const {
+    const TabGroup& group = TabGroups().at(static_cast<std::size_t>(tab - 1));
+    EntryRange range{FirstShownIndex(tab), 0};
+    for (auto s = static_cast<std::size_t>(group.start);
+         s < static_cast<std::size_t>(group.start + group.slots); ++s) {
+        if (Occupied(s)) range.count += slots_[s].count;
+    }
+    return range;
+}
+
+}  // namespace tama::editor

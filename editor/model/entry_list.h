@@ -1,0 +1,161 @@
+#pragma once
+
+// The editor's dictionary in memory: the ordered entry list, the slot table that cuts it into
+// runs by initial slot, the fixed tab-group table, the saved flag and the current file.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/legacy_text.h"
+
+namespace tama::editor {
+
+inline constexpr std::int32_t kMaxEntries = 200001;
+inline constexpr std::int16_t kMaxSlotEntries = 32767;  // a slot's count is 16-bit
+inline constexpr int kSlotTableSize = 87;
+inline constexpr std::int16_t kEndSentinel = 85;  // count -1, first = the entry count
+inline constexpr int kTabCount = 12;
+inline constexpr int kTabGroupRows = 14;
+
+struct DicEntry {
+    std::u16string reading;
+    std::u16string word;
+
+    bool operator==(const DicEntry&) const = default;
+};
+
+// The entries in list order. An add or a delete at the front of a full list moves only the
+// order vector (four bytes an entry), never the texts, so both stay well under a millisecond.
+class EntryList {
+  public:
+    std::int32_t size() const { return static_cast<std::int32_t>(order_.size()); }
+    bool empty() const { return order_.empty(); }
+    const DicEntry& operator[](std::int32_t index) const {
+        return pool_[static_cast<std::size_t>(order_[static_cast<std::size_t>(index)])];
+    }
+    DicEntry& operator[](std::int32_t index) {
+        return pool_[static_cast<std::size_t>(order_[static_cast<std::size_t>(index)])];
+    }
+
+    void reserve(std::size_t count) {
+        pool_.reserve(count);
+        order_.reserve(count);
+    }
+    void push_back(DicEntry entry) { Insert(size(), std::move(entry)); }
+    void Insert(std::int32_t index, DicEntry entry);
+    void Erase(std::int32_t index);
+
+  private:
+    std::vector<DicEntry> pool_;         // never reordered; erased places are reused
+    std::vector<std::int32_t> order_;    // list position -> place in pool_
+    std::vector<std::int32_t> freePlaces_;
+};
+
+// A run of the list: entries first to first + count - 1.
+struct EntryRange {
+    std::int32_t first = 0;
+    std::int32_t count = 0;
+};
+
+struct SlotInfo {
+    std::int32_t first = 0;  // index of the slot's first entry
+    std::int16_t count = 0;  // 0 = empty; -1 only in the end sentinel
+
+    bool operator==(const SlotInfo&) const = default;
+};
+
+using SlotTable = std::array<SlotInfo, kSlotTableSize>;
+
+struct TabGroup {
+    std::int16_t start = 0;  // first slot the tab shows
+    std::int16_t slots = 0;  // consecutive slots the tab shows
+};
+
+using TabGroupTable = std::array<TabGroup, kTabGroupRows>;
+
+// Rows 0 to 11 are tabs 1 to 12; row 12 (start 85) closes the table for TabOfSlot.
+const TabGroupTable& TabGroups();
+
+// The caption of tab 1 to 12: "記号", "あ", "か", ... "ヴ".
+std::u16string_view TabCaption(int tab);
+
+// The initial slot of a non-empty reading: 0 to 84 inside the slot domain, above 84 outside.
+std::int16_t SlotOfReading(std::u16string_view reading);
+
+// Whether a reading may go to AddEntry: not empty, and its initial has a slot.
+bool InSlotDomain(std::u16string_view reading);
+
+struct AddResult {
+    enum class Outcome { Inserted, AlreadyPresent, ListFull, SlotFull };
+    Outcome outcome = Outcome::Inserted;
+    std::int32_t position = 0;  // the new entry, or the existing one; 0 when refused
+
+    bool inserted() const { return outcome == Outcome::Inserted; }
+    bool refused() const { return outcome == Outcome::ListFull || outcome == Outcome::SlotFull; }
+};
+
+class EditorDictionary {
+  public:
+    EditorDictionary();
+
+    // A list that a loader has filled: entries with their slot table (the end sentinel
+    // included), which must tile the list. The saved flag is true.
+    EditorDictionary(EntryList entries, const SlotTable& slots);
+
+    const EntryList& Entries() const { return entries_; }
+    std::int32_t EntryCount() const { return entries_.size(); }
+    const SlotTable& Slots() const { return slots_; }
+    const DicEntry& Entry(std::int32_t index) const { return entries_[index]; }
+
+    bool Saved() const { return saved_; }
+    void SetSaved(bool saved) { saved_ = saved; }
+
+    const std::filesystem::path& CurrentPath() const { return currentPath_; }
+    const std::u16string& CurrentTitle() const { return currentTitle_; }
+    void SetCurrentFile(std::filesystem::path path, std::u16string title) {
+        currentPath_ = std::move(path);
+        currentTitle_ = std::move(title);
+    }
+
+    // Inserts (reading, word) in front of the slot's first entry whose reading is not less than
+    // reading, unless the same pair stands in that reading's run there. reading must be in the
+    // slot domain and word not empty. A full list or slot refuses and changes nothing.
+    AddResult AddEntry(std::u16string_view reading, std::u16string_view word);
+
+    // Removes the entry at index. A loaded entry that the header filed under another slot than
+    // its reading's comes out of the slot whose range holds the index.
+    void DeleteEntry(std::int32_t index);
+
+    // Replaces the word; the entry keeps its place even when the word now equals another's.
+    void SetWord(std::int32_t index, std::u16string_view word);
+
+    static std::int16_t TabOfSlot(std::int16_t slot);
+
+    // The tab's entries, in list order: its slots' entries stand together in the list.
+    EntryRange EntriesOfTab(int tab) const;
+    // Index of the tab's first shown entry: the first of the first occupied slot at or after
+    // its start slot (the end sentinel's at the latest).
+    std::int32_t FirstShownIndex(int tab) const;
+    std::int32_t EntryIndexOfRow(int tab, std::int32_t row) const {
+        return FirstShownIndex(tab) + row - 1;
+    }
+    std::int32_t RowOfEntry(int tab, std::int32_t index) const {
+        return index - FirstShownIndex(tab) + 1;
+    }
+
+  private:
+    bool Occupied(std::size_t slot) const { return slots_[slot].count != 0; }
+    std::int16_t SlotHoldingIndex(std::int32_t index) const;
+
+    EntryList entries_;
+    SlotTable slots_{};
+    bool saved_ = true;
+    std::filesystem::path currentPath_;
+    std::u16string currentTitle_;
+};
+
+}  // namespace tama::editor

@@ -1,0 +1,213 @@
+#include "editor/model/entry_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tama::editor {
+namespace {
+
+std::vector<DicEntry> ListOf(const EditorDictionary& d) {
+    std::vector<DicEntry> out;
+    for (std::int32_t i = 0; i < d.EntryCount(); ++i) out.push_back(d.Entry(i));
+    return out;
+}
+
+// The slot table must tile the list: occupied slots back to back from 0, the sentinel last.
+void ExpectTiled(const EditorDictionary& d) {
+    std::int32_t next = 0;
+    std::int32_t sum = 0;
+    for (int s = 0; s < 85; ++s) {
+        const SlotInfo& info = d.Slots()[static_cast<std::size_t>(s)];
+        if (info.count == 0) continue;
+        EXPECT_EQ(info.first, next) << "slot " << s;
+        next += info.count;
+        sum += info.count;
+    }
+    EXPECT_EQ(sum, d.EntryCount());
+    EXPECT_EQ(d.Slots()[85], (SlotInfo{d.EntryCount(), -1}));
+    EXPECT_EQ(d.Slots()[86], (SlotInfo{0, 0}));
+}
+
+TEST(EntryList, FreshEditorHasOnlyTheEndSentinel) {
+    EditorDictionary d;
+    EXPECT_EQ(d.EntryCount(), 0);
+    EXPECT_TRUE(d.Saved());
+    for (int s = 0; s < 85; ++s) EXPECT_EQ(d.Slots()[static_cast<std::size_t>(s)], SlotInfo{});
+    EXPECT_EQ(d.Slots()[85], (SlotInfo{0, -1}));
+    EXPECT_TRUE(d.CurrentPath().empty());
+    EXPECT_TRUE(d.CurrentTitle().empty());
+}
+
+TEST(EntryList, AddsInSlotAndCodeUnitOrderAndKeepsTheSlotTable) {
+    EditorDictionary d;
+    AddResult r = d.AddEntry(u"あい", u"愛");
+    EXPECT_EQ(r.outcome, AddResult::Outcome::Inserted);
+    EXPECT_EQ(r.position, 0);
+    EXPECT_EQ(d.Slots()[2], (SlotInfo{0, 1}));
+    for (int s = 3; s < 85; ++s) EXPECT_EQ(d.Slots()[static_cast<std::size_t>(s)].first, 1);
+    EXPECT_EQ(d.Slots()[85], (SlotInfo{1, -1}));
+    EXPECT_FALSE(d.Saved());
+
+    r = d.AddEntry(u"かい", u"貝");
+    EXPECT_EQ(r.position, 1);
+    EXPECT_EQ(d.Slots()[11], (SlotInfo{1, 1}));
+
+    r = d.AddEntry(u"あい", u"藍");
+    EXPECT_EQ(r.position, 0);  // a new word goes in front of its reading's other words
+    EXPECT_EQ(d.Slots()[2], (SlotInfo{0, 2}));
+    EXPECT_EQ(d.Slots()[11], (SlotInfo{2, 1}));
+    EXPECT_EQ(d.Slots()[85], (SlotInfo{3, -1}));
+
+    d.SetSaved(true);
+    r = d.AddEntry(u"あい", u"愛");
+    EXPECT_EQ(r.outcome, AddResult::Outcome::AlreadyPresent);
+    EXPECT_EQ(r.position, 1);
+    EXPECT_TRUE(d.Saved());
+    EXPECT_EQ(d.EntryCount(), 3);
+    ExpectTiled(d);
+}
+
+TEST(EntryList, OrdersReadingsByCodeUnits) {
+    struct Case {
+        std::vector<std::u16string> added;
+        std::vector<std::u16string> expected;
+    };
+    const std::vector<Case> cases = {
+        {{u"あいう", u"あい"}, {u"あい", u"あいう"}},  // a proper prefix sorts first
+        {{u"かぎ", u"かき"}, {u"かき", u"かぎ"}},      // U+304D before U+304E
+        {{u"ヴ", u"ー", u"ん", u"ぁ"}, {u"ー", u"ぁ", u"ん", u"ヴ"}},  // by slot first
+    };
+    for (const Case& c : cases) {
+        EditorDictionary d;
+        for (const auto& reading : c.added) d.AddEntry(reading, u"語");
+        std::vector<std::u16string> readings;
+        for (const DicEntry& e : ListOf(d)) readings.push_back(e.reading);
+        EXPECT_EQ(readings, c.expected);
+        ExpectTiled(d);
+    }
+}
+
+TEST(EntryList, DeleteMovesLaterSlotsAndTheSentinel) {
+    EditorDictionary d;
+    d.AddEntry(u"あ", u"亜");
+    d.AddEntry(u"か", u"蚊");
+    d.AddEntry(u"さ", u"差");
+    d.SetSaved(true);
+
+    d.DeleteEntry(1);  // the only entry of slot 11
+    EXPECT_EQ(d.Slots()[11].count, 0);
+    EXPECT_EQ(d.Slots()[21], (SlotInfo{1, 1}));
+    EXPECT_EQ(d.Slots()[85], (SlotInfo{2, -1}));
+    EXPECT_FALSE(d.Saved());
+
+    d.DeleteEntry(1);  // the last entry of the list: only the sentinel moves
+    EXPECT_EQ(d.Slots()[2], (SlotInfo{0, 1}));
+    EXPECT_EQ(d.Slots()[85], (SlotInfo{1, -1}));
+    EXPECT_EQ(ListOf(d), (std::vector<DicEntry>{{u"あ", u"亜"}}));
+    ExpectTiled(d);
+}
+
+TEST(EntryList, SetWordKeepsThePlaceEvenWhenItDuplicates) {
+    EditorDictionary d;
+    d.AddEntry(u"あい", u"愛");
+    d.AddEntry(u"あい", u"藍");
+    d.SetSaved(true);
+    d.SetWord(0, u"愛");
+    EXPECT_EQ(ListOf(d), (std::vector<DicEntry>{{u"あい", u"愛"}, {u"あい", u"愛"}}));
+    EXPECT_FALSE(d.Saved());
+}
+
+TEST(EntryList, TabOfSlot) {
+    const std::vector<std::pair<std::int16_t, std::int16_t>> cases = {
+        {0, 1}, {1, 2}, {10, 2}, {11, 3}, {41, 5}, {42, 6}, {77, 10}, {78, 11}, {83, 11}, {84, 12}};
+    for (auto [slot, tab] : cases) EXPECT_EQ(EditorDictionary::TabOfSlot(slot), tab) << slot;
+}
+
+TEST(EntryList, RowsOfATabStartAtItsFirstOccupiedSlot) {
+    EditorDictionary d;
+    d.AddEntry(u"あ", u"亜");
+    d.AddEntry(u"く", u"九");  // slot 15; slots 11 to 14 stay empty
+    d.AddEntry(u"け", u"毛");
+    d.AddEntry(u"さ", u"差");
+    EXPECT_EQ(d.EntryIndexOfRow(3, 1), d.Slots()[15].first);
+    EXPECT_EQ(d.EntryIndexOfRow(3, 2), 2);
+    const EntryRange tab3 = d.EntriesOfTab(3);
+    EXPECT_EQ(tab3.first, 1);
+    EXPECT_EQ(tab3.count, 2);
+    for (std::int32_t row = 1; row <= tab3.count; ++row)
+        EXPECT_EQ(d.RowOfEntry(3, d.EntryIndexOfRow(3, row)), row);
+    EXPECT_EQ(d.EntriesOfTab(5).count, 0);  // た: nothing
+    EXPECT_EQ(d.EntriesOfTab(12).count, 0);
+}
+
+TEST(EntryList, AFullListOrSlotRefusesAndChangesNothing) {
+    // A slot at its 16-bit limit, loaded as a whole.
+    EntryList entries;
+    for (int i = 0; i < kMaxSlotEntries; ++i)
+        entries.push_back({u"あ" + std::u16string(1, static_cast<char16_t>(0x4E00 + i)), u"語"});
+    SlotTable slots{};
+    slots[2] = SlotInfo{0, kMaxSlotEntries};
+    EditorDictionary d(std::move(entries), slots);
+    const SlotTable before = d.Slots();
+
+    const AddResult r = d.AddEntry(u"あ", u"新");
+    EXPECT_EQ(r.outcome, AddResult::Outcome::SlotFull);
+    EXPECT_EQ(d.Slots(), before);
+    EXPECT_EQ(d.EntryCount(), kMaxSlotEntries);
+    EXPECT_TRUE(d.Saved());
+    EXPECT_EQ(d.AddEntry(u"い", u"胃").outcome, AddResult::Outcome::Inserted);
+
+    // A full list: spread over many slots so none is full first.
+    EntryList full;
+    SlotTable fullSlots{};
+    std::int32_t first = 0;
+    for (int s = 1; first < kMaxEntries; ++s) {
+        const std::int32_t count = std::min<std::int32_t>(30000, kMaxEntries - first);
+        for (std::int32_t i = 0; i < count; ++i)
+            full.push_back({std::u16string(1, static_cast<char16_t>(0x3041 + s - 1)), u"語"});
+        fullSlots[static_cast<std::size_t>(s)] = SlotInfo{first, static_cast<std::int16_t>(count)};
+        first += count;
+    }
+    EditorDictionary f(std::move(full), fullSlots);
+    EXPECT_EQ(f.AddEntry(u"ん", u"新").outcome, AddResult::Outcome::ListFull);
+    EXPECT_EQ(f.EntryCount(), kMaxEntries);
+    EXPECT_TRUE(f.Saved());
+}
+
+TEST(EntryList, AReadingInTwoRunsIsOnlyCheckedInTheRunAtTheInsertionPlace) {
+    // A loaded symbol slot ordered by first character only: "ー..." before "、".
+    EntryList entries;
+    entries.push_back({u"ー", u"長音"});
+    entries.push_back({u"、", u"読点"});
+    SlotTable slots{};
+    slots[0] = SlotInfo{0, 2};
+    EditorDictionary d(std::move(entries), slots);
+    // "、" (U+3001) is less than "ー" (U+30FC): it goes in front, a second run of "、".
+    const AddResult r = d.AddEntry(u"、", u"読点");
+    EXPECT_EQ(r.outcome, AddResult::Outcome::Inserted);
+    EXPECT_EQ(r.position, 0);
+    EXPECT_EQ(d.EntryCount(), 3);
+    ExpectTiled(d);
+}
+
+TEST(EntryList, DeleteOfAnEntryFiledUnderAnotherSlotUsesTheSlotHoldingIt) {
+    // The header filed "か" under slot 2.
+    EntryList entries;
+    entries.push_back({u"あ", u"亜"});
+    entries.push_back({u"か", u"蚊"});
+    entries.push_back({u"さ", u"差"});
+    SlotTable slots{};
+    slots[2] = SlotInfo{0, 2};
+    slots[21] = SlotInfo{2, 1};
+    EditorDictionary d(std::move(entries), slots);
+    d.DeleteEntry(1);
+    EXPECT_EQ(d.Slots()[2], (SlotInfo{0, 1}));
+    EXPECT_EQ(d.Slots()[11], SlotInfo{});
+    EXPECT_EQ(d.Slots()[21], (SlotInfo{1, 1}));
+    ExpectTiled(d);
+}
+
+}  // namespace
+}  // namespace tama::editor
