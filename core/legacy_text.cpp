@@ -187,17 +187,11 @@ std::u16string FromLegacyBytes(std::span<const std::uint8_t> bytes) {
 }
 
 std::u16string CutToLegacyBytes(std::u16string_view text, std::size_t limit) {
-    // Keeping a prefix of the text itself gives the same bytes as cutting the bytes and
-    // decoding them, without turning best-fit characters into their code-page-932 twins.
-    std::size_t bytes = 0;
-    std::size_t units = 0;
-    ForEachCharacter(text, [&](std::uint32_t entry, char32_t cp) {
-        bytes += (entry & kTwoBytes) ? 2 : 1;
-        if (bytes > limit) return false;
-        units += cp > 0xFFFF ? 2 : 1;
-        return true;
-    });
-    return std::u16string(text.substr(0, units));
+    // Through the bytes and back, so the text shows what the file will hold: "?" for what code
+    // page 932 cannot hold, the best-fit twin for U+301C and its kind.
+    std::vector<std::uint8_t> bytes = ToLegacyBytes(text);
+    if (bytes.size() > limit) bytes.resize(limit);
+    return FromLegacyBytes(bytes);
 }
 
 std::int16_t InitialSlot(std::u16string_view reading) {

@@ -42,8 +42,9 @@ void AppendLegacyBytes(std::u16string_view text, std::vector<std::uint8_t>& out)
 // U+FFFD; a lead byte at the very end is dropped.
 std::u16string FromLegacyBytes(std::span<const std::uint8_t> bytes);
 
-// The text whose code-page-932 form is the first limit bytes of text's form. A cut through
-// a two-byte character drops that half character.
+// The text that the first limit bytes of text's code-page-932 form encode: a character code
+// page 932 cannot hold comes back as "?", and a cut through a two-byte character drops that
+// half character.
 std::u16string CutToLegacyBytes(std::u16string_view text, std::size_t limit);
 
 // 0 to 84 for the initials that have a slot; a number above 84 (no slot) for any other.

@@ -96,7 +96,8 @@ TEST(CutToLegacyBytes, KeepsWholeCharactersWithinTheLimit) {
     EXPECT_EQ(CutToLegacyBytes(seventeen, 32), sixteen);
     EXPECT_EQ(CutToLegacyBytes(forty, 32), std::u16string(32, u'a'));
     EXPECT_EQ(CutToLegacyBytes(u"aあい", 4), u"aあ");       // the cut falls inside い: dropped
-    EXPECT_EQ(CutToLegacyBytes(u"\u301C", 32), u"\u301C");  // unchanged, not its best-fit twin
+    EXPECT_EQ(CutToLegacyBytes(u"\u301C", 32), u"\uFF5E");  // what the file gives back
+    EXPECT_EQ(CutToLegacyBytes(u"😀語", 32), u"?語");
     EXPECT_EQ(CutToLegacyBytes(u"あ", 0), u"");
 }
 

@@ -26,14 +26,14 @@ class LoadReport {
 struct LoadResult {
     enum class Status {
         Loaded,
-        Unreadable,  // cannot be opened or read, not a regular file, or a body over 2,000,000
-        Damaged,     // shorter than the header, a header value out of range, or no listed slot
-        ParseFailed, // more entries than the list holds, more than 32,767 under one slot, a
-                     // record running past the buffer, or no memory
+        Unreadable,   // cannot be opened or read, not a regular file, or a body over 2,000,000
+        Damaged,      // shorter than the header, a header value out of range, or no listed slot
+        ParseFailed,  // more entries than the list holds, more than 32,767 under one slot, a
+                      // record running past the buffer, or no memory
     };
     enum class Reason {
         None,
-        System,          // errorNumber holds errno
+        System,  // errorNumber holds errno
         NotRegularFile,
         BodyTooLarge,
         TooShort,

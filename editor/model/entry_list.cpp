@@ -107,8 +107,7 @@ AddResult EditorDictionary::AddEntry(std::u16string_view reading, std::u16string
     if (!Occupied(s)) slots_[s].first = p;
     entries_.Insert(p, DicEntry{std::u16string(reading), std::u16string(word)});
     ++slots_[s].count;
-    for (std::size_t t = s + 1; t <= static_cast<std::size_t>(kEndSentinel); ++t)
-        ++slots_[t].first;
+    for (std::size_t t = s + 1; t <= static_cast<std::size_t>(kEndSentinel); ++t) ++slots_[t].first;
     saved_ = false;
     return AddResult{AddResult::Outcome::Inserted, p};
 }
@@ -131,8 +130,10 @@ void EditorDictionary::SetWord(std::int32_t index, std::u16string_view word) {
 std::int16_t EditorDictionary::TabOfSlot(std::int16_t slot) {
     const TabGroupTable& groups = TabGroups();
     for (int row = 0; row <= 12; ++row) {
-        if (groups[static_cast<std::size_t>(row)].start == slot) return static_cast<std::int16_t>(row + 1);
-        if (groups[static_cast<std::size_t>(row)].start > slot) return static_cast<std::int16_t>(row);
+        if (groups[static_cast<std::size_t>(row)].start == slot)
+            return static_cast<std::int16_t>(row + 1);
+        if (groups[static_cast<std::size_t>(row)].start > slot)
+            return static_cast<std::int16_t>(row);
     }
     throw std::out_of_range("slot outside 0 to 84");
 }

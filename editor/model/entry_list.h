@@ -50,8 +50,8 @@ class EntryList {
     void Erase(std::int32_t index);
 
   private:
-    std::vector<DicEntry> pool_;         // never reordered; erased places are reused
-    std::vector<std::int32_t> order_;    // list position -> place in pool_
+    std::vector<DicEntry> pool_;       // never reordered; erased places are reused
+    std::vector<std::int32_t> order_;  // list position -> place in pool_
     std::vector<std::int32_t> freePlaces_;
 };
 

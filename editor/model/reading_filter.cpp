@@ -1,0 +1,105 @@
+#include "editor/model/reading_filter.h"
+
+#include <array>
+
+#include "core/legacy_text.h"
+
+namespace tama::editor {
+
+namespace {
+
+// Full-width forms of U+FF61 to U+FF9F, the half-width katakana and their marks.
+constexpr std::array<char16_t, 0x3F> kHalfWidthKana = {
+    u'。', u'「', u'」', u'、', u'・', u'ヲ', u'ァ', u'ィ', u'ゥ', u'ェ', u'ォ', u'ャ', u'ュ',
+    u'ョ', u'ッ', u'ー', u'ア', u'イ', u'ウ', u'エ', u'オ', u'カ', u'キ', u'ク', u'ケ', u'コ',
+    u'サ', u'シ', u'ス', u'セ', u'ソ', u'タ', u'チ', u'ツ', u'テ', u'ト', u'ナ', u'ニ', u'ヌ',
+    u'ネ', u'ノ', u'ハ', u'ヒ', u'フ', u'ヘ', u'ホ', u'マ', u'ミ', u'ム', u'メ', u'モ', u'ヤ',
+    u'ユ', u'ヨ', u'ラ', u'リ', u'ル', u'レ', u'ロ', u'ワ', u'ン', u'゛', u'゜'};
+
+constexpr char16_t kHalfVoiced = 0xFF9E;
+constexpr char16_t kHalfSemiVoiced = 0xFF9F;
+
+bool IsHalfWidthKana(char16_t c) { return c >= 0xFF61 && c <= 0xFF9F; }
+
+// The composed form of a full-width katakana and a voiced (or semi-voiced) mark, or 0 when
+// code page 932 has no such character.
+char16_t Composed(char16_t kana, bool semiVoiced) {
+    if (semiVoiced) {
+        if (kana >= u'ハ' && kana <= u'ホ' && (kana - u'ハ') % 3 == 0) return kana + 2;
+        return 0;
+    }
+    if (kana == u'ウ') return u'ヴ';
+    // カ to ト: the voiced form follows each of them, but ッ (U+30C3) has none.
+    if (kana >= u'カ' && kana <= u'ト') {
+        if (kana <= u'チ') return (kana - u'カ') % 2 == 0 ? kana + 1 : 0;
+        if (kana == u'ツ' || kana == u'テ' || kana == u'ト') return kana + 1;
+        return 0;
+    }
+    if (kana >= u'ハ' && kana <= u'ホ' && (kana - u'ハ') % 3 == 0) return kana + 1;
+    return 0;
+}
+
+char16_t ToHiragana(char16_t c) {
+    // ァ to ン have hiragana forms in code page 932; ヴ, ヵ and ヶ do not.
+    if (c >= u'ァ' && c <= u'ン') return static_cast<char16_t>(c - 0x60);
+    if (c == u'ヽ' || c == u'ヾ') return static_cast<char16_t>(c - 0x60);
+    return c;
+}
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+bool KeptInReading(std::u16string_view character) {
+    const std::int16_t c = LegacyCode(character);
+    return c < kLegacyWideZero || (c > kLegacyWideSmallZ && c <= kLegacyN) || c == kLegacyVu;
+}
+
+}  // namespace
+
+std::u16string ToFullWidthHiragana(std::u16string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char16_t c = text[i];
+        if (c == u' ') {
+            c = u'　';
+        } else if (c >= 0x21 && c <= 0x7E) {
+            c = static_cast<char16_t>(c + 0xFEE0);
+        } else if (IsHalfWidthKana(c)) {
+            c = kHalfWidthKana[static_cast<std::size_t>(c - 0xFF61)];
+            if (i + 1 < text.size() &&
+                (text[i + 1] == kHalfVoiced || text[i + 1] == kHalfSemiVoiced)) {
+                if (const char16_t composed = Composed(c, text[i + 1] == kHalfSemiVoiced)) {
+                    c = composed;
+                    ++i;
+                }
+            }
+        }
+        out.push_back(ToHiragana(c));
+    }
+    return out;
+}
+
+std::u16string FilterReadingInput(std::u16string_view text) {
+    const std::u16string converted = ToFullWidthHiragana(text);
+    std::u16string kept;
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < converted.size() && characters < kMaxReadingCharacters;) {
+        // A surrogate pair is one character; code page 932 holds none of them.
+        const std::size_t length = IsHighSurrogate(converted[i]) && i + 1 < converted.size() &&
+                                           IsLowSurrogate(converted[i + 1])
+                                       ? 2
+                                       : 1;
+        const std::u16string_view character(converted.data() + i, length);
+        if (length == 1 && KeptInReading(character)) {
+            kept.append(character);
+            ++characters;
+        }
+        i += length;
+    }
+    return kept;
+}
+
+std::u16string CutWord(std::u16string_view word) { return CutToLegacyBytes(word, kMaxWordBytes); }
+
+}  // namespace tama::editor
