@@ -1,6 +1,6 @@
 #pragma once
 
-// The program's version, taken from the CMake project's version.
+// A program's version: the converter's is the CMake project's, the editor has its own.
 
 #include <QString>
 
@@ -15,6 +15,8 @@ struct ProgramVersion {
 ProgramVersion Version();
 
 // "1.1.0": the three numbers in plain decimal, separated by dots.
+QString VersionText(const ProgramVersion& version);
+// The converter's version, which is the project's.
 QString VersionText();
 
 }  // namespace tama::window

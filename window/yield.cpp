@@ -19,3 +19,9 @@ void Yield::Process() {
 }
 
 }  // namespace tama::window
+
+namespace tama::window {
+
+void YieldOnce() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
+}  // namespace tama::window

@@ -42,3 +42,12 @@ class Yield {
 };
 
 }  // namespace tama::window
+
+namespace tama::window {
+
+// One yield after a status text: processes the events waiting now, so the text is painted.
+// User input waits until the running command has returned to the event loop, so it cannot
+// reach what the command is working on; nothing typed or clicked is lost.
+void YieldOnce();
+
+}  // namespace tama::window

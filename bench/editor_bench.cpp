@@ -1,0 +1,157 @@
+// The editor on a dictionary that fills the format: loading it from disk to the model and the
+// grid against iconv decoding the same file, refilling the grid with its largest tab, and an
+// add and a delete at the front of the list. Runs offscreen unless QT_QPA_PLATFORM says
+// otherwise.
+
+#include <benchmark/benchmark.h>
+#include <iconv.h>
+
+#include <QApplication>
+#include <QTabWidget>
+#include <QTest>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "converter/engine/conversion_engine.h"
+#include "editor/model/dictionary_loader.h"
+#include "editor/window/frm_main.h"
+#include "large_input.h"
+#include "quiet_report.h"
+#include "window/dialogs.h"
+
+namespace {
+
+class NoDialogs final : public tama::window::Dialogs {
+  public:
+    tama::window::MessageAnswer ShowMessage(QWidget*, const tama::window::Message&) override {
+        return tama::window::MessageAnswer::Ok;
+    }
+    std::optional<QString> ShowFileDialog(QWidget*,
+                                          const tama::window::FileDialogRequest&) override {
+        return std::nullopt;
+    }
+};
+
+// The large text dictionary converted once: a body just under 2,000,000 bytes.
+const std::string& FullDictionary() {
+    static const std::string path = [] {
+        const auto& input = tama::bench::TheLargeInput();
+        const std::string out = (input.folder / "FULL.DIC").string();
+        tama::bench::QuietReport report;
+        std::filesystem::current_path(input.folder);
+        tama::ConvertDictionaries({input.name}, report, out);
+        return out;
+    }();
+    return path;
+}
+
+void BM_IconvDecode(benchmark::State& state) {
+    std::ifstream in(FullDictionary(), std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    std::vector<char> out(bytes.size() * 4);
+    for (auto _ : state) {
+        iconv_t cd = iconv_open("UTF-16LE", "CP932");
+        char* ip = bytes.data();
+        std::size_t il = bytes.size();
+        char* op = out.data();
+        std::size_t ol = out.size();
+        // Stops at the first byte sequence CP932 lacks, as `iconv -c` would skip; the text
+        // parts dominate the file, so keep going past each.
+        while (il > 0 && iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1)) {
+            ++ip;
+            --il;
+        }
+        iconv_close(cd);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_IconvDecode)->Unit(benchmark::kMillisecond);
+
+void BM_LoadModelOnly(benchmark::State& state) {
+    class Quiet final : public tama::editor::LoadReport {
+        void BodyRead(std::int32_t, std::int32_t) override {}
+        void RecordParsed(std::int32_t, std::int32_t) override {}
+    } quiet;
+    for (auto _ : state) {
+        auto loaded = tama::editor::LoadDictionaryFile(FullDictionary(), quiet);
+        if (loaded.status != tama::editor::LoadResult::Status::Loaded)
+            state.SkipWithError("not loaded");
+        benchmark::DoNotOptimize(loaded.dictionary.EntryCount());
+    }
+}
+BENCHMARK(BM_LoadModelOnly)->Unit(benchmark::kMillisecond);
+
+struct Window {
+    Window() : form(dialogs) {
+        form.show();
+        QTest::qWaitForWindowExposed(&form);
+    }
+    NoDialogs dialogs;
+    tama::editor::frmMain form;
+};
+
+void BM_LoadDictionaryIntoTheWindow(benchmark::State& state) {
+    Window window;
+    const QString path = QString::fromStdString(FullDictionary());
+    for (auto _ : state) {
+        window.form.LoadDictionary(path, QStringLiteral("FULL.DIC"));
+        if (window.form.Dictionary().EntryCount() == 0) state.SkipWithError("not loaded");
+    }
+    state.counters["entries"] = window.form.Dictionary().EntryCount();
+}
+BENCHMARK(BM_LoadDictionaryIntoTheWindow)->Unit(benchmark::kMillisecond);
+
+void BM_RefreshGridLargestTab(benchmark::State& state) {
+    Window window;
+    window.form.LoadDictionary(QString::fromStdString(FullDictionary()), QStringLiteral("FULL.DIC"));
+    int largest = 1;
+    std::int32_t most = 0;
+    for (int tab = 1; tab <= tama::editor::kTabCount; ++tab) {
+        const auto range = window.form.Dictionary().EntriesOfTab(tab);
+        if (range.count > most) {
+            most = range.count;
+            largest = tab;
+        }
+    }
+    auto* tabs = window.form.findChild<QTabWidget*>(QStringLiteral("TabStrip1"));
+    const int other = largest == 1 ? 2 : 1;
+    for (auto _ : state) {
+        tabs->setCurrentIndex(largest - 1);  // each selection refills the grid
+        state.PauseTiming();
+        tabs->setCurrentIndex(other - 1);
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = most;
+}
+BENCHMARK(BM_RefreshGridLargestTab)->Unit(benchmark::kMillisecond);
+
+void BM_AddAndDeleteAtTheFront(benchmark::State& state) {
+    class Quiet final : public tama::editor::LoadReport {
+        void BodyRead(std::int32_t, std::int32_t) override {}
+        void RecordParsed(std::int32_t, std::int32_t) override {}
+    } quiet;
+    auto loaded = tama::editor::LoadDictionaryFile(FullDictionary(), quiet);
+    tama::editor::EditorDictionary& dictionary = loaded.dictionary;
+    for (auto _ : state) {
+        // "　" sorts before every other reading of the symbol slot, which comes first.
+        const auto added = dictionary.AddEntry(u"\u3000", u"空白");
+        dictionary.DeleteEntry(added.position);
+    }
+    state.counters["entries"] = dictionary.EntryCount();
+}
+BENCHMARK(BM_AddAndDeleteAtTheFront)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,640 @@
+#include "editor/window/frm_main.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolBar>
+#include <QWheelEvent>
+
+#include "editor/model/dictionary_loader.h"
+#include "editor/model/reading_filter.h"
+#include "editor/window/entry_table_model.h"
+#include "window/dialogs.h"
+#include "window/file_names.h"
+#include "window/menus.h"
+#include "window/twips.h"
+#include "window/version.h"
+#include "window/yield.h"
+
+namespace tama::editor {
+
+namespace {
+
+using window::MessageBox;
+using window::MessageButtons;
+using window::MessageIcon;
+using window::PlaceControl;
+using window::TwipsToPixels;
+
+const QString kCaption = QStringLiteral("TAMA辞書エディタ");
+constexpr window::ProgramVersion kVersion{1, 0, 0};
+
+constexpr int kClientWidth = 6780;
+constexpr int kClientHeight = 6765;
+constexpr int kGridLeft = 180;
+constexpr int kGridTop = 1980;
+constexpr int kGridWidth = 6375;
+constexpr int kWheelLines = 3;
+
+const QString kMessageAccessError = QStringLiteral("ファイルアクセスでエラーが発生しました。");
+const QString kMessageDamaged = QStringLiteral("指定された辞書ファイルに異常が見つかりました。");
+
+QString EntryCountText(std::int32_t count) {
+    return QStringLiteral("語句数：") + QString::number(count);
+}
+
+bool IsEnter(const QKeyEvent* key) {
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
+
+// A focus change that VB-style LostFocus handling does not see: another application's window
+// or a menu took the focus for a moment, and it comes back to the same control.
+bool LeavesTheControl(const QFocusEvent* event) {
+    return event->reason() != Qt::ActiveWindowFocusReason &&
+           event->reason() != Qt::PopupFocusReason;
+}
+
+// Half the grid's width, rounded to the nearest twip with ties to the even number.
+constexpr int HalfWidthTwips(int width) {
+    const int half = width / 2;
+    if (width % 2 == 0) return half;
+    return half % 2 == 0 ? half : half + 1;
+}
+static_assert(HalfWidthTwips(kGridWidth) == 3188);
+
+class LoadProgress final : public LoadReport {
+  public:
+    explicit LoadProgress(std::function<void(const QString&)> show) : show_(std::move(show)) {}
+
+    void BodyRead(std::int32_t reads, std::int32_t bodyBytes) override {
+        show_(QStringLiteral("辞書ファイルロード中（") + QString::number(reads) + u'/' +
+              QString::number(bodyBytes) + QStringLiteral("）"));
+    }
+    void RecordParsed(std::int32_t position, std::int32_t bodyCount) override {
+        show_(QStringLiteral("辞書解析中（") + QString::number(position) + u'/' +
+              QString::number(bodyCount) + QStringLiteral("）"));
+    }
+
+  private:
+    std::function<void(const QString&)> show_;
+};
+
+}  // namespace
+
+frmMain::frmMain(window::Dialogs& dialogs, QWidget* parent)
+    : QMainWindow(parent), dialogs_(dialogs), dlgCommonDialog(dialogs) {
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(kCaption);
+    // The layout is made for a 12-pixel font: larger ones would be clipped by the 13-pixel
+    // labels.
+    QFont smallFont = font();
+    smallFont.setPixelSize(12);
+    setFont(smallFont);
+    CreateControls();
+    CreateMenus();
+    Form_Load();
+}
+
+frmMain::~frmMain() { qApp->removeEventFilter(this); }
+
+void frmMain::CreateControls() {
+    client_ = new QWidget(this);
+    client_->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client_);
+
+    CreateToolBar();
+
+    frame1_ = new QGroupBox(QStringLiteral("語句の登録"), client_);
+    frame1_->setObjectName(QStringLiteral("Frame1"));
+    PlaceControl(*frame1_, 60, 480, 6615, 1095);
+
+    Label1 = new QLabel(QStringLiteral("よみ（全角ひらがな16文字まで）："), frame1_);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    PlaceControl(*Label1, 120, 360, 2535, 195);
+    Text1 = new QLineEdit(frame1_);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    PlaceControl(*Text1, 2640, 300, 2955, 270);
+    Label2 = new QLabel(QStringLiteral("単語（半角で32文字まで）："), frame1_);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    PlaceControl(*Label2, 120, 660, 2535, 195);
+    Text2 = new QLineEdit(frame1_);
+    Text2->setObjectName(QStringLiteral("Text2"));
+    PlaceControl(*Text2, 2640, 600, 2955, 270);
+    Command1 = new QPushButton(QStringLiteral("追加"), frame1_);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setAutoDefault(false);
+    Command1->setDefault(false);
+    PlaceControl(*Command1, 5700, 240, 735, 675);
+
+    TabStrip1 = new QTabWidget(client_);
+    TabStrip1->setObjectName(QStringLiteral("TabStrip1"));
+    TabStrip1->setUsesScrollButtons(false);
+    for (int tab = 1; tab <= kTabCount; ++tab) {
+        auto* page = new QWidget(TabStrip1);
+        page->setFocusPolicy(Qt::NoFocus);
+        TabStrip1->addTab(page, QString::fromStdU16String(std::u16string(TabCaption(tab))));
+    }
+    PlaceControl(*TabStrip1, 60, 1620, 6615, 4815);
+
+    gridModel_ = new EntryTableModel(dictionary_, this);
+    MSFlexGrid1 = new QTableView(client_);
+    MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
+    MSFlexGrid1->setModel(gridModel_);
+    MSFlexGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    MSFlexGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    MSFlexGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
+    MSFlexGrid1->setTabKeyNavigation(false);
+    MSFlexGrid1->setWordWrap(false);
+    MSFlexGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    MSFlexGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    MSFlexGrid1->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    MSFlexGrid1->verticalHeader()->hide();
+    // Fixed row heights keep a tab of tens of thousands of rows as cheap as a short one.
+    MSFlexGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    MSFlexGrid1->verticalHeader()->setDefaultSectionSize(MSFlexGrid1->fontMetrics().height() + 4);
+    QHeaderView* header = MSFlexGrid1->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setStretchLastSection(false);
+    header->setSectionsClickable(false);
+    header->setHighlightSections(false);
+    header->setDefaultAlignment(Qt::AlignCenter);
+    PlaceControl(*MSFlexGrid1, kGridLeft, kGridTop, kGridWidth, 4335);
+    MSFlexGrid1->raise();
+
+    Text3 = new QLineEdit(client_);
+    Text3->setObjectName(QStringLiteral("Text3"));
+    Text3->setFrame(false);
+    PlaceControl(*Text3, 240, 2640, 1275, 255);
+    Text3->hide();
+
+    sbStatusBar = new QStatusBar(client_);
+    sbStatusBar->setObjectName(QStringLiteral("sbStatusBar"));
+    sbStatusBar->setSizeGripEnabled(false);
+    panel1_ = new QLabel(sbStatusBar);
+    panel1_->setObjectName(QStringLiteral("Panel1"));
+    panel1_->setTextFormat(Qt::PlainText);
+    panel1_->setMinimumWidth(TwipsToPixels(1440));
+    panel2_ = new QLabel(sbStatusBar);
+    panel2_->setObjectName(QStringLiteral("Panel2"));
+    panel2_->setTextFormat(Qt::PlainText);
+    panel2_->setFixedWidth(TwipsToPixels(1500));
+    for (QLabel* panel : {panel1_, panel2_}) panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    sbStatusBar->addWidget(panel1_, 1);
+    sbStatusBar->addWidget(panel2_, 0);
+    PlaceControl(*sbStatusBar, 0, kClientHeight - 270, kClientWidth, 270);
+
+    // The word box comes before the reading box.
+    setTabOrder(TabStrip1, MSFlexGrid1);
+    setTabOrder(MSFlexGrid1, Text2);
+    setTabOrder(Text2, Text1);
+    setTabOrder(Text1, Command1);
+    setTabOrder(Command1, Text3);
+
+    connect(TabStrip1, &QTabWidget::currentChanged, this, [this] {
+        if (!selectingTab_) TabStrip1_Click();
+    });
+    connect(Command1, &QPushButton::clicked, this, &frmMain::Command1_Click);
+
+    for (QObject* watched : std::initializer_list<QObject*>{
+             Text1, Text2, Text3, Command1, MSFlexGrid1, MSFlexGrid1->viewport(), header})
+        watched->installEventFilter(this);
+    // Wheel reports anywhere in the window belong to the grid while it has the focus.
+    qApp->installEventFilter(this);
+}
+
+void frmMain::CreateToolBar() {
+    tbToolBar = new QToolBar(client_);
+    tbToolBar->setObjectName(QStringLiteral("tbToolBar"));
+    tbToolBar->setMovable(false);
+    tbToolBar->setFloatable(false);
+    tbToolBar->setIconSize(QSize(16, 16));
+    PlaceControl(*tbToolBar, 0, 0, kClientWidth, 420);
+
+    // The desktop's own icons where its theme has them; Qt's standard ones on a bare machine.
+    const std::map<QString, QIcon> imlToolbarIcons = {
+        {QStringLiteral("Open"), QIcon::fromTheme(QStringLiteral("document-open"),
+                                                   style()->standardIcon(QStyle::SP_DialogOpenButton))},
+        {QStringLiteral("Save"), QIcon::fromTheme(QStringLiteral("document-save"),
+                                                   style()->standardIcon(QStyle::SP_DialogSaveButton))},
+        {QStringLiteral("Delete"), QIcon::fromTheme(QStringLiteral("edit-delete"),
+                                                     style()->standardIcon(QStyle::SP_TrashIcon))},
+    };
+    const auto addButton = [&](const QString& key, const QString& image) {
+        QAction* button = tbToolBar->addAction(imlToolbarIcons.at(image), key);
+        button->setToolTip(key);
+        button->setData(key);
+        toolBarButtons_[key] = button;
+        connect(button, &QAction::triggered, this, [this, key] { tbToolBar_ButtonClick(key); });
+    };
+    addButton(QStringLiteral("開く"), QStringLiteral("Open"));
+    addButton(QStringLiteral("上書き保存"), QStringLiteral("Save"));
+    tbToolBar->addSeparator();
+    addButton(QStringLiteral("削除"), QStringLiteral("Delete"));
+}
+
+void frmMain::CreateMenus() {
+    mnuFile = menuBar()->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    const auto addItem = [this](const char* name, const QString& caption, auto handler) {
+        QAction* item = mnuFile->addAction(caption);
+        item->setObjectName(QLatin1String(name));
+        connect(item, &QAction::triggered, this, handler);
+        return item;
+    };
+    mnuFileOpen = addItem("mnuFileOpen", QStringLiteral("開く(&O)..."), &frmMain::mnuFileOpen_Click);
+    mnuFileSave = addItem("mnuFileSave", QStringLiteral("上書き保存(&S)"), &frmMain::mnuFileSave_Click);
+    mnuFileSaveAs = addItem("mnuFileSaveAs", QStringLiteral("名前を付けて保存(&A)..."),
+                            &frmMain::mnuFileSaveAs_Click);
+    mnuFileExit = addItem("mnuFileExit", QStringLiteral("終了(&X)"), &frmMain::mnuFileExit_Click);
+
+    // Never in the menu bar: only the grid's pop-up menu.
+    mnuEdit = new QMenu(QStringLiteral("編集(&E)"), this);
+    mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
+    mnuEditDel = mnuEdit->addAction(QStringLiteral("削除(&D)"));
+    mnuEditDel->setObjectName(QStringLiteral("mnuEditDel"));
+    mnuEditEdit = mnuEdit->addAction(QStringLiteral("修正(&E)"));
+    mnuEditEdit->setObjectName(QStringLiteral("mnuEditEdit"));
+    connect(mnuEditDel, &QAction::triggered, this, &frmMain::DeleteCurrentEntry);
+    connect(mnuEditEdit, &QAction::triggered, this, &frmMain::EditCurrentWord);
+}
+
+void frmMain::Form_Load() {
+    baseCaption_ = windowTitle();
+    UpdateCaption();
+    dictionary_.SetSaved(true);
+    const int half = TwipsToPixels(HalfWidthTwips(kGridWidth));
+    MSFlexGrid1->horizontalHeader()->resizeSection(0, half);
+    MSFlexGrid1->horizontalHeader()->resizeSection(1, half);
+
+    window::MakeFixedWindow(*this, kClientWidth, kClientHeight);
+    client_->setFixedSize(TwipsToPixels(kClientWidth), TwipsToPixels(kClientHeight));
+    // The client area lies below the menu bar.
+    setFixedSize(TwipsToPixels(kClientWidth),
+                 TwipsToPixels(kClientHeight) + menuBar()->sizeHint().height());
+    TabStrip1->setFocus();
+}
+
+void frmMain::UpdateCaption() {
+    QString caption = baseCaption_ + QStringLiteral(" Ver") + window::VersionText(kVersion);
+    if (!dictionary_.CurrentTitle().empty())
+        caption += QStringLiteral(" - ") + QString::fromStdU16String(dictionary_.CurrentTitle());
+    setWindowTitle(caption);
+}
+
+void frmMain::SetPanel1(const QString& text) { panel1_->setText(text); }
+
+void frmMain::ShowEntryCount() { panel2_->setText(EntryCountText(dictionary_.EntryCount())); }
+
+int frmMain::SelectedTab() const { return TabStrip1->currentIndex() + 1; }
+
+void frmMain::SelectTab(int tab) {
+    // Selecting from code is not the user's click: the caller refreshes the grid itself.
+    selectingTab_ = true;
+    TabStrip1->setCurrentIndex(tab - 1);
+    selectingTab_ = false;
+}
+
+int frmMain::DataRows() const { return gridModel_->rowCount(); }
+
+int frmMain::CurrentRow() const {
+    const QModelIndex current = MSFlexGrid1->currentIndex();
+    return current.isValid() ? current.row() + 1 : 0;
+}
+
+int frmMain::CurrentColumn() const {
+    const QModelIndex current = MSFlexGrid1->currentIndex();
+    return current.isValid() ? current.column() : 0;
+}
+
+void frmMain::SetCurrentCell(int row, int column) {
+    if (row <= 0 || row > DataRows()) {
+        MSFlexGrid1->selectionModel()->clear();
+        return;
+    }
+    MSFlexGrid1->selectionModel()->setCurrentIndex(gridModel_->index(row - 1, column),
+                                                   QItemSelectionModel::ClearAndSelect);
+}
+
+void frmMain::RefreshGrid() {
+    SetPanel1(QStringLiteral("一覧準備中"));
+    window::YieldOnce();
+    Text3->hide();
+    gridModel_->Show(dictionary_.EntriesOfTab(SelectedTab()));
+    MSFlexGrid1->verticalScrollBar()->setValue(0);
+    SetCurrentCell(1, 0);
+    SetPanel1(QString());
+    if (DataRows() == 0) {
+        TabStrip1->setFocus();
+    } else {
+        MSFlexGrid1->setFocus();
+    }
+}
+
+void frmMain::TabStrip1_Click() {
+    if (busy_.Busy()) return;
+    RefreshGrid();
+}
+
+void frmMain::Text1_LostFocus() {
+    Text1->setText(QString::fromStdU16String(FilterReadingInput(Text1->text().toStdU16String())));
+}
+
+void frmMain::Text2_GotFocus() {
+    if (Text1->text().isEmpty()) Text1->setFocus();
+}
+
+void frmMain::Text2_KeyDown_Enter() {
+    if (Text1->text().isEmpty()) {
+        Text1->setFocus();
+    } else if (!Text2->text().isEmpty()) {
+        Command1->setFocus();
+    }
+}
+
+void frmMain::Text2_LostFocus() {
+    const QString cut = QString::fromStdU16String(CutWord(Text2->text().toStdU16String()));
+    if (cut != Text2->text()) Text2->setText(cut);
+}
+
+void frmMain::Command1_Click() {
+    if (busy_.Busy()) return;
+    if (Text1->text().isEmpty()) {
+        Text1->setFocus();
+        return;
+    }
+    if (Text2->text().isEmpty()) {
+        Text2->setFocus();
+        return;
+    }
+    // A reading copied from the grid is not filtered, and a loaded one may begin outside the
+    // slot domain: filter it now, and add nothing when nothing is left.
+    if (!InSlotDomain(Text1->text().toStdU16String())) {
+        Text1_LostFocus();
+        if (Text1->text().isEmpty()) {
+            Text1->setFocus();
+            return;
+        }
+    }
+    RunCommand([this] {
+        SetPanel1(QStringLiteral("語句登録中"));
+        window::YieldOnce();
+
+        const std::u16string reading = Text1->text().toStdU16String();
+        const std::u16string word = Text2->text().toStdU16String();
+        const std::int16_t slot = SlotOfReading(reading);
+        const AddResult added = dictionary_.AddEntry(reading, word);
+        if (added.refused()) {
+            SetPanel1(QString());
+            MessageBox(dialogs_, this,
+                       added.outcome == AddResult::Outcome::ListFull
+                           ? QStringLiteral("辞書の語句数が上限の %1 に達しているため、登録できません。")
+                                 .arg(kMaxEntries)
+                           : QStringLiteral("この読みの行の語句数が上限の %1 に達しているため、"
+                                            "登録できません。")
+                                 .arg(kMaxSlotEntries),
+                       MessageButtons::Ok, MessageIcon::Warning);
+            Text2->setFocus();
+            return;
+        }
+
+        const int tab = EditorDictionary::TabOfSlot(slot);
+        SelectTab(tab);
+        RefreshGrid();
+        // The current cell stays where the refill put it; only the view moves.
+        MSFlexGrid1->verticalScrollBar()->setValue(dictionary_.RowOfEntry(tab, added.position) - 1);
+        SetPanel1(QString());
+        ShowEntryCount();
+        Text2->clear();
+        Text2->setFocus();
+    });
+}
+
+void frmMain::MSFlexGrid1_GotFocus() {
+    if (DataRows() == 0) TabStrip1->setFocus();
+}
+
+void frmMain::MSFlexGrid1_MouseUp(const QPoint& position, bool onHeader) {
+    if (DataRows() == 0) return;
+    if (onHeader) {
+        SetCurrentCell(0, 0);
+    } else {
+        const QModelIndex under = MSFlexGrid1->indexAt(position);
+        // Below the last row there is no cell: nothing is current, so the commands do nothing.
+        if (under.isValid()) {
+            SetCurrentCell(under.row() + 1, under.column());
+        } else {
+            SetCurrentCell(0, 0);
+        }
+    }
+    MSFlexGrid1->setFocus();
+    window::PopupMenu(*mnuEdit);
+}
+
+void frmMain::MSFlexGrid1_DblClick() {
+    if (DataRows() == 0) return;
+    if (CurrentColumn() == 0) {
+        if (CurrentRow() == 0) return;
+        Text1->setText(gridModel_->index(CurrentRow() - 1, 0).data().toString());
+        Text2->setFocus();
+    } else {
+        EditCurrentWord();
+    }
+}
+
+void frmMain::EditCurrentWord() {
+    if (busy_.Busy() || DataRows() == 0 || CurrentRow() == 0) return;
+    const int row = CurrentRow();
+    SetCurrentCell(row, 1);
+    const QModelIndex cell = gridModel_->index(row - 1, 1);
+    Text3->setText(cell.data().toString());
+    MSFlexGrid1->scrollTo(cell);
+    const QRect inGrid = MSFlexGrid1->visualRect(cell).translated(
+        MSFlexGrid1->viewport()->mapTo(MSFlexGrid1, QPoint(0, 0)));
+    Text3->setGeometry(MSFlexGrid1->x() + inGrid.left() + TwipsToPixels(50),
+                       MSFlexGrid1->y() + inGrid.top(), inGrid.width() - TwipsToPixels(350),
+                       inGrid.height());
+    Text3->show();
+    Text3->raise();
+    Text3->setCursorPosition(static_cast<int>(Text3->text().size()));
+    Text3->deselect();
+    Text3->setFocus();
+}
+
+void frmMain::CommitCellEdit() {
+    if (Text3->text().isEmpty()) {
+        MSFlexGrid1->setFocus();
+        return;
+    }
+    const int row = CurrentRow();
+    if (row > 0) {
+        const std::u16string word = CutWord(Text3->text().toStdU16String());
+        dictionary_.SetWord(dictionary_.EntryIndexOfRow(SelectedTab(), row), word);
+        gridModel_->EntryChanged(row - 1);
+    }
+    MSFlexGrid1->setFocus();
+}
+
+void frmMain::DeleteCurrentEntry() {
+    if (busy_.Busy()) return;
+    int row = CurrentRow();
+    if (row <= 0 || DataRows() == 0) return;
+    const int column = CurrentColumn();
+    RunCommand([&] {
+        dictionary_.DeleteEntry(dictionary_.EntryIndexOfRow(SelectedTab(), row));
+        ShowEntryCount();
+        RefreshGrid();
+        // The same row position stays current and now shows the entry that followed.
+        if (row >= DataRows() + 1) row = DataRows();
+        SetCurrentCell(row, column);
+    });
+}
+
+void frmMain::LoadDictionary(const QString& path, const QString& title) {
+    window::BusyGuard busy(busy_);
+    LoadProgress progress([this](const QString& text) {
+        SetPanel1(text);
+        window::YieldOnce();
+    });
+    LoadResult loaded = LoadDictionaryFile(window::PathOf(path), progress);
+    SetPanel1(QString());
+    if (loaded.status != LoadResult::Status::Loaded) {
+        MessageBox(dialogs_, this,
+                   loaded.status == LoadResult::Status::Damaged ? kMessageDamaged
+                                                                : kMessageAccessError,
+                   MessageButtons::Ok, MessageIcon::Warning);
+        return;
+    }
+    // Only a whole parse replaces the dictionary: a failure above left everything as it was.
+    dictionary_ = std::move(loaded.dictionary);
+    dictionary_.SetCurrentFile(window::PathOf(path), title.toStdU16String());
+    dictionary_.SetSaved(true);
+    UpdateCaption();
+    ShowEntryCount();
+    RefreshGrid();
+}
+
+bool frmMain::WheelReport(QWheelEvent* event) {
+    const int delta = event->angleDelta().y();
+    // Each report is one step whatever its size; a report without vertical movement (a
+    // horizontal wheel, the start or end of a touchpad gesture) is none.
+    if (delta == 0 || !isActiveWindow() || !MSFlexGrid1->hasFocus()) return true;
+    QScrollBar* bar = MSFlexGrid1->verticalScrollBar();
+    for (int i = 0; i < kWheelLines; ++i) {
+        bar->triggerAction(delta < 0 ? QAbstractSlider::SliderSingleStepAdd
+                                     : QAbstractSlider::SliderSingleStepSub);
+    }
+    return true;
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Wheel) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget != nullptr && widget->window() == this)
+            return WheelReport(static_cast<QWheelEvent*>(event));
+        return false;
+    }
+    if (watched == Text1) {
+        if (type == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (IsEnter(key)) {
+                Text2->setFocus();
+                return true;
+            }
+            if (key->key() == Qt::Key_Escape) return true;
+        } else if (type == QEvent::FocusOut &&
+                   LeavesTheControl(static_cast<QFocusEvent*>(event))) {
+            Text1_LostFocus();
+        }
+    } else if (watched == Text2) {
+        if (type == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (IsEnter(key)) {
+                Text2_KeyDown_Enter();
+                return true;
+            }
+            if (key->key() == Qt::Key_Escape) return true;
+        } else if (type == QEvent::FocusIn) {
+            Text2_GotFocus();
+        } else if (type == QEvent::FocusOut &&
+                   LeavesTheControl(static_cast<QFocusEvent*>(event))) {
+            Text2_LostFocus();
+        }
+    } else if (watched == Text3) {
+        if (type == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Escape) {
+                MSFlexGrid1->setFocus();
+                return true;
+            }
+            if (IsEnter(key)) {
+                CommitCellEdit();
+                return true;
+            }
+        } else if (type == QEvent::FocusOut &&
+                   LeavesTheControl(static_cast<QFocusEvent*>(event))) {
+            Text3->hide();
+        }
+    } else if (watched == Command1) {
+        // A push button in a main window does not take Enter by itself.
+        if (type == QEvent::KeyPress && IsEnter(static_cast<QKeyEvent*>(event))) {
+            Command1->click();
+            return true;
+        }
+    } else if (watched == MSFlexGrid1) {
+        if (type == QEvent::FocusIn) {
+            MSFlexGrid1_GotFocus();
+        } else if (type == QEvent::KeyPress &&
+                   static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+            if (DataRows() != 0) DeleteCurrentEntry();
+            return true;
+        }
+    } else if (watched == MSFlexGrid1->viewport()) {
+        if (type == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+            MSFlexGrid1_MouseUp(static_cast<QMouseEvent*>(event)->position().toPoint(), false);
+            return true;
+        }
+        if (type == QEvent::MouseButtonDblClick &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            // Let the press settle the current cell first, as the grid's own click would.
+            const QModelIndex under =
+                MSFlexGrid1->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+            if (under.isValid()) SetCurrentCell(under.row() + 1, under.column());
+            MSFlexGrid1_DblClick();
+            return true;
+        }
+    } else if (watched == MSFlexGrid1->horizontalHeader()) {
+        if (type == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+            MSFlexGrid1_MouseUp({}, true);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    // A command in its yield still uses the window: close once it has returned.
+    if (busy_.DeferClose()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+}  // namespace tama::editor

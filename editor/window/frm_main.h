@@ -1,0 +1,146 @@
+#pragma once
+
+// frmMain, the editor window: the kana tabs and the grid of the selected tab's entries, the
+// boxes and button that add an entry, the in-place word editor, deletion, the File menu and
+// the toolbar, and wheel scrolling of the grid.
+
+#include <QMainWindow>
+#include <QString>
+#include <map>
+
+#include "editor/model/entry_list.h"
+#include "window/busy_guard.h"
+#include "window/file_dialog.h"
+
+class QAction;
+class QCloseEvent;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QStatusBar;
+class QTabWidget;
+class QTableView;
+class QToolBar;
+class QWheelEvent;
+
+namespace tama::window {
+class Dialogs;
+}
+
+namespace tama::editor {
+
+class EntryTableModel;
+
+class frmMain : public QMainWindow {
+    Q_OBJECT
+
+  public:
+    explicit frmMain(window::Dialogs& dialogs, QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // Reads the file at path into the editor; title is its name without the folder.
+    void LoadDictionary(const QString& path, const QString& title);
+
+    const EditorDictionary& Dictionary() const { return dictionary_; }
+    bool Busy() const { return busy_.Busy(); }
+
+    // The toolbar's click handling, by the clicked button's key.
+    void tbToolBar_ButtonClick(const QString& key);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void CreateControls();
+    void CreateMenus();
+    void CreateToolBar();
+    void Form_Load();
+
+    void UpdateCaption();
+    void RefreshGrid();
+    void SetPanel1(const QString& text);
+    void ShowEntryCount();
+
+    // Handlers, named after the control and the event they serve.
+    void TabStrip1_Click();
+    void Text1_LostFocus();
+    void Text2_GotFocus();
+    void Text2_KeyDown_Enter();
+    void Text2_LostFocus();
+    void Command1_Click();
+    void MSFlexGrid1_GotFocus();
+    void MSFlexGrid1_MouseUp(const QPoint& position, bool onHeader);
+    void MSFlexGrid1_DblClick();
+    void EditCurrentWord();
+    void CommitCellEdit();
+    void DeleteCurrentEntry();
+
+    void mnuFileOpen_Click();
+    void mnuFileSave_Click();
+    void mnuFileSaveAs_Click();
+    void mnuFileExit_Click();
+    void Open();
+    void Save();
+    void SaveAs();
+    void Exit();
+
+    // Runs a command that may yield: the window is busy meanwhile, and a close asked for
+    // during it happens once it has returned.
+    template <typename Command>
+    void RunCommand(Command command) {
+        {
+            window::BusyGuard busy(busy_);
+            command();
+        }
+        if (busy_.TakePendingClose()) close();
+    }
+
+    bool WheelReport(QWheelEvent* event);
+
+    // The grid's current cell as the commands see it: row 0 is the header row, data rows
+    // count from 1.
+    int CurrentRow() const;
+    int CurrentColumn() const;
+    void SetCurrentCell(int row, int column);
+    int DataRows() const;
+    int SelectedTab() const;
+    void SelectTab(int tab);
+
+    window::Dialogs& dialogs_;
+    window::FileDialog dlgCommonDialog;
+    window::BusyState busy_;
+    EditorDictionary dictionary_;
+    QString baseCaption_;
+    bool selectingTab_ = false;
+
+    QWidget* client_ = nullptr;
+    QToolBar* tbToolBar = nullptr;
+    std::map<QString, QAction*> toolBarButtons_;  // by key
+    QGroupBox* frame1_ = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* Text1 = nullptr;
+    QLineEdit* Text2 = nullptr;
+    QLineEdit* Text3 = nullptr;
+    QPushButton* Command1 = nullptr;
+    QTabWidget* TabStrip1 = nullptr;
+    QTableView* MSFlexGrid1 = nullptr;
+    EntryTableModel* gridModel_ = nullptr;
+    QStatusBar* sbStatusBar = nullptr;
+    QLabel* panel1_ = nullptr;
+    QLabel* panel2_ = nullptr;
+
+    QMenu* mnuFile = nullptr;
+    QAction* mnuFileOpen = nullptr;
+    QAction* mnuFileSave = nullptr;
+    QAction* mnuFileSaveAs = nullptr;
+    QAction* mnuFileExit = nullptr;
+    QMenu* mnuEdit = nullptr;
+    QAction* mnuEditDel = nullptr;
+    QAction* mnuEditEdit = nullptr;
+};
+
+}  // namespace tama::editor

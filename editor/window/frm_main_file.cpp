@@ -1,0 +1,164 @@
+// The editor's File menu and toolbar: Open, Save, Save As and Exit.
+
+#include <QFile>
+#include <QLabel>
+
+#include "core/dictionary_file.h"
+#include "editor/window/frm_main.h"
+#include "window/dialogs.h"
+#include "window/file_names.h"
+#include "window/yield.h"
+
+namespace tama::editor {
+
+namespace {
+
+using window::MessageAnswer;
+using window::MessageBox;
+using window::MessageButtons;
+using window::MessageIcon;
+
+const QString kFilter = QStringLiteral("辞書ﾌｧｲﾙ (*.DIC)|*.DIC|すべて(*.*)|*.*");
+
+QString UnsavedQuestion() {
+    return QStringLiteral("データが保存されていません。") + QChar(13) +
+           QStringLiteral("保存しますか？");
+}
+
+QString Progress(const QString& what, std::int32_t done, std::int32_t total) {
+    return what + QStringLiteral("（") + QString::number(done) + u'/' + QString::number(total) +
+           QStringLiteral("）");
+}
+
+}  // namespace
+
+void frmMain::mnuFileOpen_Click() {
+    if (busy_.Busy()) return;
+    RunCommand([this] { Open(); });
+}
+
+void frmMain::mnuFileSave_Click() {
+    if (busy_.Busy()) return;
+    RunCommand([this] { Save(); });
+}
+
+void frmMain::mnuFileSaveAs_Click() {
+    if (busy_.Busy()) return;
+    RunCommand([this] { SaveAs(); });
+}
+
+void frmMain::mnuFileExit_Click() {
+    if (busy_.Busy()) return;
+    RunCommand([this] { Exit(); });
+}
+
+void frmMain::tbToolBar_ButtonClick(const QString& key) {
+    if (key == QStringLiteral("開く")) {
+        mnuFileOpen_Click();
+    } else if (key == QStringLiteral("上書き保存")) {
+        mnuFileSave_Click();
+    } else if (key == QStringLiteral("削除")) {
+        DeleteCurrentEntry();
+    }
+}
+
+void frmMain::Open() {
+    if (!dictionary_.Saved()) {
+        const MessageAnswer answer =
+            MessageBox(dialogs_, this, UnsavedQuestion(), MessageButtons::YesNoCancel);
+        if (answer == MessageAnswer::Cancel) return;
+        if (answer == MessageAnswer::Yes) Save();
+    }
+    window::YieldOnce();
+    dlgCommonDialog.SetTitle(QStringLiteral("開く"));
+    dlgCommonDialog.SetFilter(kFilter);
+    dlgCommonDialog.SetHideReadOnly(true);
+    if (!dlgCommonDialog.ShowOpen(this)) return;
+    const QString fileName = dlgCommonDialog.FileName();
+    const QString fileTitle = dlgCommonDialog.FileTitle();
+    window::YieldOnce();
+    LoadDictionary(fileName, fileTitle);
+}
+
+void frmMain::Save() {
+    const std::int32_t count = dictionary_.EntryCount();
+    if (count == 0) {
+        MessageBox(dialogs_, this, QStringLiteral("辞書データがありません。"));
+        return;
+    }
+
+    // Runs of equal readings, in list order.
+    std::vector<ReadingGroup> groups;
+    std::vector<std::int32_t> taken;  // entries in groups 1 to k
+    for (std::int32_t i = 0; i < count; ++i) {
+        const DicEntry& entry = dictionary_.Entry(i);
+        if (groups.empty() || groups.back().reading != entry.reading)
+            groups.push_back(ReadingGroup{entry.reading, {}});
+        groups.back().words.push_back(entry.word);
+        if (taken.size() < groups.size()) taken.push_back(0);
+        taken.back() = i + 1;
+    }
+    const BuildResult built = BuildDictionary(groups, [&](std::int32_t k, std::int32_t) {
+        const std::int32_t entries = taken[static_cast<std::size_t>(k - 1)];
+        if (entries % 300 == 0) {
+            SetPanel1(Progress(QStringLiteral("辞書ファイルを構築中"), entries, count));
+            window::YieldOnce();
+        }
+        return true;
+    });
+    if (built.status != BuildResult::Status::Built) {
+        SetPanel1(QString());
+        MessageBox(dialogs_, this, QString::fromStdString(DescribeBuildError(built.error)),
+                   MessageButtons::Ok, MessageIcon::Warning);
+        return;
+    }
+
+    bool written = false;
+    if (!dictionary_.CurrentPath().empty()) {
+        const WriteResult result =
+            WriteDictionaryFile(dictionary_.CurrentPath(), built.dictionary.header,
+                                built.dictionary.body, [&](std::int32_t index, std::int32_t last) {
+                                    if (index % 3000 == 0) {
+                                        SetPanel1(Progress(QStringLiteral("辞書ファイルを書き出し中"),
+                                                           index, last));
+                                        window::YieldOnce();
+                                    }
+                                    return true;
+                                });
+        written = result.ok();
+    }
+    SetPanel1(QString());
+    if (!written) {
+        MessageBox(dialogs_, this, QStringLiteral("保存中にファイルアクセスエラーが発生しました。"),
+                   MessageButtons::Ok, MessageIcon::Warning);
+        return;
+    }
+    dictionary_.SetSaved(true);
+}
+
+void frmMain::SaveAs() {
+    if (dictionary_.EntryCount() == 0) {
+        MessageBox(dialogs_, this, QStringLiteral("辞書データがありません。"));
+        return;
+    }
+    dlgCommonDialog.SetTitle(QStringLiteral("名前を付けて保存"));
+    dlgCommonDialog.SetFilter(kFilter);
+    if (!dlgCommonDialog.ShowSave(this)) return;
+    dictionary_.SetCurrentFile(window::PathOf(dlgCommonDialog.FileName()),
+                               dlgCommonDialog.FileTitle().toStdU16String());
+    UpdateCaption();
+    window::YieldOnce();
+    Save();
+}
+
+void frmMain::Exit() {
+    if (!dictionary_.Saved()) {
+        if (MessageBox(dialogs_, this, UnsavedQuestion(), MessageButtons::YesNo) ==
+            MessageAnswer::Yes)
+            Save();
+    }
+    // Closing is deferred until this command has returned.
+    busy_.DeferClose();
+}
+
+}  // namespace tama::editor

@@ -1,0 +1,549 @@
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/dictionary_file.h"
+#include "editor/window/frm_main.h"
+#include "testing/scripted_dialogs.h"
+#include "testing/text_fixtures.h"
+#include "window/twips.h"
+
+using tama::ReadingGroup;
+using tama::editor::frmMain;
+using tama::testing::ScriptedDialogs;
+using tama::window::MessageAnswer;
+using tama::window::MessageButtons;
+using tama::window::MessageIcon;
+
+namespace {
+
+QByteArray Bytes(const tama::testing::Bytes& bytes) {
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<qsizetype>(bytes.size()));
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+bool WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Records every text a label painted, to see that a status text was really on screen.
+class PaintedTexts final : public QObject {
+  public:
+    explicit PaintedTexts(QLabel* label) : label_(label) { label->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !label_->text().isEmpty() &&
+            (texts.isEmpty() || texts.back() != label_->text()))
+            texts << label_->text();
+        return false;
+    }
+    QStringList texts;
+
+  private:
+    QLabel* label_;
+};
+
+// Runs action once the event loop next runs, e.g. from inside a command's yield.
+void Soon(std::function<void()> action) { QTimer::singleShot(0, std::move(action)); }
+
+}  // namespace
+
+class TestFrmMain : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    ScriptedDialogs dialogs_;
+    std::unique_ptr<frmMain> form_;
+
+    frmMain& Form() { return *form_; }
+    template <typename T>
+    T* Control(const char* name) {
+        T* control = form_->findChild<T*>(QLatin1String(name));
+        if (control == nullptr) qFatal("no control %s", name);
+        return control;
+    }
+    QLineEdit* Text1() { return Control<QLineEdit>("Text1"); }
+    QLineEdit* Text2() { return Control<QLineEdit>("Text2"); }
+    QLineEdit* Text3() { return Control<QLineEdit>("Text3"); }
+    QPushButton* Command1() { return Control<QPushButton>("Command1"); }
+    QTabWidget* TabStrip1() { return Control<QTabWidget>("TabStrip1"); }
+    QTableView* Grid() { return Control<QTableView>("MSFlexGrid1"); }
+    QString Panel(int n) { return Control<QLabel>(n == 1 ? "Panel1" : "Panel2")->text(); }
+    QWidget* Focus() { return QApplication::focusWidget(); }
+    bool HasFocus(QWidget* widget) {
+        return widget == Focus() || (widget->focusProxy() && widget->focusProxy() == Focus());
+    }
+
+    int Rows() { return Grid()->model()->rowCount(); }
+    QString Cell(int row, int column) {
+        return Grid()->model()->index(row - 1, column).data().toString();
+    }
+    int CurrentRow() {
+        const QModelIndex i = Grid()->currentIndex();
+        return i.isValid() ? i.row() + 1 : 0;
+    }
+    int TopRow() { return Grid()->verticalScrollBar()->value() + 1; }
+
+    QString Path(const QString& name) { return dir_->filePath(name); }
+
+    // Writes groups as a dictionary file and loads it.
+    void Load(const std::vector<ReadingGroup>& groups, const QString& name = "TEST.DIC") {
+        QVERIFY(WriteAll(Path(name), Bytes(tama::testing::DictionaryFileBytes(groups))));
+        Form().LoadDictionary(Path(name), name);
+    }
+
+    // Types text into a box the way the keyboard would.
+    void Type(QWidget* box, const QString& text) {
+        box->setFocus();
+        QTest::keyClicks(box, text);
+    }
+
+    void AddByKeyboard(const QString& reading, const QString& word) {
+        Type(Text1(), reading);
+        QTest::keyClick(Text1(), Qt::Key_Return);
+        QTest::keyClicks(Focus(), word);
+        QTest::keyClick(Focus(), Qt::Key_Return);
+        QTest::keyClick(Focus(), Qt::Key_Return);
+    }
+
+    void ClickCell(int row, int column, Qt::MouseButton button = Qt::LeftButton) {
+        const QRect r = Grid()->visualRect(Grid()->model()->index(row - 1, column));
+        QTest::mouseClick(Grid()->viewport(), button, {}, r.center());
+    }
+    void DoubleClickCell(int row, int column) {
+        const QRect r = Grid()->visualRect(Grid()->model()->index(row - 1, column));
+        QTest::mouseDClick(Grid()->viewport(), Qt::LeftButton, {}, r.center());
+    }
+
+    // Many readings under one tab, so the grid can scroll.
+    static std::vector<ReadingGroup> ManyReadings(int count) {
+        std::vector<ReadingGroup> groups;
+        for (int i = 0; i < count; ++i) {
+            std::u16string reading = u"か";
+            reading += static_cast<char16_t>(u'ぁ' + i / 80);
+            reading += static_cast<char16_t>(u'ぁ' + i % 80);
+            groups.push_back({reading, {u"語"}});
+        }
+        return groups;
+    }
+
+  private Q_SLOTS:
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        dialogs_ = ScriptedDialogs();
+        form_ = std::make_unique<frmMain>(dialogs_);
+        form_->show();
+        QApplication::setActiveWindow(form_.get());
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    }
+    void cleanup() { form_.reset(); }
+
+    void startsEmptyWithTheFocusOnTheTabStrip() {
+        QCOMPARE(Form().windowTitle(), QStringLiteral("TAMA辞書エディタ Ver1.0.0"));
+        QCOMPARE(Rows(), 0);
+        QCOMPARE(Grid()->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("読み"));
+        QCOMPARE(Grid()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("語句"));
+        QVERIFY(HasFocus(TabStrip1()));
+        QCOMPARE(Panel(2), QString());
+        QCOMPARE(TabStrip1()->count(), 12);
+        QStringList captions;
+        for (int i = 0; i < 12; ++i) captions << TabStrip1()->tabText(i);
+        QCOMPARE(captions.join(u' '), QStringLiteral("記号 あ か さ た な は ま や ら わ ヴ"));
+        QVERIFY(!Text3()->isVisible());
+        QVERIFY(!Command1()->isDefault() && !Command1()->autoDefault());
+    }
+
+    void layoutFollowsTheTwipsOfTheDesign() {
+        using tama::window::TwipsRect;
+        QCOMPARE(Form().centralWidget()->size(), QSize(452, 451));
+        QCOMPARE(Form().size().height(), 451 + Form().menuBar()->height());
+        QVERIFY(!(Form().windowFlags() & Qt::WindowMaximizeButtonHint));
+        QCOMPARE(Grid()->geometry(), TwipsRect(180, 1980, 6375, 4335));
+        QCOMPARE(TabStrip1()->geometry(), TwipsRect(60, 1620, 6615, 4815));
+        QCOMPARE(Text1()->geometry(), TwipsRect(2640, 300, 2955, 270));
+        QCOMPARE(Command1()->geometry(), TwipsRect(5700, 240, 735, 675));
+        QCOMPARE(Grid()->horizontalHeader()->sectionSize(0), tama::window::TwipsToPixels(3188));
+        QCOMPARE(Grid()->horizontalHeader()->sectionSize(1), tama::window::TwipsToPixels(3188));
+        // Tab order: tab strip, grid, word box, reading box, button.
+        QCOMPARE(TabStrip1()->focusProxy()->nextInFocusChain() == nullptr, false);
+        QWidget* w = Grid();
+        QCOMPARE(w->nextInFocusChain(), static_cast<QWidget*>(Text2()));
+        QCOMPARE(Text2()->nextInFocusChain(), static_cast<QWidget*>(Text1()));
+        QCOMPARE(Text1()->nextInFocusChain(), static_cast<QWidget*>(Command1()));
+    }
+
+    void readingFilterRunsWhenTheFocusLeavesTheBox() {
+        Type(Text1(), QStringLiteral("カタカナabc１２漢ヴー、"));
+        QTest::keyClick(Text1(), Qt::Key_Tab);
+        QCOMPARE(Text1()->text(), QStringLiteral("かたかなヴー、"));
+
+        // A reading the filter empties: the focus comes back from the word box.
+        Text1()->clear();
+        Type(Text1(), QStringLiteral("ABC"));
+        QTest::keyClick(Text1(), Qt::Key_Return);
+        QCOMPARE(Text1()->text(), QString());
+        QVERIFY(HasFocus(Text1()));
+    }
+
+    void wordBoxCutsToThirtyTwoBytesAndHandlesEnter() {
+        Type(Text1(), QStringLiteral("あ"));
+        QTest::keyClick(Text1(), Qt::Key_Return);
+        QVERIFY(HasFocus(Text2()));
+        QTest::keyClick(Text2(), Qt::Key_Return);  // empty word: nothing
+        QVERIFY(HasFocus(Text2()));
+        QTest::keyClicks(Text2(), QString(20, QChar(u'語')));
+        QTest::keyClick(Text2(), Qt::Key_Return);
+        QVERIFY(HasFocus(Command1()));
+        QCOMPARE(Text2()->text(), QString(16, QChar(u'語')));
+
+        Text1()->clear();
+        Text2()->setFocus();  // an empty reading box takes the focus back
+        QVERIFY(HasFocus(Text1()));
+        Type(Text2(), QString());
+        QVERIFY(HasFocus(Text1()));
+    }
+
+    void keyboardSequenceAddsEntriesAndComesBackForTheNextWord() {
+        PaintedTexts painted(Control<QLabel>("Panel1"));
+        AddByKeyboard(QStringLiteral("あい"), QStringLiteral("愛"));
+        QCOMPARE(Form().Dictionary().EntryCount(), 1);
+        QVERIFY(!Form().Dictionary().Saved());
+        QCOMPARE(TabStrip1()->currentIndex(), 1);
+        QCOMPARE(Cell(1, 0), QStringLiteral("あい"));
+        QCOMPARE(Cell(1, 1), QStringLiteral("愛"));
+        QCOMPARE(Panel(1), QString());
+        QCOMPARE(Panel(2), QStringLiteral("語句数：1"));
+        QVERIFY(HasFocus(Text2()));
+        QCOMPARE(Text2()->text(), QString());
+        QCOMPARE(Text1()->text(), QStringLiteral("あい"));
+        QVERIFY(painted.texts.contains(QStringLiteral("語句登録中")));
+        QVERIFY(painted.texts.contains(QStringLiteral("一覧準備中")));
+
+        QTest::keyClicks(Text2(), QStringLiteral("藍"));
+        QTest::keyClick(Text2(), Qt::Key_Return);
+        QTest::keyClick(Command1(), Qt::Key_Return);
+        QCOMPARE(Cell(1, 1), QStringLiteral("藍"));  // a new word stands first
+        QCOMPARE(Panel(2), QStringLiteral("語句数：2"));
+    }
+
+    void addSelectsTheTabOfTheReading() {
+        const std::vector<std::pair<QString, int>> cases = {
+            {QStringLiteral("がっこう"), 3}, {QStringLiteral("ー"), 1}, {QStringLiteral("ヴぃ"), 12}};
+        for (const auto& [reading, tab] : cases) {
+            Text1()->setText(reading);
+            Text2()->setText(QStringLiteral("語"));
+            Command1()->click();
+            QCOMPARE(TabStrip1()->currentIndex() + 1, tab);
+            QCOMPARE(Cell(1, 0), reading);
+        }
+    }
+
+    void addingAnExistingPairKeepsTheSavedFlagButShowsIt() {
+        Load(ManyReadings(100));
+        QVERIFY(Form().Dictionary().Saved());
+        const QString reading = QString::fromStdU16String(ManyReadings(100)[60].reading);
+        Text1()->setText(reading);
+        Text2()->setText(QStringLiteral("語"));
+        Command1()->click();
+        QVERIFY(Form().Dictionary().Saved());
+        QCOMPARE(Form().Dictionary().EntryCount(), 100);
+        QCOMPARE(TopRow(), 61);  // scrolled to the existing entry
+        QCOMPARE(CurrentRow(), 1);  // the current cell does not move
+        QCOMPARE(Panel(2), QStringLiteral("語句数：100"));
+        QCOMPARE(Text2()->text(), QString());
+    }
+
+    void addWithAnEmptyBoxOnlyMovesTheFocus() {
+        PaintedTexts painted(Control<QLabel>("Panel1"));
+        Command1()->click();
+        QVERIFY(HasFocus(Text1()));
+        Text1()->setText(QStringLiteral("あ"));
+        Command1()->click();
+        QVERIFY(HasFocus(Text2()));
+        QCOMPARE(Form().Dictionary().EntryCount(), 0);
+        QVERIFY(painted.texts.isEmpty());
+    }
+
+    void addFiltersACopiedReadingOutsideTheSlotDomain() {
+        // A loaded reading that begins with a katakana, copied by a double-click.
+        Load({{u"あ", {u"亜"}}});
+        Text1()->setText(QStringLiteral("カキ"));
+        Text2()->setText(QStringLiteral("柿"));
+        Command1()->click();
+        QCOMPARE(Text1()->text(), QStringLiteral("かき"));
+        QCOMPARE(Form().Dictionary().EntryCount(), 2);
+
+        Text1()->setText(QStringLiteral("ABC"));
+        Text2()->setText(QStringLiteral("語"));
+        Command1()->click();
+        QCOMPARE(Form().Dictionary().EntryCount(), 2);
+        QVERIFY(HasFocus(Text1()));
+    }
+
+    void doubleClickCopiesTheReadingOrEditsTheWord() {
+        Load({{u"あい", {u"愛"}}, {u"あお", {u"青"}}});
+        TabStrip1()->setCurrentIndex(1);
+        DoubleClickCell(2, 0);
+        QCOMPARE(Text1()->text(), QStringLiteral("あお"));
+        QVERIFY(HasFocus(Text2()));
+
+        DoubleClickCell(1, 1);
+        QVERIFY(Text3()->isVisible());
+        QVERIFY(HasFocus(Text3()));
+        QCOMPARE(Text3()->text(), QStringLiteral("愛"));
+        QCOMPARE(Text3()->cursorPosition(), 1);
+        const QRect cell = Grid()->visualRect(Grid()->model()->index(0, 1));
+        const QPoint inWindow = Grid()->viewport()->mapTo(Form().centralWidget(), cell.topLeft());
+        QCOMPARE(Text3()->geometry(),
+                 QRect(inWindow.x() + 3, inWindow.y(), cell.width() - 23, cell.height()));
+    }
+
+    void inPlaceEditCommitsOnEnterOnly() {
+        Load({{u"あい", {u"愛", u"藍"}}});
+        TabStrip1()->setCurrentIndex(1);
+        struct Case {
+            QList<QKeySequence> keys;
+            QString typed;
+            QString stored;
+            bool saved;
+        };
+        const std::vector<Case> cases = {
+            {{QKeySequence(Qt::Key_Escape)}, QStringLiteral("x"), QStringLiteral("愛"), true},
+            {{QKeySequence(Qt::Key_Return)}, QString(), QStringLiteral("愛"), false},  // unchanged word
+            {{QKeySequence(Qt::Key_Return)}, QStringLiteral("哀"), QStringLiteral("愛哀"), false},
+        };
+        for (const Case& c : cases) {
+            Form().findChild<QObject*>();  // keep the window alive between cases
+            ClickCell(1, 0);
+            DoubleClickCell(1, 1);
+            QVERIFY(Text3()->isVisible());
+            QTest::keyClicks(Text3(), c.typed);
+            for (const QKeySequence& key : c.keys) QTest::keyClick(Text3(), key[0].key());
+            QVERIFY(!Text3()->isVisible());
+            QVERIFY(HasFocus(Grid()));
+            QCOMPARE(QString::fromStdU16String(Form().Dictionary().Entry(0).word), c.stored);
+            QCOMPARE(Cell(1, 1), c.stored);
+            QCOMPARE(Form().Dictionary().Saved(), c.saved);
+        }
+
+        // Empty editor: nothing changes. Over-long: stored cut to 32 bytes.
+        DoubleClickCell(2, 1);
+        Text3()->clear();
+        QTest::keyClick(Text3(), Qt::Key_Return);
+        QCOMPARE(QString::fromStdU16String(Form().Dictionary().Entry(1).word), QStringLiteral("藍"));
+        DoubleClickCell(2, 1);
+        Text3()->setText(QString(40, QChar(u'a')));
+        QTest::keyClick(Text3(), Qt::Key_Return);
+        QCOMPARE(QString::fromStdU16String(Form().Dictionary().Entry(1).word), QString(32, QChar(u'a')));
+        QCOMPARE(Cell(2, 1), QString(32, QChar(u'a')));
+    }
+
+    void deleteKeepsTheRowPosition() {
+        Load({{u"あ", {u"一", u"二", u"三"}}, {u"い", {u"胃"}}});
+        TabStrip1()->setCurrentIndex(1);
+        ClickCell(2, 0);
+        QTest::keyClick(Grid(), Qt::Key_Delete);  // middle row
+        QCOMPARE(Rows(), 3);
+        QCOMPARE(CurrentRow(), 2);
+        QCOMPARE(Cell(2, 1), QStringLiteral("三"));
+        QCOMPARE(Panel(2), QStringLiteral("語句数：3"));
+        QVERIFY(!Form().Dictionary().Saved());
+
+        ClickCell(3, 1);
+        QTest::keyClick(Grid(), Qt::Key_Delete);  // last row: the new last row is current
+        QCOMPARE(Rows(), 2);
+        QCOMPARE(CurrentRow(), 2);
+        QCOMPARE(Grid()->currentIndex().column(), 1);
+
+        Form().tbToolBar_ButtonClick(QStringLiteral("削除"));
+        Form().tbToolBar_ButtonClick(QStringLiteral("削除"));
+        QCOMPARE(Rows(), 0);  // the tab's only entries are gone
+        QCOMPARE(CurrentRow(), 0);
+        QVERIFY(HasFocus(TabStrip1()));
+        QCOMPARE(Form().Dictionary().EntryCount(), 0);
+
+        // On an empty grid, or with the header row current, nothing happens.
+        Form().tbToolBar_ButtonClick(QStringLiteral("削除"));
+        Form().tbToolBar_ButtonClick(QStringLiteral("ほか"));  // no such key
+        QCOMPARE(Panel(2), QStringLiteral("語句数：0"));
+    }
+
+    void rightClickMakesTheCellCurrentBeforeThePopUp() {
+        Load({{u"あい", {u"愛"}}, {u"あお", {u"青"}}});
+        TabStrip1()->setCurrentIndex(1);
+        QMenu* popup = Form().findChild<QMenu*>(QStringLiteral("mnuEdit"));
+        QVERIFY(popup != nullptr);
+        // Choose 修正(&E) as soon as the pop-up is open.
+        Soon([popup] {
+            QTRY_VERIFY(popup->isVisible());
+            QTest::keyClick(popup, Qt::Key_E);
+        });
+        ClickCell(2, 0, Qt::RightButton);
+        QVERIFY(Text3()->isVisible());
+        QCOMPARE(Text3()->text(), QStringLiteral("青"));  // the word of the clicked row
+
+        // On the header row, 削除(&D) does nothing.
+        Soon([popup] {
+            QTRY_VERIFY(popup->isVisible());
+            QTest::keyClick(popup, Qt::Key_D);
+        });
+        QTest::mouseClick(Grid()->horizontalHeader()->viewport(), Qt::RightButton, {},
+                          QPoint(10, 5));
+        QCOMPARE(Form().Dictionary().EntryCount(), 2);
+    }
+
+    void anEmptyTabHandsTheFocusBackToTheTabStrip() {
+        Load({{u"あ", {u"亜"}}});
+        TabStrip1()->setCurrentIndex(2);  // か: empty
+        QCOMPARE(Rows(), 0);
+        QVERIFY(HasFocus(TabStrip1()));
+        QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        QVERIFY(HasFocus(TabStrip1()));
+        TabStrip1()->setCurrentIndex(1);
+        QVERIFY(HasFocus(Grid()));
+        QCOMPARE(Rows(), 1);
+    }
+
+    void gridModelPassesTheModelTester() {
+        Load(ManyReadings(50));
+        QAbstractItemModelTester tester(Grid()->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        TabStrip1()->setCurrentIndex(1);
+        TabStrip1()->setCurrentIndex(2);
+        ClickCell(1, 0);
+        QTest::keyClick(Grid(), Qt::Key_Delete);
+        QCOMPARE(Rows(), 49);
+    }
+
+    void wheelScrollsThreeLinesOnlyWhileTheGridHasTheFocus() {
+        Load(ManyReadings(100));
+        TabStrip1()->setCurrentIndex(2);
+        QVERIFY(HasFocus(Grid()));
+        const auto wheel = [this](QWidget* target, int delta) {
+            QWheelEvent event(QPointF(20, 20), target->mapToGlobal(QPointF(20, 20)), {},
+                              QPoint(0, delta), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(target, &event);
+        };
+        wheel(Grid()->viewport(), 120);  // away from the user at the top: nothing
+        QCOMPARE(TopRow(), 1);
+        wheel(Grid()->viewport(), -120);
+        QCOMPARE(TopRow(), 4);
+        QCOMPARE(CurrentRow(), 1);  // the current cell stays
+        wheel(Grid()->viewport(), -240);  // a double-size report is still one step
+        QCOMPARE(TopRow(), 7);
+        wheel(Text1(), -120);  // wherever the pointer is
+        QCOMPARE(TopRow(), 10);
+        wheel(Grid()->viewport(), 120);
+        QCOMPARE(TopRow(), 7);
+
+        Text1()->setFocus();
+        wheel(Grid()->viewport(), -120);
+        QCOMPARE(TopRow(), 7);
+        TabStrip1()->setFocus();
+        wheel(TabStrip1()->tabBar(), -120);
+        QCOMPARE(TopRow(), 7);
+        QCOMPARE(TabStrip1()->currentIndex(), 2);  // the wheel does not switch tabs either
+    }
+
+    void loadFilesRecordsUnderTheHeadersSlotsAndShowsTheCount() {
+        PaintedTexts painted(Control<QLabel>("Panel1"));
+        Load({{u"あ", {u"亜", u"阿"}}, {u"か", {u"蚊"}}}, QStringLiteral("SAMPLE.DIC"));
+        QCOMPARE(Form().windowTitle(), QStringLiteral("TAMA辞書エディタ Ver1.0.0 - SAMPLE.DIC"));
+        QCOMPARE(Panel(1), QString());
+        QCOMPARE(Panel(2), QStringLiteral("語句数：3"));
+        QVERIFY(Form().Dictionary().Saved());
+        QCOMPARE(Form().Dictionary().Slots()[2].count, 2);
+        QCOMPARE(Form().Dictionary().Slots()[11].first, 2);
+        QVERIFY(painted.texts.contains(QStringLiteral("一覧準備中")));
+    }
+
+    void aRejectedOrUnreadableFileKeepsEverything() {
+        Load({{u"あ", {u"亜"}}}, QStringLiteral("OLD.DIC"));
+        Text1()->setText(QStringLiteral("い"));
+        Text2()->setText(QStringLiteral("胃"));
+        Command1()->click();  // an unsaved edit
+        const QString caption = Form().windowTitle();
+
+        struct Case {
+            QByteArray bytes;  // null: no file at all
+            QString message;
+        };
+        QByteArray badHeader = Bytes(tama::testing::DictionaryFileBytes({{u"あ", {u"亜"}}}));
+        badHeader[8] = 0x7F;  // slot 2 points far past the body
+        const std::vector<Case> cases = {
+            {QByteArray(), QStringLiteral("ファイルアクセスでエラーが発生しました。")},
+            {QByteArray(100, '\0'), QStringLiteral("指定された辞書ファイルに異常が見つかりました。")},
+            {badHeader, QStringLiteral("指定された辞書ファイルに異常が見つかりました。")},
+        };
+        for (const Case& c : cases) {
+            dialogs_.messages.clear();
+            const QString path = Path(QStringLiteral("BAD.DIC"));
+            QFile::remove(path);
+            if (!c.bytes.isNull()) QVERIFY(WriteAll(path, c.bytes));
+            Form().LoadDictionary(path, QStringLiteral("BAD.DIC"));
+            QCOMPARE(dialogs_.messages.size(), 1u);
+            QCOMPARE(dialogs_.messages[0].text, c.message);
+            QCOMPARE(dialogs_.messages[0].icon, MessageIcon::Warning);
+            QCOMPARE(dialogs_.messages[0].title, tama::window::ProgramTitle());
+            QCOMPARE(Form().windowTitle(), caption);
+            QCOMPARE(Form().Dictionary().EntryCount(), 2);
+            QVERIFY(!Form().Dictionary().Saved());
+            QCOMPARE(Panel(1), QString());
+            QCOMPARE(Panel(2), QStringLiteral("語句数：2"));
+        }
+    }
+
+    void inputDuringALoadDoesNotReachTheDictionary() {
+        Load(ManyReadings(10), QStringLiteral("OLD.DIC"));
+        TabStrip1()->setCurrentIndex(2);
+        // Large enough that the load reports progress, so its yields run.
+        QVERIFY(WriteAll(Path("BIG.DIC"),
+                         Bytes(tama::testing::DictionaryFileBytes(ManyReadings(3000)))));
+        PaintedTexts painted(Control<QLabel>("Panel1"));
+        bool arrived = false;
+        Soon([&] {
+            // A Delete that slips into a yield finds the window busy.
+            QVERIFY(Form().Busy());
+            ClickCell(1, 0);
+            QTest::keyClick(Grid(), Qt::Key_Delete);
+            arrived = true;
+        });
+        Form().LoadDictionary(Path("BIG.DIC"), QStringLiteral("BIG.DIC"));
+        QVERIFY(arrived);
+        QCOMPARE(Form().Dictionary().EntryCount(), 3000);
+        QVERIFY(Form().Dictionary().Saved());
+        QVERIFY(std::any_of(painted.texts.begin(), painted.texts.end(), [](const QString& t) {
+            return t.startsWith(QStringLiteral("辞書ファイルロード中（3000/"));
+        }));
+        QVERIFY(std::any_of(painted.texts.begin(), painted.texts.end(), [](const QString& t) {
+            return t.startsWith(QStringLiteral("辞書解析中（"));
+        }));
+    }
+};
+
+QTEST_MAIN(TestFrmMain)
+#include "tst_frmmain.moc"
