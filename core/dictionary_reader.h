@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <vector>
 
@@ -33,7 +34,7 @@ struct RecordReading {
     std::int32_t end = 0;    // body position just past its last word's zero byte
     std::int16_t slot = 0;   // the slot the header's offsets file it under
     BodyRange reading;
-    std::uint8_t count = 0;  // the count byte; that many words follow
+    std::uint8_t count = 0;      // the count byte; that many words follow
     std::int32_t firstWord = 0;  // index of its first word in DictionaryReading::words
     bool endMark = false;        // its length field holds FF FF
 };
@@ -48,22 +49,59 @@ struct DictionaryReading {
         RunsPastBuffer,  // a record reads past the buffer's last position
     };
     Status status = Status::Read;
+    // The values the file holds in full; a short file leaves the rest kNoRecord.
     IndexHeader header{};
-    std::int32_t bodyLength = 0;  // L: the file's bytes after the header
-    std::int32_t bodyCount = 0;   // B = L + 1: body reads, the one that meets the end included
+    std::int32_t bodyLength = 0;  // L: the file's bytes after the header (0 when TooShort)
+    std::int32_t bodyCount = 0;   // B = L + 1: body reads, the one that meets the end included;
+                                  // 0 when TooShort or BodyTooLarge
     std::int16_t badSlot = -1;    // for BadHeader, the first slot whose value is out of range
 
     // The records in body order, up to and including the one with the end mark, or up to the
-    // one that ends at or past bodyCount. Filled only when status is Read.
+    // one that ends at or past bodyCount. Filled when status is Read; for RunsPastBuffer, the
+    // records read in full before the one that ran past, with their words.
     std::vector<RecordReading> records;
     std::vector<BodyRange> words;  // the words of all records, one after another
     std::int32_t entryCount = 0;   // words.size()
     // Entries (words) filed under each slot; the slots' entries follow one another in slot order.
     std::array<std::int32_t, kSlotCount> slotEntries{};
+    // The slot the parse ended in. The parse passes through the listed slots in ascending
+    // order, so it reached exactly the listed slots up to this one; -1 unless Read.
+    std::int16_t lastSlot = -1;
     bool endMarkFound = false;
 };
 
 // Reads a whole dictionary file given as its bytes. The body is fileBytes after the header.
 DictionaryReading ReadDictionary(std::span<const std::uint8_t> fileBytes);
+
+// The bytes of range within the file's bytes (the body starts after the header). A range past
+// the data's end is empty.
+inline std::span<const std::uint8_t> BodyBytes(std::span<const std::uint8_t> fileBytes,
+                                               BodyRange range) {
+    if (range.length <= 0) return {};
+    return fileBytes.subspan(kHeaderBytes + static_cast<std::size_t>(range.start),
+                             static_cast<std::size_t>(range.length));
+}
+
+// A dictionary file's bytes, read in one go before anything of them is looked at.
+struct DictionaryFileRead {
+    enum class Status {
+        Read,
+        SystemError,     // errorNumber holds errno
+        NotRegularFile,  // a folder, a FIFO, a device: never read, so never waited on
+        BodyTooLarge,    // more than kMaxReadBodyBytes bytes after the header
+    };
+    Status status = Status::Read;
+    int errorNumber = 0;
+    // The file's size: fstat's, or the bytes read when more came (a file that grew).
+    std::int64_t fileSize = 0;
+    // The whole file when Read. When BodyTooLarge, its first kHeaderBytes + kMaxReadBodyBytes + 1
+    // bytes: reading stops there, so even an endless file costs no more than that.
+    std::vector<std::uint8_t> bytes;
+};
+
+// Opens path without waiting on it, refuses anything but a regular file, and reads it whole
+// but no further than one byte past the largest body the reader takes. The file is closed
+// when this returns.
+DictionaryFileRead ReadDictionaryFileBytes(const std::filesystem::path& path);
 
 }  // namespace tama
