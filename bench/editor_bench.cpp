@@ -87,7 +87,7 @@ BENCHMARK(BM_LoadModelOnly)->Unit(benchmark::kMillisecond);
 struct Window {
     Window() : form(dialogs) {
         form.show();
-        QTest::qWaitForWindowExposed(&form);
+        if (!QTest::qWaitForWindowExposed(&form)) std::abort();
     }
     NoDialogs dialogs;
     tama::editor::frmMain form;
@@ -106,7 +106,8 @@ BENCHMARK(BM_LoadDictionaryIntoTheWindow)->Unit(benchmark::kMillisecond);
 
 void BM_RefreshGridLargestTab(benchmark::State& state) {
     Window window;
-    window.form.LoadDictionary(QString::fromStdString(FullDictionary()), QStringLiteral("FULL.DIC"));
+    window.form.LoadDictionary(QString::fromStdString(FullDictionary()),
+                               QStringLiteral("FULL.DIC"));
     int largest = 1;
     std::int32_t most = 0;
     for (int tab = 1; tab <= tama::editor::kTabCount; ++tab) {

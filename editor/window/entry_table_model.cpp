@@ -21,7 +21,9 @@ int EntryTableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : shown_.count;
 }
 
-int EntryTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
+int EntryTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : 2;
+}
 
 QVariant EntryTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};

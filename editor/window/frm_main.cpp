@@ -209,8 +209,9 @@ void frmMain::CreateControls() {
     });
     connect(Command1, &QPushButton::clicked, this, &frmMain::Command1_Click);
 
-    for (QObject* watched : std::initializer_list<QObject*>{
-             Text1, Text2, Text3, Command1, MSFlexGrid1, MSFlexGrid1->viewport(), header})
+    for (QObject* watched :
+         std::initializer_list<QObject*>{Text1, Text2, Text3, Command1, MSFlexGrid1,
+                                         MSFlexGrid1->viewport(), header->viewport()})
         watched->installEventFilter(this);
     // Wheel reports anywhere in the window belong to the grid while it has the focus.
     qApp->installEventFilter(this);
@@ -226,12 +227,14 @@ void frmMain::CreateToolBar() {
 
     // The desktop's own icons where its theme has them; Qt's standard ones on a bare machine.
     const std::map<QString, QIcon> imlToolbarIcons = {
-        {QStringLiteral("Open"), QIcon::fromTheme(QStringLiteral("document-open"),
-                                                   style()->standardIcon(QStyle::SP_DialogOpenButton))},
-        {QStringLiteral("Save"), QIcon::fromTheme(QStringLiteral("document-save"),
-                                                   style()->standardIcon(QStyle::SP_DialogSaveButton))},
+        {QStringLiteral("Open"),
+         QIcon::fromTheme(QStringLiteral("document-open"),
+                          style()->standardIcon(QStyle::SP_DialogOpenButton))},
+        {QStringLiteral("Save"),
+         QIcon::fromTheme(QStringLiteral("document-save"),
+                          style()->standardIcon(QStyle::SP_DialogSaveButton))},
         {QStringLiteral("Delete"), QIcon::fromTheme(QStringLiteral("edit-delete"),
-                                                     style()->standardIcon(QStyle::SP_TrashIcon))},
+                                                    style()->standardIcon(QStyle::SP_TrashIcon))},
     };
     const auto addButton = [&](const QString& key, const QString& image) {
         QAction* button = tbToolBar->addAction(imlToolbarIcons.at(image), key);
@@ -255,8 +258,10 @@ void frmMain::CreateMenus() {
         connect(item, &QAction::triggered, this, handler);
         return item;
     };
-    mnuFileOpen = addItem("mnuFileOpen", QStringLiteral("開く(&O)..."), &frmMain::mnuFileOpen_Click);
-    mnuFileSave = addItem("mnuFileSave", QStringLiteral("上書き保存(&S)"), &frmMain::mnuFileSave_Click);
+    mnuFileOpen =
+        addItem("mnuFileOpen", QStringLiteral("開く(&O)..."), &frmMain::mnuFileOpen_Click);
+    mnuFileSave =
+        addItem("mnuFileSave", QStringLiteral("上書き保存(&S)"), &frmMain::mnuFileSave_Click);
     mnuFileSaveAs = addItem("mnuFileSaveAs", QStringLiteral("名前を付けて保存(&A)..."),
                             &frmMain::mnuFileSaveAs_Click);
     mnuFileExit = addItem("mnuFileExit", QStringLiteral("終了(&X)"), &frmMain::mnuFileExit_Click);
@@ -399,14 +404,15 @@ void frmMain::Command1_Click() {
         const AddResult added = dictionary_.AddEntry(reading, word);
         if (added.refused()) {
             SetPanel1(QString());
-            MessageBox(dialogs_, this,
-                       added.outcome == AddResult::Outcome::ListFull
-                           ? QStringLiteral("辞書の語句数が上限の %1 に達しているため、登録できません。")
-                                 .arg(kMaxEntries)
-                           : QStringLiteral("この読みの行の語句数が上限の %1 に達しているため、"
-                                            "登録できません。")
-                                 .arg(kMaxSlotEntries),
-                       MessageButtons::Ok, MessageIcon::Warning);
+            MessageBox(
+                dialogs_, this,
+                added.outcome == AddResult::Outcome::ListFull
+                    ? QStringLiteral("辞書の語句数が上限の %1 に達しているため、登録できません。")
+                          .arg(kMaxEntries)
+                    : QStringLiteral("この読みの行の語句数が上限の %1 に達しているため、"
+                                     "登録できません。")
+                          .arg(kMaxSlotEntries),
+                MessageButtons::Ok, MessageIcon::Warning);
             Text2->setFocus();
             return;
         }
@@ -512,10 +518,10 @@ void frmMain::LoadDictionary(const QString& path, const QString& title) {
     LoadResult loaded = LoadDictionaryFile(window::PathOf(path), progress);
     SetPanel1(QString());
     if (loaded.status != LoadResult::Status::Loaded) {
-        MessageBox(dialogs_, this,
-                   loaded.status == LoadResult::Status::Damaged ? kMessageDamaged
-                                                                : kMessageAccessError,
-                   MessageButtons::Ok, MessageIcon::Warning);
+        MessageBox(
+            dialogs_, this,
+            loaded.status == LoadResult::Status::Damaged ? kMessageDamaged : kMessageAccessError,
+            MessageButtons::Ok, MessageIcon::Warning);
         return;
     }
     // Only a whole parse replaces the dictionary: a failure above left everything as it was.
@@ -556,8 +562,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
             if (key->key() == Qt::Key_Escape) return true;
-        } else if (type == QEvent::FocusOut &&
-                   LeavesTheControl(static_cast<QFocusEvent*>(event))) {
+        } else if (type == QEvent::FocusOut && LeavesTheControl(static_cast<QFocusEvent*>(event))) {
             Text1_LostFocus();
         }
     } else if (watched == Text2) {
@@ -570,8 +575,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
             if (key->key() == Qt::Key_Escape) return true;
         } else if (type == QEvent::FocusIn) {
             Text2_GotFocus();
-        } else if (type == QEvent::FocusOut &&
-                   LeavesTheControl(static_cast<QFocusEvent*>(event))) {
+        } else if (type == QEvent::FocusOut && LeavesTheControl(static_cast<QFocusEvent*>(event))) {
             Text2_LostFocus();
         }
     } else if (watched == Text3) {
@@ -585,8 +589,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
                 CommitCellEdit();
                 return true;
             }
-        } else if (type == QEvent::FocusOut &&
-                   LeavesTheControl(static_cast<QFocusEvent*>(event))) {
+        } else if (type == QEvent::FocusOut && LeavesTheControl(static_cast<QFocusEvent*>(event))) {
             Text3->hide();
         }
     } else if (watched == Command1) {
@@ -618,7 +621,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
             MSFlexGrid1_DblClick();
             return true;
         }
-    } else if (watched == MSFlexGrid1->horizontalHeader()) {
+    } else if (watched == MSFlexGrid1->horizontalHeader()->viewport()) {
         if (type == QEvent::MouseButtonRelease &&
             static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
             MSFlexGrid1_MouseUp({}, true);

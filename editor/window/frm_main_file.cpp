@@ -115,16 +115,15 @@ void frmMain::Save() {
 
     bool written = false;
     if (!dictionary_.CurrentPath().empty()) {
-        const WriteResult result =
-            WriteDictionaryFile(dictionary_.CurrentPath(), built.dictionary.header,
-                                built.dictionary.body, [&](std::int32_t index, std::int32_t last) {
-                                    if (index % 3000 == 0) {
-                                        SetPanel1(Progress(QStringLiteral("辞書ファイルを書き出し中"),
-                                                           index, last));
-                                        window::YieldOnce();
-                                    }
-                                    return true;
-                                });
+        const WriteResult result = WriteDictionaryFile(
+            dictionary_.CurrentPath(), built.dictionary.header, built.dictionary.body,
+            [&](std::int32_t index, std::int32_t last) {
+                if (index % 3000 == 0) {
+                    SetPanel1(Progress(QStringLiteral("辞書ファイルを書き出し中"), index, last));
+                    window::YieldOnce();
+                }
+                return true;
+            });
         written = result.ok();
     }
     SetPanel1(QString());

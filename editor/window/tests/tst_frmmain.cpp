@@ -39,7 +39,7 @@ QByteArray Bytes(const tama::testing::Bytes& bytes) {
                       static_cast<qsizetype>(bytes.size()));
 }
 
-QByteArray ReadAll(const QString& path) {
+[[maybe_unused]] QByteArray ReadAll(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     return file.readAll();
@@ -66,8 +66,22 @@ class PaintedTexts final : public QObject {
     QLabel* label_;
 };
 
-// Runs action once the event loop next runs, e.g. from inside a command's yield.
-void Soon(std::function<void()> action) { QTimer::singleShot(0, std::move(action)); }
+// Types text into widget as key presses carrying the characters, as an input method would
+// deliver them (QTest's own key clicks know only ASCII).
+void TypeText(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+// Runs action once the event loop next runs, e.g. from inside a command's yield; not at all
+// once context is gone.
+void Soon(QObject* context, std::function<void()> action) {
+    QTimer::singleShot(0, context, std::move(action));
+}
 
 }  // namespace
 
@@ -119,13 +133,13 @@ class TestFrmMain : public QObject {
     // Types text into a box the way the keyboard would.
     void Type(QWidget* box, const QString& text) {
         box->setFocus();
-        QTest::keyClicks(box, text);
+        TypeText(box, text);
     }
 
     void AddByKeyboard(const QString& reading, const QString& word) {
         Type(Text1(), reading);
         QTest::keyClick(Text1(), Qt::Key_Return);
-        QTest::keyClicks(Focus(), word);
+        TypeText(Focus(), word);
         QTest::keyClick(Focus(), Qt::Key_Return);
         QTest::keyClick(Focus(), Qt::Key_Return);
     }
@@ -188,12 +202,19 @@ class TestFrmMain : public QObject {
         QCOMPARE(Command1()->geometry(), TwipsRect(5700, 240, 735, 675));
         QCOMPARE(Grid()->horizontalHeader()->sectionSize(0), tama::window::TwipsToPixels(3188));
         QCOMPARE(Grid()->horizontalHeader()->sectionSize(1), tama::window::TwipsToPixels(3188));
-        // Tab order: tab strip, grid, word box, reading box, button.
-        QCOMPARE(TabStrip1()->focusProxy()->nextInFocusChain() == nullptr, false);
-        QWidget* w = Grid();
-        QCOMPARE(w->nextInFocusChain(), static_cast<QWidget*>(Text2()));
-        QCOMPARE(Text2()->nextInFocusChain(), static_cast<QWidget*>(Text1()));
-        QCOMPARE(Text1()->nextInFocusChain(), static_cast<QWidget*>(Command1()));
+    }
+
+    void tabKeyFollowsTheTabOrder() {
+        // Tab strip, grid, word box, reading box, button; the hidden in-place editor is skipped.
+        Load({{u"あ", {u"亜"}}});
+        TabStrip1()->setCurrentIndex(1);
+        Text1()->setText(QStringLiteral("あ"));
+        TabStrip1()->setFocus();
+        QWidget* const expected[] = {Grid(), Text2(), Text1(), Command1(), TabStrip1()};
+        for (QWidget* next : expected) {
+            QTest::keyClick(Focus(), Qt::Key_Tab);
+            QVERIFY2(HasFocus(next), qPrintable(Focus()->objectName()));
+        }
     }
 
     void readingFilterRunsWhenTheFocusLeavesTheBox() {
@@ -215,7 +236,7 @@ class TestFrmMain : public QObject {
         QVERIFY(HasFocus(Text2()));
         QTest::keyClick(Text2(), Qt::Key_Return);  // empty word: nothing
         QVERIFY(HasFocus(Text2()));
-        QTest::keyClicks(Text2(), QString(20, QChar(u'語')));
+        TypeText(Text2(), QString(20, QChar(u'語')));
         QTest::keyClick(Text2(), Qt::Key_Return);
         QVERIFY(HasFocus(Command1()));
         QCOMPARE(Text2()->text(), QString(16, QChar(u'語')));
@@ -243,7 +264,7 @@ class TestFrmMain : public QObject {
         QVERIFY(painted.texts.contains(QStringLiteral("語句登録中")));
         QVERIFY(painted.texts.contains(QStringLiteral("一覧準備中")));
 
-        QTest::keyClicks(Text2(), QStringLiteral("藍"));
+        TypeText(Text2(), QStringLiteral("藍"));
         QTest::keyClick(Text2(), Qt::Key_Return);
         QTest::keyClick(Command1(), Qt::Key_Return);
         QCOMPARE(Cell(1, 1), QStringLiteral("藍"));  // a new word stands first
@@ -251,8 +272,9 @@ class TestFrmMain : public QObject {
     }
 
     void addSelectsTheTabOfTheReading() {
-        const std::vector<std::pair<QString, int>> cases = {
-            {QStringLiteral("がっこう"), 3}, {QStringLiteral("ー"), 1}, {QStringLiteral("ヴぃ"), 12}};
+        const std::vector<std::pair<QString, int>> cases = {{QStringLiteral("がっこう"), 3},
+                                                            {QStringLiteral("ー"), 1},
+                                                            {QStringLiteral("ヴぃ"), 12}};
         for (const auto& [reading, tab] : cases) {
             Text1()->setText(reading);
             Text2()->setText(QStringLiteral("語"));
@@ -271,7 +293,7 @@ class TestFrmMain : public QObject {
         Command1()->click();
         QVERIFY(Form().Dictionary().Saved());
         QCOMPARE(Form().Dictionary().EntryCount(), 100);
-        QCOMPARE(TopRow(), 61);  // scrolled to the existing entry
+        QCOMPARE(TopRow(), 61);     // scrolled to the existing entry
         QCOMPARE(CurrentRow(), 1);  // the current cell does not move
         QCOMPARE(Panel(2), QStringLiteral("語句数：100"));
         QCOMPARE(Text2()->text(), QString());
@@ -333,7 +355,10 @@ class TestFrmMain : public QObject {
         };
         const std::vector<Case> cases = {
             {{QKeySequence(Qt::Key_Escape)}, QStringLiteral("x"), QStringLiteral("愛"), true},
-            {{QKeySequence(Qt::Key_Return)}, QString(), QStringLiteral("愛"), false},  // unchanged word
+            {{QKeySequence(Qt::Key_Return)},
+             QString(),
+             QStringLiteral("愛"),
+             false},  // unchanged word
             {{QKeySequence(Qt::Key_Return)}, QStringLiteral("哀"), QStringLiteral("愛哀"), false},
         };
         for (const Case& c : cases) {
@@ -341,7 +366,7 @@ class TestFrmMain : public QObject {
             ClickCell(1, 0);
             DoubleClickCell(1, 1);
             QVERIFY(Text3()->isVisible());
-            QTest::keyClicks(Text3(), c.typed);
+            TypeText(Text3(), c.typed);
             for (const QKeySequence& key : c.keys) QTest::keyClick(Text3(), key[0].key());
             QVERIFY(!Text3()->isVisible());
             QVERIFY(HasFocus(Grid()));
@@ -354,11 +379,13 @@ class TestFrmMain : public QObject {
         DoubleClickCell(2, 1);
         Text3()->clear();
         QTest::keyClick(Text3(), Qt::Key_Return);
-        QCOMPARE(QString::fromStdU16String(Form().Dictionary().Entry(1).word), QStringLiteral("藍"));
+        QCOMPARE(QString::fromStdU16String(Form().Dictionary().Entry(1).word),
+                 QStringLiteral("藍"));
         DoubleClickCell(2, 1);
         Text3()->setText(QString(40, QChar(u'a')));
         QTest::keyClick(Text3(), Qt::Key_Return);
-        QCOMPARE(QString::fromStdU16String(Form().Dictionary().Entry(1).word), QString(32, QChar(u'a')));
+        QCOMPARE(QString::fromStdU16String(Form().Dictionary().Entry(1).word),
+                 QString(32, QChar(u'a')));
         QCOMPARE(Cell(2, 1), QString(32, QChar(u'a')));
     }
 
@@ -398,7 +425,7 @@ class TestFrmMain : public QObject {
         QMenu* popup = Form().findChild<QMenu*>(QStringLiteral("mnuEdit"));
         QVERIFY(popup != nullptr);
         // Choose 修正(&E) as soon as the pop-up is open.
-        Soon([popup] {
+        Soon(form_.get(), [popup] {
             QTRY_VERIFY(popup->isVisible());
             QTest::keyClick(popup, Qt::Key_E);
         });
@@ -407,12 +434,16 @@ class TestFrmMain : public QObject {
         QCOMPARE(Text3()->text(), QStringLiteral("青"));  // the word of the clicked row
 
         // On the header row, 削除(&D) does nothing.
-        Soon([popup] {
+        bool shown = false;
+        Soon(form_.get(), [popup, &shown] {
             QTRY_VERIFY(popup->isVisible());
+            shown = true;
             QTest::keyClick(popup, Qt::Key_D);
         });
         QTest::mouseClick(Grid()->horizontalHeader()->viewport(), Qt::RightButton, {},
                           QPoint(10, 5));
+        QVERIFY(shown);
+        QCOMPARE(CurrentRow(), 0);
         QCOMPARE(Form().Dictionary().EntryCount(), 2);
     }
 
@@ -452,7 +483,7 @@ class TestFrmMain : public QObject {
         QCOMPARE(TopRow(), 1);
         wheel(Grid()->viewport(), -120);
         QCOMPARE(TopRow(), 4);
-        QCOMPARE(CurrentRow(), 1);  // the current cell stays
+        QCOMPARE(CurrentRow(), 1);        // the current cell stays
         wheel(Grid()->viewport(), -240);  // a double-size report is still one step
         QCOMPARE(TopRow(), 7);
         wheel(Text1(), -120);  // wherever the pointer is
@@ -496,7 +527,8 @@ class TestFrmMain : public QObject {
         badHeader[8] = 0x7F;  // slot 2 points far past the body
         const std::vector<Case> cases = {
             {QByteArray(), QStringLiteral("ファイルアクセスでエラーが発生しました。")},
-            {QByteArray(100, '\0'), QStringLiteral("指定された辞書ファイルに異常が見つかりました。")},
+            {QByteArray(100, '\0'),
+             QStringLiteral("指定された辞書ファイルに異常が見つかりました。")},
             {badHeader, QStringLiteral("指定された辞書ファイルに異常が見つかりました。")},
         };
         for (const Case& c : cases) {
@@ -525,7 +557,7 @@ class TestFrmMain : public QObject {
                          Bytes(tama::testing::DictionaryFileBytes(ManyReadings(3000)))));
         PaintedTexts painted(Control<QLabel>("Panel1"));
         bool arrived = false;
-        Soon([&] {
+        Soon(form_.get(), [&] {
             // A Delete that slips into a yield finds the window busy.
             QVERIFY(Form().Busy());
             ClickCell(1, 0);
