@@ -36,7 +36,7 @@ xdotool windowmove "$window" 24 24
 xdotool windowactivate --sync "$window"
 sleep 1
 # Window coordinates are the client area's plus the menu bar, in pixels (15 twips each).
-xdotool mousemove --window "$window" 250 70 click 1   # the reading box
+xdotool mousemove --window "$window" 278 84 click 1   # the reading box
 sleep 0.3
 # The keyboard sequence: reading, Enter, word, Enter, Enter. The reading goes in as katakana
 # and the filter turns it into hiragana.

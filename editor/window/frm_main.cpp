@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -25,6 +26,7 @@
 #include "editor/window/entry_table_model.h"
 #include "window/dialogs.h"
 #include "window/file_names.h"
+#include "window/fit_text.h"
 #include "window/menus.h"
 #include "window/twips.h"
 #include "window/version.h"
@@ -75,6 +77,15 @@ constexpr int HalfWidthTwips(int width) {
     return half % 2 == 0 ? half : half + 1;
 }
 static_assert(HalfWidthTwips(kGridWidth) == 3188);
+
+class NarrowTabStyle final : public QProxyStyle {
+  public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        if (metric == PM_TabBarTabHSpace) return 14;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
 
 class LoadProgress final : public LoadReport {
   public:
@@ -131,6 +142,8 @@ void frmMain::CreateControls() {
     Label2 = new QLabel(QStringLiteral("単語（半角で32文字まで）："), frame1_);
     Label2->setObjectName(QStringLiteral("Label2"));
     PlaceControl(*Label2, 120, 660, 2535, 195);
+    window::FitTextToWidth(*Label1);
+    window::FitTextToWidth(*Label2);
     Text2 = new QLineEdit(frame1_);
     Text2->setObjectName(QStringLiteral("Text2"));
     PlaceControl(*Text2, 2640, 600, 2955, 270);
@@ -143,6 +156,11 @@ void frmMain::CreateControls() {
     TabStrip1 = new QTabWidget(client_);
     TabStrip1->setObjectName(QStringLiteral("TabStrip1"));
     TabStrip1->setUsesScrollButtons(false);
+    // Twelve tabs share 441 pixels: a little less room around each caption keeps the last
+    // one whole, in the desktop's own look.
+    auto* tabStyle = new NarrowTabStyle;
+    tabStyle->setParent(TabStrip1);
+    TabStrip1->tabBar()->setStyle(tabStyle);
     for (int tab = 1; tab <= kTabCount; ++tab) {
         auto* page = new QWidget(TabStrip1);
         page->setFocusPolicy(Qt::NoFocus);
