@@ -105,11 +105,13 @@ MessageAnswer QtDialogs::ShowMessage(QWidget* parent, const Message& message) {
 }
 
 QString QtNameFilter(const FileFilter& filter) {
-    QString patterns = filter.patterns;
-    patterns.replace(QChar(u';'), QChar(u' '));
-    const QString suffix = u'(' + patterns + u')';
-    if (filter.label.endsWith(suffix)) return filter.label;
-    return filter.label + u' ' + suffix;
+    QStringList patterns = filter.patterns.split(u';', Qt::SkipEmptyParts);
+    // "*.*" is every file where the filter lists come from, names without a dot included.
+    for (QString& pattern : patterns) {
+        if (pattern == QStringLiteral("*.*")) pattern = QStringLiteral("*");
+    }
+    // The dialog hides the patterns, so the label shows exactly as given.
+    return filter.label + QStringLiteral(" (") + patterns.join(u' ') + u')';
 }
 
 std::optional<QString> QtDialogs::ShowFileDialog(QWidget* parent,
@@ -120,10 +122,12 @@ std::optional<QString> QtDialogs::ShowFileDialog(QWidget* parent,
         dialog.setFileMode(QFileDialog::AnyFile);
     } else {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(QFileDialog::ExistingFile);
+        // A typed name need not exist: opening it then tells why it cannot be read.
+        dialog.setFileMode(QFileDialog::AnyFile);
     }
     QStringList filters;
     for (const FileFilter& filter : request.filters) filters << QtNameFilter(filter);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
     if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;

@@ -77,8 +77,8 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const Message& mess
 // The answer for a button of a box made by MakeMessageBox.
 MessageAnswer AnswerOf(int standardButton);
 
-// The filter in Qt's form, "label (patterns)"; a label that already ends in its patterns in
-// parentheses is kept as it is.
+// The filter in Qt's form, "label (patterns)", with "*.*" standing for every file. The dialog
+// hides the patterns, so the user sees the label as it is.
 QString QtNameFilter(const FileFilter& filter);
 
 }  // namespace tama::window

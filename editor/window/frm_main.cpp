@@ -28,6 +28,7 @@
 #include "window/file_names.h"
 #include "window/fit_text.h"
 #include "window/menus.h"
+#include "window/status_panel.h"
 #include "window/twips.h"
 #include "window/version.h"
 #include "window/yield.h"
@@ -202,15 +203,12 @@ void frmMain::CreateControls() {
     sbStatusBar = new QStatusBar(client_);
     sbStatusBar->setObjectName(QStringLiteral("sbStatusBar"));
     sbStatusBar->setSizeGripEnabled(false);
-    panel1_ = new QLabel(sbStatusBar);
+    panel1_ = new window::StatusPanel(sbStatusBar);
     panel1_->setObjectName(QStringLiteral("Panel1"));
-    panel1_->setTextFormat(Qt::PlainText);
     panel1_->setMinimumWidth(TwipsToPixels(1440));
-    panel2_ = new QLabel(sbStatusBar);
+    panel2_ = new window::StatusPanel(sbStatusBar);
     panel2_->setObjectName(QStringLiteral("Panel2"));
-    panel2_->setTextFormat(Qt::PlainText);
     panel2_->setFixedWidth(TwipsToPixels(1500));
-    for (QLabel* panel : {panel1_, panel2_}) panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     sbStatusBar->addWidget(panel1_, 1);
     sbStatusBar->addWidget(panel2_, 0);
     PlaceControl(*sbStatusBar, 0, kClientHeight - 270, kClientWidth, 270);

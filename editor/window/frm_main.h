@@ -27,6 +27,7 @@ class QWheelEvent;
 
 namespace tama::window {
 class Dialogs;
+class StatusPanel;
 }
 
 namespace tama::editor {
@@ -130,8 +131,8 @@ class frmMain : public QMainWindow {
     QTableView* MSFlexGrid1 = nullptr;
     EntryTableModel* gridModel_ = nullptr;
     QStatusBar* sbStatusBar = nullptr;
-    QLabel* panel1_ = nullptr;
-    QLabel* panel2_ = nullptr;
+    window::StatusPanel* panel1_ = nullptr;
+    window::StatusPanel* panel2_ = nullptr;
 
     QMenu* mnuFile = nullptr;
     QAction* mnuFileOpen = nullptr;

@@ -190,10 +190,10 @@ class TestWindow : public QObject {
         QTest::addColumn<QString>("qtFilter");
         QTest::newRow("label names its pattern") << "辞書ﾌｧｲﾙ (*.DIC)"
                                                  << "*.DIC"
-                                                 << "辞書ﾌｧｲﾙ (*.DIC)";
-        QTest::newRow("bare label") << "全てのﾌｧｲﾙ"
-                                    << "*.*"
-                                    << "全てのﾌｧｲﾙ (*.*)";
+                                                 << "辞書ﾌｧｲﾙ (*.DIC) (*.DIC)";
+        QTest::newRow("every file, also without a dot") << "すべて(*.*)"
+                                                        << "*.*"
+                                                        << "すべて(*.*) (*)";
         QTest::newRow("several patterns") << "辞書"
                                           << "*.DIC;*.dic"
                                           << "辞書 (*.DIC *.dic)";

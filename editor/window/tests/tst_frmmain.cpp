@@ -1,5 +1,6 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include "editor/window/frm_main.h"
 #include "testing/scripted_dialogs.h"
 #include "testing/text_fixtures.h"
+#include "window/status_panel.h"
 #include "window/twips.h"
 
 using tama::ReadingGroup;
@@ -39,7 +41,7 @@ QByteArray Bytes(const tama::testing::Bytes& bytes) {
                       static_cast<qsizetype>(bytes.size()));
 }
 
-[[maybe_unused]] QByteArray ReadAll(const QString& path) {
+QByteArray ReadAll(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     return file.readAll();
@@ -50,10 +52,12 @@ bool WriteAll(const QString& path, const QByteArray& bytes) {
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-// Records every text a label painted, to see that a status text was really on screen.
+// Records every text a status panel painted, to see that a status text was really on screen.
 class PaintedTexts final : public QObject {
   public:
-    explicit PaintedTexts(QLabel* label) : label_(label) { label->installEventFilter(this); }
+    explicit PaintedTexts(tama::window::StatusPanel* label) : label_(label) {
+        label->installEventFilter(this);
+    }
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Paint && !label_->text().isEmpty() &&
             (texts.isEmpty() || texts.back() != label_->text()))
@@ -63,7 +67,7 @@ class PaintedTexts final : public QObject {
     QStringList texts;
 
   private:
-    QLabel* label_;
+    tama::window::StatusPanel* label_;
 };
 
 // Types text into widget as key presses carrying the characters, as an input method would
@@ -106,7 +110,9 @@ class TestFrmMain : public QObject {
     QPushButton* Command1() { return Control<QPushButton>("Command1"); }
     QTabWidget* TabStrip1() { return Control<QTabWidget>("TabStrip1"); }
     QTableView* Grid() { return Control<QTableView>("MSFlexGrid1"); }
-    QString Panel(int n) { return Control<QLabel>(n == 1 ? "Panel1" : "Panel2")->text(); }
+    QString Panel(int n) {
+        return Control<tama::window::StatusPanel>(n == 1 ? "Panel1" : "Panel2")->text();
+    }
     QWidget* Focus() { return QApplication::focusWidget(); }
     bool HasFocus(QWidget* widget) {
         return widget == Focus() || (widget->focusProxy() && widget->focusProxy() == Focus());
@@ -123,6 +129,15 @@ class TestFrmMain : public QObject {
     int TopRow() { return Grid()->verticalScrollBar()->value() + 1; }
 
     QString Path(const QString& name) { return dir_->filePath(name); }
+
+    void TriggerMenu(const char* name) { Control<QAction>(name)->trigger(); }
+
+    // Adds through the boxes and the button, as a user would.
+    void AddDirect(const std::u16string& reading, const std::u16string& word) {
+        Text1()->setText(QString::fromStdU16String(reading));
+        Text2()->setText(QString::fromStdU16String(word));
+        Command1()->click();
+    }
 
     // Writes groups as a dictionary file and loads it.
     void Load(const std::vector<ReadingGroup>& groups, const QString& name = "TEST.DIC") {
@@ -249,7 +264,7 @@ class TestFrmMain : public QObject {
     }
 
     void keyboardSequenceAddsEntriesAndComesBackForTheNextWord() {
-        PaintedTexts painted(Control<QLabel>("Panel1"));
+        PaintedTexts painted(Control<tama::window::StatusPanel>("Panel1"));
         AddByKeyboard(QStringLiteral("あい"), QStringLiteral("愛"));
         QCOMPARE(Form().Dictionary().EntryCount(), 1);
         QVERIFY(!Form().Dictionary().Saved());
@@ -300,7 +315,7 @@ class TestFrmMain : public QObject {
     }
 
     void addWithAnEmptyBoxOnlyMovesTheFocus() {
-        PaintedTexts painted(Control<QLabel>("Panel1"));
+        PaintedTexts painted(Control<tama::window::StatusPanel>("Panel1"));
         Command1()->click();
         QVERIFY(HasFocus(Text1()));
         Text1()->setText(QStringLiteral("あ"));
@@ -501,7 +516,7 @@ class TestFrmMain : public QObject {
     }
 
     void loadFilesRecordsUnderTheHeadersSlotsAndShowsTheCount() {
-        PaintedTexts painted(Control<QLabel>("Panel1"));
+        PaintedTexts painted(Control<tama::window::StatusPanel>("Panel1"));
         Load({{u"あ", {u"亜", u"阿"}}, {u"か", {u"蚊"}}}, QStringLiteral("SAMPLE.DIC"));
         QCOMPARE(Form().windowTitle(), QStringLiteral("TAMA辞書エディタ Ver1.0.0 - SAMPLE.DIC"));
         QCOMPARE(Panel(1), QString());
@@ -549,13 +564,243 @@ class TestFrmMain : public QObject {
         }
     }
 
+    void saveRefusesAnEmptyListAndAnEmptyPathFailsAfterTheBuild() {
+        Form().tbToolBar_ButtonClick(QStringLiteral("上書き保存"));
+        QCOMPARE(dialogs_.messages.size(), 1u);
+        QCOMPARE(dialogs_.messages[0].text, QStringLiteral("辞書データがありません。"));
+        QCOMPARE(dialogs_.messages[0].icon, MessageIcon::None);
+        QVERIFY(dialogs_.requests.empty());
+        TriggerMenu("mnuFileSaveAs");  // no dialog either
+        QCOMPARE(dialogs_.messages.size(), 2u);
+        QVERIFY(dialogs_.requests.empty());
+
+        // Entries that were never loaded or saved under a name.
+        std::vector<ReadingGroup> groups = ManyReadings(700);
+        for (const ReadingGroup& g : groups) AddDirect(g.reading, g.words[0]);
+        PaintedTexts painted(Control<tama::window::StatusPanel>("Panel1"));
+        dialogs_.messages.clear();
+        TriggerMenu("mnuFileSave");
+        QCOMPARE(dialogs_.messages.size(), 1u);
+        QCOMPARE(dialogs_.messages[0].text,
+                 QStringLiteral("保存中にファイルアクセスエラーが発生しました。"));
+        QCOMPARE(dialogs_.messages[0].icon, MessageIcon::Warning);
+        QVERIFY(!Form().Dictionary().Saved());
+        QCOMPARE(Panel(1), QString());
+        QVERIFY(painted.texts.contains(QStringLiteral("辞書ファイルを構築中（600/700）")));
+        QVERIFY(!std::any_of(painted.texts.begin(), painted.texts.end(), [](const QString& t) {
+            return t.startsWith(QStringLiteral("辞書ファイルを書き出し中"));
+        }));
+    }
+
+    void saveShowsItsProgressAtItsMultiples() {
+        Load(ManyReadings(700));
+        PaintedTexts painted(Control<tama::window::StatusPanel>("Panel1"));
+        const QByteArray before = ReadAll(Path("TEST.DIC"));
+        Text1()->setText(QStringLiteral("ん"));
+        Text2()->setText(QStringLiteral("語"));
+        Command1()->click();
+        TriggerMenu("mnuFileSave");
+        QVERIFY(dialogs_.messages.empty());
+        QVERIFY(Form().Dictionary().Saved());
+        QCOMPARE(Panel(1), QString());
+        std::vector<ReadingGroup> expected = ManyReadings(700);
+        expected.push_back({u"ん", {u"語"}});
+        QCOMPARE(ReadAll(Path("TEST.DIC")), Bytes(tama::testing::DictionaryFileBytes(expected)));
+        QVERIFY(ReadAll(Path("TEST.DIC")) != before);
+
+        QStringList build, write;
+        for (const QString& t : painted.texts) {
+            if (t.startsWith(QStringLiteral("辞書ファイルを構築中"))) build << t;
+            if (t.startsWith(QStringLiteral("辞書ファイルを書き出し中"))) write << t;
+        }
+        QCOMPARE(build, QStringList({QStringLiteral("辞書ファイルを構築中（300/701）"),
+                                     QStringLiteral("辞書ファイルを構築中（600/701）")}));
+        const qsizetype last = ReadAll(Path("TEST.DIC")).size() - 340 - 1;
+        QStringList expectedWrite;
+        for (qsizetype i = 0; i <= last; i += 3000)
+            expectedWrite << QStringLiteral("辞書ファイルを書き出し中（%1/%2）").arg(i).arg(last);
+        QCOMPARE(write, expectedWrite);
+    }
+
+    void aGroupSteppingOverTheMultiplesShowsNoBuildText() {
+        std::vector<ReadingGroup> groups = {{u"あ", {}}, {u"い", {u"胃", u"井"}}, {u"う", {}}};
+        for (int i = 0; i < 255; ++i) groups[0].words.push_back(std::u16string(1, char16_t(0x4E00 + i)));
+        for (int i = 0; i < 44; ++i) groups[2].words.push_back(std::u16string(1, char16_t(0x4F00 + i)));
+        // Entries after each group: 255, 257, 301: none is a multiple of 300.
+        Load(groups);
+        PaintedTexts painted(Control<tama::window::StatusPanel>("Panel1"));
+        TriggerMenu("mnuFileSave");
+        QVERIFY(Form().Dictionary().Saved());
+        QVERIFY(!std::any_of(painted.texts.begin(), painted.texts.end(), [](const QString& t) {
+            return t.startsWith(QStringLiteral("辞書ファイルを構築中"));
+        }));
+    }
+
+    void openAsksAboutUnsavedChanges() {
+        Load({{u"あ", {u"亜"}}}, QStringLiteral("FIRST.DIC"));
+        QVERIFY(WriteAll(Path("SECOND.DIC"), Bytes(tama::testing::DictionaryFileBytes(
+                                                 {{u"か", {u"蚊"}}, {u"き", {u"木"}}}))));
+        AddDirect(u"い", u"胃");
+
+        // Cancel: nothing happens, no dialog.
+        dialogs_.answers = {MessageAnswer::Cancel};
+        TriggerMenu("mnuFileOpen");
+        QCOMPARE(dialogs_.messages.size(), 1u);
+        QCOMPARE(dialogs_.messages[0].text, QStringLiteral("データが保存されていません。") +
+                                                QChar(13) + QStringLiteral("保存しますか？"));
+        QCOMPARE(dialogs_.messages[0].buttons, MessageButtons::YesNoCancel);
+        QVERIFY(dialogs_.requests.empty());
+        QVERIFY(!Form().Dictionary().Saved());
+
+        // No, then the dialog cancelled: the edits remain.
+        dialogs_.answers = {MessageAnswer::No};
+        dialogs_.files = {QString()};
+        TriggerMenu("mnuFileOpen");
+        QCOMPARE(dialogs_.requests.size(), 1u);
+        const auto& request = dialogs_.requests[0];
+        QCOMPARE(request.title, QStringLiteral("開く"));
+        QCOMPARE(request.kind, tama::window::FileDialogKind::Open);
+        QCOMPARE(request.filters.size(), 2u);
+        QCOMPARE(request.filters[0].label, QStringLiteral("辞書ﾌｧｲﾙ (*.DIC)"));
+        QCOMPARE(request.filters[1].label, QStringLiteral("すべて(*.*)"));
+        QCOMPARE(Form().Dictionary().EntryCount(), 2);
+        QVERIFY(!Form().Dictionary().Saved());
+
+        // Yes: saved first, then the chosen file opens.
+        dialogs_.answers = {MessageAnswer::Yes};
+        dialogs_.files = {Path("SECOND.DIC")};
+        TriggerMenu("mnuFileOpen");
+        QCOMPARE(ReadAll(Path("FIRST.DIC")), Bytes(tama::testing::DictionaryFileBytes(
+                                                 {{u"あ", {u"亜"}}, {u"い", {u"胃"}}})));
+        QCOMPARE(Form().Dictionary().EntryCount(), 2);
+        QCOMPARE(QString::fromStdU16String(Form().Dictionary().Entry(0).reading), QStringLiteral("か"));
+        QCOMPARE(Form().windowTitle(), QStringLiteral("TAMA辞書エディタ Ver1.0.0 - SECOND.DIC"));
+        dialogs_.files = {QString()};
+        TriggerMenu("mnuFileOpen");  // the dialog offers the name chosen last
+        QCOMPARE(dialogs_.requests.back().fileName, Path("SECOND.DIC"));
+    }
+
+    void openGoesOnToItsDialogAfterAFailedSave() {
+        AddDirect(u"あ", u"亜");  // no path: the save fails
+        dialogs_.answers = {MessageAnswer::Yes};
+        dialogs_.files = {QString()};
+        TriggerMenu("mnuFileOpen");
+        QCOMPARE(dialogs_.messages.size(), 2u);
+        QCOMPARE(dialogs_.messages[1].text,
+                 QStringLiteral("保存中にファイルアクセスエラーが発生しました。"));
+        QCOMPARE(dialogs_.requests.size(), 1u);
+        QVERIFY(!Form().Dictionary().Saved());
+    }
+
+    void saveAsTakesTheNewNameEvenWhenItsSaveFails() {
+        Load({{u"あ", {u"亜"}}}, QStringLiteral("OLD.DIC"));
+        const QString caption = Form().windowTitle();
+        dialogs_.files = {QString()};  // cancelled
+        TriggerMenu("mnuFileSaveAs");
+        QCOMPARE(dialogs_.requests.size(), 1u);
+        QCOMPARE(dialogs_.requests[0].title, QStringLiteral("名前を付けて保存"));
+        QCOMPARE(dialogs_.requests[0].kind, tama::window::FileDialogKind::Save);
+        QCOMPARE(Form().windowTitle(), caption);
+        QVERIFY(Form().Dictionary().Saved());
+
+        const QString missing = Path(QStringLiteral("no/such/folder/NEW.DIC"));
+        dialogs_.files = {missing};
+        TriggerMenu("mnuFileSaveAs");
+        QCOMPARE(Form().windowTitle(), QStringLiteral("TAMA辞書エディタ Ver1.0.0 - NEW.DIC"));
+        QCOMPARE(dialogs_.messages.back().text,
+                 QStringLiteral("保存中にファイルアクセスエラーが発生しました。"));
+        QCOMPARE(QString::fromStdString(Form().Dictionary().CurrentPath().string()), missing);
+
+        dialogs_.files = {Path("COPY.DIC")};
+        TriggerMenu("mnuFileSaveAs");
+        QCOMPARE(ReadAll(Path("COPY.DIC")), ReadAll(Path("OLD.DIC")));
+        QCOMPARE(Form().windowTitle(), QStringLiteral("TAMA辞書エディタ Ver1.0.0 - COPY.DIC"));
+    }
+
+    void aFailedSaveLeavesTheOldFileAndTheFlag() {
+        Load({{u"あ", {u"亜"}}}, QStringLiteral("RO.DIC"));
+        const QByteArray before = ReadAll(Path("RO.DIC"));
+        QVERIFY(QFile::setPermissions(Path("RO.DIC"), QFile::ReadOwner | QFile::ReadGroup));
+        AddDirect(u"い", u"胃");
+        TriggerMenu("mnuFileSave");
+        QCOMPARE(dialogs_.messages.size(), 1u);
+        QCOMPARE(dialogs_.messages.back().text,
+                 QStringLiteral("保存中にファイルアクセスエラーが発生しました。"));
+        QCOMPARE(ReadAll(Path("RO.DIC")), before);
+        QVERIFY(!Form().Dictionary().Saved());
+        QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+
+    void inputDuringASaveDoesNotReachTheList() {
+        Load(ManyReadings(3000));
+        TabStrip1()->setCurrentIndex(2);
+        AddDirect(u"ん", u"語");
+        bool arrived = false;
+        Soon(form_.get(), [&] {
+            QVERIFY(Form().Busy());
+            ClickCell(1, 0);
+            QTest::keyClick(Grid(), Qt::Key_Delete);
+            arrived = true;
+        });
+        TriggerMenu("mnuFileSave");
+        QVERIFY(arrived);
+        QCOMPARE(Form().Dictionary().EntryCount(), 3001);
+        QVERIFY(Form().Dictionary().Saved());
+    }
+
+    void exitAsksOnlyWithUnsavedChanges() {
+        TriggerMenu("mnuFileExit");
+        QVERIFY(dialogs_.messages.empty());
+        QVERIFY(!Form().isVisible());
+
+        for (const MessageAnswer answer : {MessageAnswer::Yes, MessageAnswer::No}) {
+            init();
+            Load({{u"あ", {u"亜"}}});
+            AddDirect(u"い", u"胃");
+            dialogs_.answers = {answer};
+            TriggerMenu("mnuFileExit");
+            QCOMPARE(dialogs_.messages.size(), 1u);
+            QCOMPARE(dialogs_.messages[0].buttons, MessageButtons::YesNo);
+            QCOMPARE(Form().Dictionary().Saved(), answer == MessageAnswer::Yes);
+            QVERIFY(!Form().isVisible());
+        }
+    }
+
+    void theCloseBoxAsksNothing() {
+        AddDirect(u"あ", u"亜");
+        QVERIFY(Form().close());
+        QVERIFY(dialogs_.messages.empty());
+    }
+
+    void fileMenuAndToolBarCarryTheirCaptionsAndKeys() {
+        QMenu* file = Control<QMenu>("mnuFile");
+        QCOMPARE(file->title(), QStringLiteral("ﾌｧｲﾙ(&F)"));
+        QStringList items;
+        for (QAction* a : file->actions()) items << a->text();
+        QCOMPARE(items, QStringList({QStringLiteral("開く(&O)..."), QStringLiteral("上書き保存(&S)"),
+                                     QStringLiteral("名前を付けて保存(&A)..."),
+                                     QStringLiteral("終了(&X)")}));
+        QToolBar* bar = Control<QToolBar>("tbToolBar");
+        QStringList keys;
+        for (QAction* a : bar->actions()) {
+            if (a->isSeparator()) {
+                keys << QStringLiteral("|");
+                continue;
+            }
+            keys << a->data().toString();
+            QCOMPARE(a->toolTip(), a->data().toString());
+            QVERIFY(!a->icon().isNull());
+        }
+        QCOMPARE(keys.join(u' '), QStringLiteral("開く 上書き保存 | 削除"));
+    }
+
     void inputDuringALoadDoesNotReachTheDictionary() {
         Load(ManyReadings(10), QStringLiteral("OLD.DIC"));
         TabStrip1()->setCurrentIndex(2);
         // Large enough that the load reports progress, so its yields run.
         QVERIFY(WriteAll(Path("BIG.DIC"),
                          Bytes(tama::testing::DictionaryFileBytes(ManyReadings(3000)))));
-        PaintedTexts painted(Control<QLabel>("Panel1"));
+        PaintedTexts painted(Control<tama::window::StatusPanel>("Panel1"));
         bool arrived = false;
         Soon(form_.get(), [&] {
             // A Delete that slips into a yield finds the window busy.
