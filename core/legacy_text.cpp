@@ -167,7 +167,12 @@ std::vector<std::uint8_t> ToLegacyBytes(std::u16string_view text) {
 
 std::u16string FromLegacyBytes(std::span<const std::uint8_t> bytes) {
     std::u16string out;
-    out.reserve(bytes.size());
+    AppendFromLegacyBytes(bytes, out);
+    return out;
+}
+
+void AppendFromLegacyBytes(std::span<const std::uint8_t> bytes, std::u16string& out) {
+    out.reserve(out.size() + bytes.size());
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const std::uint32_t single = DecodeSingle(bytes[i]);
         if (!(single & kLeadByte)) {
@@ -183,7 +188,6 @@ std::u16string FromLegacyBytes(std::span<const std::uint8_t> bytes) {
         out.push_back(static_cast<char16_t>(DecodePair(bytes[i], bytes[i + 1]) & 0xFFFF));
         ++i;
     }
-    return out;
 }
 
 std::u16string CutToLegacyBytes(std::u16string_view text, std::size_t limit) {

@@ -41,6 +41,8 @@ void AppendLegacyBytes(std::u16string_view text, std::vector<std::uint8_t>& out)
 // The text that code-page-932 bytes encode. A byte or pair that encodes nothing becomes
 // U+FFFD; a lead byte at the very end is dropped.
 std::u16string FromLegacyBytes(std::span<const std::uint8_t> bytes);
+// Appends the text that the bytes encode to out; the allocation-free form of FromLegacyBytes.
+void AppendFromLegacyBytes(std::span<const std::uint8_t> bytes, std::u16string& out);
 
 // The text that the first limit bytes of text's code-page-932 form encode: a character code
 // page 932 cannot hold comes back as "?", and a cut through a two-byte character drops that

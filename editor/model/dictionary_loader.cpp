@@ -62,11 +62,14 @@ void FillDictionary(std::span<const std::uint8_t> fileBytes, const DictionaryRea
                     LoadReport& report, LoadResult& result) {
     EntryList entries;
     // The editor's list has a fixed capacity, taken once here as in a fresh editor.
-    entries.reserve(static_cast<std::size_t>(kMaxEntries));
+    // Each text takes at most a code unit per byte, so the body's length bounds them all.
+    entries.reserve(static_cast<std::size_t>(kMaxEntries),
+                    static_cast<std::size_t>(reading.bodyLength));
     std::array<std::int32_t, kSlotCount> perSlot{};
 
     for (const RecordReading& record : reading.records) {
-        const std::u16string readingText = FromLegacyBytes(BodyBytes(fileBytes, record.reading));
+        // The reading's text is stored once for all the words of its record.
+        const EntryList::TextRef readingText = entries.AddLegacyText(BodyBytes(fileBytes, record.reading));
         std::int32_t& inSlot = perSlot[static_cast<std::size_t>(record.slot)];
         for (int w = 0; w < record.count; ++w) {
             if (entries.size() >= kMaxEntries) {
@@ -78,7 +81,7 @@ void FillDictionary(std::span<const std::uint8_t> fileBytes, const DictionaryRea
                 return;
             }
             const BodyRange word = reading.words[static_cast<std::size_t>(record.firstWord + w)];
-            entries.push_back(DicEntry{readingText, FromLegacyBytes(BodyBytes(fileBytes, word))});
+            entries.PushBack(readingText, entries.AddLegacyText(BodyBytes(fileBytes, word)));
             ++inSlot;
         }
         // The record with the end mark ends the parse before its progress would be shown.

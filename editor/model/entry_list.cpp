@@ -5,25 +5,52 @@
 
 namespace tama::editor {
 
-void EntryList::Insert(std::int32_t index, DicEntry entry) {
+void EntryList::reserve(std::size_t entries, std::size_t textUnits) {
+    pool_.reserve(entries);
+    order_.reserve(entries);
+    text_.reserve(textUnits);
+}
+
+EntryList::TextRef EntryList::AddText(std::u16string_view text) {
+    const TextRef ref{static_cast<std::uint32_t>(text_.size()),
+                      static_cast<std::uint32_t>(text.size())};
+    text_.append(text);
+    return ref;
+}
+
+EntryList::TextRef EntryList::AddLegacyText(std::span<const std::uint8_t> bytes) {
+    const auto at = static_cast<std::uint32_t>(text_.size());
+    AppendFromLegacyBytes(bytes, text_);
+    return TextRef{at, static_cast<std::uint32_t>(text_.size() - at)};
+}
+
+void EntryList::PushBack(TextRef reading, TextRef word) {
+    order_.push_back(static_cast<std::int32_t>(pool_.size()));
+    pool_.push_back(Stored{reading, word});
+}
+
+void EntryList::Insert(std::int32_t index, std::u16string_view reading, std::u16string_view word) {
+    const Stored stored{AddText(reading), AddText(word)};
     std::int32_t place;
     if (!freePlaces_.empty()) {
         place = freePlaces_.back();
         freePlaces_.pop_back();
-        pool_[static_cast<std::size_t>(place)] = std::move(entry);
+        pool_[static_cast<std::size_t>(place)] = stored;
     } else {
         place = static_cast<std::int32_t>(pool_.size());
-        pool_.push_back(std::move(entry));
+        pool_.push_back(stored);
     }
     order_.insert(order_.begin() + index, place);
 }
 
 void EntryList::Erase(std::int32_t index) {
-    const std::int32_t place = order_[static_cast<std::size_t>(index)];
+    freePlaces_.push_back(order_[static_cast<std::size_t>(index)]);
     order_.erase(order_.begin() + index);
-    // Free the texts now; the place itself is reused by the next insert.
-    pool_[static_cast<std::size_t>(place)] = DicEntry{};
-    freePlaces_.push_back(place);
+}
+
+void EntryList::SetWord(std::int32_t index, std::u16string_view word) {
+    const TextRef ref = AddText(word);
+    pool_[static_cast<std::size_t>(order_[static_cast<std::size_t>(index)])].word = ref;
 }
 
 const TabGroupTable& TabGroups() {
@@ -105,7 +132,7 @@ AddResult EditorDictionary::AddEntry(std::u16string_view reading, std::u16string
     if (slots_[s].count >= kMaxSlotEntries) return AddResult{AddResult::Outcome::SlotFull, 0};
 
     if (!Occupied(s)) slots_[s].first = p;
-    entries_.Insert(p, DicEntry{std::u16string(reading), std::u16string(word)});
+    entries_.Insert(p, reading, word);
     ++slots_[s].count;
     for (std::size_t t = s + 1; t <= static_cast<std::size_t>(kEndSentinel); ++t) ++slots_[t].first;
     saved_ = false;
@@ -123,7 +150,7 @@ void EditorDictionary::DeleteEntry(std::int32_t index) {
 }
 
 void EditorDictionary::SetWord(std::int32_t index, std::u16string_view word) {
-    entries_[index].word.assign(word);
+    entries_.SetWord(index, word);
     saved_ = false;
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,29 +29,69 @@ struct DicEntry {
     bool operator==(const DicEntry&) const = default;
 };
 
-// The entries in list order. An add or a delete at the front of a full list moves only the
-// order vector (four bytes an entry), never the texts, so both stay well under a millisecond.
+// An entry as the list holds it: views of its texts, valid until the list next changes.
+struct EntryView {
+    std::u16string_view reading;
+    std::u16string_view word;
+
+    DicEntry Copy() const { return {std::u16string(reading), std::u16string(word)}; }
+
+    bool operator==(const EntryView&) const = default;
+    bool operator==(const DicEntry& entry) const {
+        return reading == entry.reading && word == entry.word;
+    }
+};
+
+// The entries in list order. Texts live in one buffer (a reading once for all the words of
+// its record), so a full list takes a few megabytes and loads without an allocation per entry.
+// An add or a delete at the front of a full list moves only the order vector, four bytes an
+// entry, so both stay well under a millisecond.
 class EntryList {
   public:
+    // A text in the buffer.
+    struct TextRef {
+        std::uint32_t at = 0;
+        std::uint32_t length = 0;
+    };
+
     std::int32_t size() const { return static_cast<std::int32_t>(order_.size()); }
     bool empty() const { return order_.empty(); }
-    const DicEntry& operator[](std::int32_t index) const {
-        return pool_[static_cast<std::size_t>(order_[static_cast<std::size_t>(index)])];
-    }
-    DicEntry& operator[](std::int32_t index) {
-        return pool_[static_cast<std::size_t>(order_[static_cast<std::size_t>(index)])];
+    EntryView operator[](std::int32_t index) const {
+        const Stored& e = Place(index);
+        return {View(e.reading), View(e.word)};
     }
 
-    void reserve(std::size_t count) {
-        pool_.reserve(count);
-        order_.reserve(count);
-    }
-    void push_back(DicEntry entry) { Insert(size(), std::move(entry)); }
-    void Insert(std::int32_t index, DicEntry entry);
+    // Room for entries and for text code units, taken once.
+    void reserve(std::size_t entries, std::size_t textUnits = 0);
+
+    TextRef AddText(std::u16string_view text);
+    // Decodes code-page-932 bytes straight into the buffer.
+    TextRef AddLegacyText(std::span<const std::uint8_t> bytes);
+    TextRef ReadingOf(std::int32_t index) const { return Place(index).reading; }
+
+    void push_back(const DicEntry& entry) { Insert(size(), entry.reading, entry.word); }
+    void PushBack(TextRef reading, TextRef word);
+    void Insert(std::int32_t index, std::u16string_view reading, std::u16string_view word);
     void Erase(std::int32_t index);
+    void SetWord(std::int32_t index, std::u16string_view word);
 
   private:
-    std::vector<DicEntry> pool_;       // never reordered; erased places are reused
+    struct Stored {
+        TextRef reading;
+        TextRef word;
+    };
+
+    const Stored& Place(std::int32_t index) const {
+        return pool_[static_cast<std::size_t>(order_[static_cast<std::size_t>(index)])];
+    }
+    std::u16string_view View(TextRef ref) const {
+        return std::u16string_view(text_).substr(ref.at, ref.length);
+    }
+
+    // Edits append their texts; what they replace stays unused until the list is loaded anew,
+    // a few bytes an edit.
+    std::u16string text_;
+    std::vector<Stored> pool_;         // never reordered; erased places are reused
     std::vector<std::int32_t> order_;  // list position -> place in pool_
     std::vector<std::int32_t> freePlaces_;
 };
@@ -109,7 +150,7 @@ class EditorDictionary {
     const EntryList& Entries() const { return entries_; }
     std::int32_t EntryCount() const { return entries_.size(); }
     const SlotTable& Slots() const { return slots_; }
-    const DicEntry& Entry(std::int32_t index) const { return entries_[index]; }
+    EntryView Entry(std::int32_t index) const { return entries_[index]; }
 
     bool Saved() const { return saved_; }
     void SetSaved(bool saved) { saved_ = saved; }

@@ -33,8 +33,9 @@ QVariant EntryTableModel::data(const QModelIndex& index, int role) const {
     // the list no longer has.
     const std::int32_t entry = shown_.first + index.row();
     if (entry >= dictionary_.EntryCount()) return {};
-    const DicEntry& e = dictionary_.Entry(entry);
-    return QString::fromStdU16String(index.column() == 0 ? e.reading : e.word);
+    const EntryView e = dictionary_.Entry(entry);
+    const std::u16string_view text = index.column() == 0 ? e.reading : e.word;
+    return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
 }
 
 QVariant EntryTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -52,7 +52,7 @@ LoadResult LoadBytes(const Bytes& file) {
 
 std::vector<DicEntry> EntriesOf(const EditorDictionary& d) {
     std::vector<DicEntry> out;
-    for (std::int32_t i = 0; i < d.EntryCount(); ++i) out.push_back(d.Entry(i));
+    for (std::int32_t i = 0; i < d.EntryCount(); ++i) out.push_back(d.Entry(i).Copy());
     return out;
 }
 

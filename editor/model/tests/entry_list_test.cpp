@@ -10,7 +10,7 @@ namespace {
 
 std::vector<DicEntry> ListOf(const EditorDictionary& d) {
     std::vector<DicEntry> out;
-    for (std::int32_t i = 0; i < d.EntryCount(); ++i) out.push_back(d.Entry(i));
+    for (std::int32_t i = 0; i < d.EntryCount(); ++i) out.push_back(d.Entry(i).Copy());
     return out;
 }
 
