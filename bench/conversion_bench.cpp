@@ -89,7 +89,7 @@ void BM_WriteLargestDictionary(benchmark::State& state) {
         const auto written =
             tama::WriteDictionaryFile(target, built.dictionary.header, built.dictionary.body,
                                       [](std::int32_t, std::int32_t) { return true; });
-        if (!written.ok()) state.SkipWithError(written.error.c_str());
+        if (!written.ok()) state.SkipWithError("not written");
     }
     state.SetBytesProcessed(
         static_cast<std::int64_t>(state.iterations() * built.dictionary.body.size()));

@@ -6,39 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-
-#include "core/unicode_text.h"
+#include <optional>
 
 namespace tama {
-
-std::string DescribeBuildError(const BuildError& error) {
-    const std::string reading = "\"" + ToUtf8(error.reading) + "\"";
-    const std::string value = std::to_string(error.value);
-    switch (error.kind) {
-        case BuildError::Kind::NoGroups:
-            return "there is no reading to write";
-        case BuildError::Kind::EmptyReading:
-            return "a reading is empty";
-        case BuildError::Kind::NoSlot:
-            return "the reading " + reading +
-                   " does not begin with a hiragana, \"ヴ\" or a full-width symbol";
-        case BuildError::Kind::NoWords:
-            return "the reading " + reading + " has no word";
-        case BuildError::Kind::TooManyWords:
-            return "the reading " + reading + " has " + value + " words; a record holds at most " +
-                   std::to_string(kMaxWordsPerRecord);
-        case BuildError::Kind::RecordTooLong:
-            return "the record of the reading " + reading + " is " + value +
-                   " bytes long; a record that is not the last holds at most 65534 bytes";
-        case BuildError::Kind::BodyTooLarge:
-            return "the records reach " + value + " bytes at the reading " + reading +
-                   "; a dictionary holds at most 2000000 bytes of records";
-        case BuildError::Kind::NulCharacter:
-            return "the reading " + reading + " or one of its words holds a NUL character";
-    }
-    return "the dictionary cannot be built";
-}
 
 namespace {
 
@@ -134,10 +104,6 @@ std::vector<std::uint8_t> EncodeIndexHeader(const IndexHeader& header) {
 
 namespace {
 
-std::string SystemError(const std::string& what, const std::filesystem::path& path, int error) {
-    return what + " " + path.string() + ": " + std::strerror(error);
-}
-
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
@@ -219,45 +185,39 @@ void SyncFolderOf(const std::filesystem::path& target) {
 
 WriteResult WriteDictionaryFile(const std::filesystem::path& givenPath, const IndexHeader& header,
                                 std::span<const std::uint8_t> body, const WriteProgress& progress) {
-    const std::filesystem::path path = FileToReplace(givenPath);
-    auto failed = [](std::string text) {
-        return WriteResult{WriteResult::Status::Failed, std::move(text)};
+    using Failure = WriteResult::Failure;
+    // Takes errno at once, before any cleanup can change it.
+    auto failed = [](Failure failure, int errorNumber = errno) {
+        return WriteResult{WriteResult::Status::Failed, failure, errorNumber};
     };
+    const std::filesystem::path path = FileToReplace(givenPath);
 
     TemporaryFile file(path);
-    if (file.fd() < 0) return failed(SystemError("cannot create a file beside", path, errno));
+    if (file.fd() < 0) return failed(Failure::CreateTemporary);
 
     const std::vector<std::uint8_t> headerBytes = EncodeIndexHeader(header);
-    if (!WriteAll(file.fd(), headerBytes.data(), headerBytes.size())) {
-        return failed(SystemError("cannot write", path, errno));
-    }
+    if (!WriteAll(file.fd(), headerBytes.data(), headerBytes.size())) return failed(Failure::Write);
 
     // The bytes go out in pieces; the callback still sees every index in order.
     constexpr std::size_t kPiece = std::size_t{64} * 1024;
     const auto last = static_cast<std::int32_t>(body.size()) - 1;
     for (std::size_t at = 0; at < body.size(); at += kPiece) {
         const std::size_t size = std::min(kPiece, body.size() - at);
-        if (!WriteAll(file.fd(), body.data() + at, size)) {
-            return failed(SystemError("cannot write", path, errno));
-        }
+        if (!WriteAll(file.fd(), body.data() + at, size)) return failed(Failure::Write);
         if (!progress) continue;
         for (std::size_t i = at; i < at + size; ++i) {
             if (!progress(static_cast<std::int32_t>(i), last))
-                return WriteResult{WriteResult::Status::Stopped, {}};
+                return WriteResult{WriteResult::Status::Stopped, Failure::None, 0};
         }
     }
 
-    if (!TakeOverAttributes(file.fd(), path)) {
-        return failed(SystemError("cannot set the permissions of", path, errno));
-    }
-    if (::fsync(file.fd()) != 0) return failed(SystemError("cannot write", path, errno));
-    if (!file.Close()) return failed(SystemError("cannot close", path, errno));
-    if (::rename(file.name().c_str(), path.c_str()) != 0) {
-        return failed(SystemError("cannot replace", path, errno));
-    }
+    if (!TakeOverAttributes(file.fd(), path)) return failed(Failure::SetPermissions);
+    if (::fsync(file.fd()) != 0) return failed(Failure::Flush);
+    if (!file.Close()) return failed(Failure::Close);
+    if (::rename(file.name().c_str(), path.c_str()) != 0) return failed(Failure::Rename);
     file.MarkRenamed();
     SyncFolderOf(path);
-    return WriteResult{WriteResult::Status::Written, {}};
+    return WriteResult{WriteResult::Status::Written, Failure::None, 0};
 }
 
 }  // namespace tama

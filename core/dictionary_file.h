@@ -49,9 +49,6 @@ struct BuildError {
     std::size_t value = 0;
 };
 
-// An English sentence for the error, naming the limit and the reading.
-std::string DescribeBuildError(const BuildError& error);
-
 struct BuiltDictionary {
     IndexHeader header;
     std::vector<std::uint8_t> body;  // records, then the terminator byte
@@ -87,15 +84,27 @@ using WriteProgress = std::function<bool(std::int32_t index, std::int32_t lastIn
 
 struct WriteResult {
     enum class Status { Written, Stopped, Failed };
-    Status status;
-    std::string error;  // the system's error text when Failed
+    // The step that failed, or why the target is not replaced at all.
+    enum class Failure {
+        None,
+        CreateTemporary,  // the temporary file beside the target cannot be created
+        Write,
+        SetPermissions,
+        Flush,  // the data cannot be forced to the disk
+        Close,
+        Rename,  // the temporary file cannot be renamed over the target
+    };
+    Status status = Status::Written;
+    Failure failure = Failure::None;
+    int errorNumber = 0;  // errno of the failed call; 0 when the writer refused by itself
 
     bool ok() const { return status == Status::Written; }
 };
 
 // Writes header and body to a temporary file beside path, flushes it to disk and renames it
-// over path, keeping an existing file's permissions. On failure or a stop the old file is
-// left byte-identical and the temporary file is removed.
+// over path, keeping an existing file's permissions. A symbolic link stays: its target is the
+// file replaced. On failure or a stop the old file is left byte-identical
+// and the temporary file is removed.
 WriteResult WriteDictionaryFile(const std::filesystem::path& path, const IndexHeader& header,
                                 std::span<const std::uint8_t> body, const WriteProgress& progress);
 

@@ -12,6 +12,7 @@
 
 #include "converter/engine/conversion_engine.h"
 #include "core/unicode_text.h"
+#include "tools/error_text.h"
 
 namespace {
 
@@ -77,8 +78,9 @@ class TerminalReport : public tama::ConversionReport {
         phase_ = Phase::Reading;
         DrawProgress(true);
     }
-    void FileUnreadable(const std::string& fileName, const std::string& description) override {
-        Message("tamadic: cannot read " + fileName + ": " + description + "; it is left out\n");
+    void FileUnreadable(const std::string& fileName, const tama::FileReadError& error) override {
+        Message("tamadic: cannot read " + fileName + ": " + tama::tool::FileReadErrorText(error) +
+                "; it is left out\n");
     }
     void LineTaken(std::u16string_view, std::u16string_view) override {}
     void ReadingCount(std::int32_t readings) override { readings_ = readings; }
@@ -93,15 +95,16 @@ class TerminalReport : public tama::ConversionReport {
         readings_ = readings;
     }
     void TableRefused(const tama::BuildError& error) override {
-        Message("tamadic: the dictionary cannot be built: " + tama::DescribeBuildError(error) +
+        Message("tamadic: the dictionary cannot be built: " + tama::tool::BuildErrorText(error) +
                 "; nothing was written\n");
     }
     void WritingStarted() override {
         phase_ = Phase::Writing;
         DrawProgress(true);
     }
-    void WriteFailed(const std::string&, const std::string& error) override {
-        Message("tamadic: " + error + "; the old file is left as it was\n");
+    void WriteFailed(const std::string& path, const tama::WriteResult& result) override {
+        Message("tamadic: " + tama::tool::WriteFailureText(result, path) +
+                "; the old file is left as it was\n");
     }
     void Yield() override {
         // Called per line and per byte: look at the clock only now and then.

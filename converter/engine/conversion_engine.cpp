@@ -240,7 +240,7 @@ class Conversion {
             case WriteResult::Status::Stopped:
                 return Finish(ConversionOutcome::Result::Stopped);
             case WriteResult::Status::Failed:
-                report_.WriteFailed(output.string(), written.error);
+                report_.WriteFailed(output.string(), written);
                 return Finish(ConversionOutcome::Result::WriteFailed);
         }
         return Finish(ConversionOutcome::Result::WriteFailed);

@@ -4,7 +4,9 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include "testing/file_fixtures.h"
 
@@ -25,7 +27,8 @@ const std::vector<ReadingGroup> kWorkedExample = {
 
 BuiltDictionary Build(const std::vector<ReadingGroup>& groups) {
     BuildResult result = BuildDictionary(groups, nullptr);
-    EXPECT_EQ(result.status, BuildResult::Status::Built) << DescribeBuildError(result.error);
+    EXPECT_EQ(result.status, BuildResult::Status::Built)
+        << "refused at " << ::testing::PrintToString(result.error.reading);
     return std::move(result.dictionary);
 }
 
@@ -124,7 +127,6 @@ TEST(BuildDictionary, RefusesWhatTheFormatCannotHold) {
         if (c.value != 0) {
             EXPECT_EQ(result.error.value, c.value);
         }
-        EXPECT_FALSE(DescribeBuildError(result.error).empty());
     }
 }
 
@@ -166,8 +168,10 @@ TEST(LengthBytes, TakeBits0To15) {
     const rlimit limit{100000, 100000};
     ::setrlimit(RLIMIT_FSIZE, &limit);
     const WriteResult r = WriteDictionaryFile(target, built.header, built.body, nullptr);
-    std::fprintf(stderr, "%s", r.error.c_str());
-    std::_Exit(r.status == WriteResult::Status::Failed ? 3 : 0);
+    std::fprintf(stderr, "%s", std::strerror(r.errorNumber));
+    std::_Exit(r.status == WriteResult::Status::Failed && r.failure == WriteResult::Failure::Write
+                   ? 3
+                   : 0);
 }
 
 class WriteDictionaryFileTest : public ::testing::Test {
@@ -204,7 +208,7 @@ TEST_F(WriteDictionaryFileTest, WritesHeaderAndBodyOverALongerFileAndKeepsItsPer
                                                        calls.emplace_back(i, last);
                                                        return true;
                                                    });
-    ASSERT_TRUE(result.ok()) << result.error;
+    ASSERT_TRUE(result.ok()) << std::strerror(result.errorNumber);
 
     Bytes expected = EncodeIndexHeader(built_.header);
     expected.insert(expected.end(), built_.body.begin(), built_.body.end());
@@ -233,14 +237,16 @@ TEST_F(WriteDictionaryFileTest, LeavesTheOldFileAndNoTemporaryFileWhenItFails) {
     fs::create_directory(folder_ / "busy");
     result = WriteDictionaryFile(folder_ / "busy", built_.header, built_.body, nullptr);
     EXPECT_EQ(result.status, WriteResult::Status::Failed);
-    EXPECT_NE(result.error.find("busy"), std::string::npos) << result.error;
+    EXPECT_EQ(result.failure, WriteResult::Failure::Rename);
+    EXPECT_EQ(result.errorNumber, EISDIR);
     EXPECT_EQ(FolderContents(), (std::vector<fs::path>{"TAMA.DIC", "busy"}));
 
     // A folder that does not exist.
     result =
         WriteDictionaryFile(folder_ / "missing" / "TAMA.DIC", built_.header, built_.body, nullptr);
     EXPECT_EQ(result.status, WriteResult::Status::Failed);
-    EXPECT_NE(result.error.find("No such file"), std::string::npos) << result.error;
+    EXPECT_EQ(result.failure, WriteResult::Failure::CreateTemporary);
+    EXPECT_EQ(result.errorNumber, ENOENT);
 }
 
 TEST_F(WriteDictionaryFileTest, LeavesTheOldFileWhenTheDiskRunsOutOfRoomHalfWay) {
@@ -275,7 +281,7 @@ TEST_F(WriteDictionaryFileTest, CreatesANewFileWithTheUsualPermissions) {
     const mode_t mask = ::umask(022);
     const WriteResult result = WriteDictionaryFile(target, built_.header, built_.body, nullptr);
     ::umask(mask);
-    ASSERT_TRUE(result.ok()) << result.error;
+    ASSERT_TRUE(result.ok()) << std::strerror(result.errorNumber);
     EXPECT_EQ(fs::file_size(target), 380u);
     EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0644));
 }

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "converter/window/form1.h"
-#include "testing/text_fixtures.h"
 #include "core/dictionary_file.h"
 #include "testing/scripted_dialogs.h"
+#include "testing/text_fixtures.h"
 #include "window/dialogs.h"
 #include "window/twips.h"
 
@@ -469,8 +469,9 @@ class TestForm1 : public QObject {
 
         QCOMPARE(dialogs_.messages.size(), 1u);
         const Message& message = dialogs_.messages.front();
-        const QRegularExpression pieces(QStringLiteral(
-            "\\Aﾌｧｲﾙ名 = gone\\.u\\rｴﾗｰ情報 = [^\\r]+\\rこのファイルは処理されません。\\z"));
+        const QRegularExpression pieces(
+            QStringLiteral("\\Aﾌｧｲﾙ名 = gone\\.u\\rｴﾗｰ情報 = ﾌｧｲﾙを開けません（[^\\r]+）。\\r"
+                           "このファイルは処理されません。\\z"));
         QVERIFY2(pieces.match(message.text).hasMatch(), qPrintable(message.text));
         QCOMPARE(message.title, QStringLiteral("ｴﾗｰ発生"));
         QCOMPARE(message.icon, MessageIcon::Critical);
@@ -526,7 +527,9 @@ class TestForm1 : public QObject {
 
         QTest::newRow("failed write")
             << EucJp("あい 愛\n") << true << MessageIcon::Critical
-            << QStringList{"TAMA.DIC を書き出せませんでした。\rﾌｧｲﾙ名 = TAMA.DIC\rｴﾗｰ情報 = "}
+            << QStringList{"TAMA.DIC を書き出せませんでした。\rﾌｧｲﾙ名 = TAMA.DIC\rｴﾗｰ情報 = "
+                           "元のﾌｧｲﾙを新しいﾌｧｲﾙで置き換えられません（",
+                           "）。\r元のﾌｧｲﾙは変更されていません。"}
             << false;
     }
     void problemsAreToldOnceAtTheEnd() {
