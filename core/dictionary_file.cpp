@@ -163,6 +163,33 @@ bool TakeOverAttributes(int fd, const std::filesystem::path& target) {
     return ::fchmod(fd, 0666 & ~mask) == 0;
 }
 
+// Why the file at path must not be replaced, if it must not. A name where nothing stands yet
+// is fine, and so is one that cannot be looked at: creating the temporary file tells why.
+std::optional<WriteResult> RefusalOf(const std::filesystem::path& path) {
+    using Failure = WriteResult::Failure;
+    auto refused = [](Failure failure, int errorNumber) {
+        return WriteResult{WriteResult::Status::Failed, failure, errorNumber};
+    };
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+    if (S_ISLNK(info.st_mode) && ::stat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP)
+            return refused(Failure::DanglingLink, errno);
+        return std::nullopt;
+    }
+    if (!S_ISREG(info.st_mode)) return refused(Failure::NotRegularFile, 0);
+    // Renaming over a file needs only the folder's permission, so the file's own is asked here.
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+        if (errno == EACCES || errno == EPERM || errno == EROFS)
+            return refused(Failure::ReadOnly, errno);
+    } else if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        // Root passes the access test for every file; a file that no one may write is
+        // read-only for root too.
+        return refused(Failure::ReadOnly, 0);
+    }
+    return std::nullopt;
+}
+
 // A symbolic link stays a link: its target is the file replaced.
 std::filesystem::path FileToReplace(const std::filesystem::path& path) {
     std::error_code error;
@@ -190,6 +217,7 @@ WriteResult WriteDictionaryFile(const std::filesystem::path& givenPath, const In
     auto failed = [](Failure failure, int errorNumber = errno) {
         return WriteResult{WriteResult::Status::Failed, failure, errorNumber};
     };
+    if (auto refusal = RefusalOf(givenPath)) return *refusal;
     const std::filesystem::path path = FileToReplace(givenPath);
 
     TemporaryFile file(path);

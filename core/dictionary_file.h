@@ -93,17 +93,22 @@ struct WriteResult {
         Flush,  // the data cannot be forced to the disk
         Close,
         Rename,  // the temporary file cannot be renamed over the target
+        // Refusals, before anything is written:
+        ReadOnly,        // the target exists and the user may not write it
+        NotRegularFile,  // the target is a folder, a device, a FIFO or the like
+        DanglingLink,    // the target is a symbolic link that leads to no file
     };
     Status status = Status::Written;
     Failure failure = Failure::None;
-    int errorNumber = 0;  // errno of the failed call; 0 when the writer refused by itself
+    int errorNumber = 0;  // errno of the failed call or check; 0 when no call failed
 
     bool ok() const { return status == Status::Written; }
 };
 
 // Writes header and body to a temporary file beside path, flushes it to disk and renames it
 // over path, keeping an existing file's permissions. A symbolic link stays: its target is the
-// file replaced. On failure or a stop the old file is left byte-identical
+// file replaced. A target that is read-only, not a regular file, or a link that leads nowhere
+// is refused before anything is written. On failure or a stop the old file is left byte-identical
 // and the temporary file is removed.
 WriteResult WriteDictionaryFile(const std::filesystem::path& path, const IndexHeader& header,
                                 std::span<const std::uint8_t> body, const WriteProgress& progress);

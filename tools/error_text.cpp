@@ -6,6 +6,15 @@
 
 namespace tama::tool {
 
+namespace {
+
+std::string SystemInParentheses(const WriteResult& result) {
+    return result.errorNumber == 0 ? std::string()
+                                   : " (" + std::string(std::strerror(result.errorNumber)) + ")";
+}
+
+}  // namespace
+
 std::string BuildErrorText(const BuildError& error) {
     const std::string reading = "\"" + ToUtf8(error.reading) + "\"";
     const std::string value = std::to_string(error.value);
@@ -51,6 +60,14 @@ std::string WriteFailureText(const WriteResult& result, const std::string& path)
             return "cannot close " + path + ": " + system;
         case Failure::Rename:
             return "cannot replace " + path + ": " + system;
+        case Failure::ReadOnly:
+            return "cannot replace " + path + ": the file is read-only" +
+                   SystemInParentheses(result);
+        case Failure::NotRegularFile:
+            return "cannot replace " + path + ": it is not a regular file";
+        case Failure::DanglingLink:
+            return "cannot replace " + path + ": it is a symbolic link that leads to no file" +
+                   SystemInParentheses(result);
         case Failure::None:
             break;
     }

@@ -69,6 +69,15 @@ QString WriteFailureText(const WriteResult& result) {
         case Failure::Rename:
             sentence = QStringLiteral("元のﾌｧｲﾙを新しいﾌｧｲﾙで置き換えられません");
             break;
+        case Failure::ReadOnly:
+            sentence = QStringLiteral("ﾌｧｲﾙが読み取り専用のため置き換えられません");
+            break;
+        case Failure::NotRegularFile:
+            sentence = QStringLiteral("通常のﾌｧｲﾙではないため置き換えられません");
+            break;
+        case Failure::DanglingLink:
+            sentence = QStringLiteral("ｼﾝﾎﾞﾘｯｸﾘﾝｸの先のﾌｧｲﾙがありません");
+            break;
         case Failure::None:
             sentence = QStringLiteral("ﾌｧｲﾙを書き出せません");
             break;

@@ -1,8 +1,10 @@
 #include "core/dictionary_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -233,20 +235,76 @@ TEST_F(WriteDictionaryFileTest, LeavesTheOldFileAndNoTemporaryFileWhenItFails) {
     EXPECT_EQ(ReadFile(target), old);
     EXPECT_EQ(FolderContents(), std::vector<fs::path>{"TAMA.DIC"});
 
-    // A target that cannot be replaced: a folder stands there.
-    fs::create_directory(folder_ / "busy");
-    result = WriteDictionaryFile(folder_ / "busy", built_.header, built_.body, nullptr);
-    EXPECT_EQ(result.status, WriteResult::Status::Failed);
-    EXPECT_EQ(result.failure, WriteResult::Failure::Rename);
-    EXPECT_EQ(result.errorNumber, EISDIR);
-    EXPECT_EQ(FolderContents(), (std::vector<fs::path>{"TAMA.DIC", "busy"}));
-
     // A folder that does not exist.
     result =
         WriteDictionaryFile(folder_ / "missing" / "TAMA.DIC", built_.header, built_.body, nullptr);
     EXPECT_EQ(result.status, WriteResult::Status::Failed);
     EXPECT_EQ(result.failure, WriteResult::Failure::CreateTemporary);
     EXPECT_EQ(result.errorNumber, ENOENT);
+}
+
+TEST_F(WriteDictionaryFileTest, RefusesATargetItMustNotReplaceBeforeWritingAnything) {
+    using Failure = WriteResult::Failure;
+    const Bytes old(5000, 0xAB);
+    WriteFile(folder_ / "readonly.DIC", old);
+    ::chmod((folder_ / "readonly.DIC").c_str(), 0444);
+    fs::create_symlink("readonly.DIC", folder_ / "to-readonly.DIC");
+    fs::create_directory(folder_ / "folder.DIC");
+    ASSERT_EQ(::mkfifo((folder_ / "fifo.DIC").c_str(), 0644), 0);
+    fs::create_symlink("/dev/null", folder_ / "device.DIC");
+    fs::create_symlink("gone.DIC", folder_ / "dangling.DIC");
+    fs::create_symlink("loop-b.DIC", folder_ / "loop-a.DIC");
+    fs::create_symlink("loop-a.DIC", folder_ / "loop-b.DIC");
+    const std::vector<fs::path> contents = FolderContents();
+
+    // Root passes the access test for every file, so for root the refusal of a file without
+    // any write permission comes from its mode alone.
+    const bool accessTestPasses =
+        ::faccessat(AT_FDCWD, (folder_ / "readonly.DIC").c_str(), W_OK, AT_EACCESS) == 0;
+    const int readOnlyErrno = accessTestPasses ? 0 : EACCES;
+    struct Case {
+        const char* name;
+        Failure failure;
+        int errorNumber;
+    };
+    const Case cases[] = {
+        {"readonly.DIC", Failure::ReadOnly, readOnlyErrno},
+        {"to-readonly.DIC", Failure::ReadOnly, readOnlyErrno},
+        {"folder.DIC", Failure::NotRegularFile, 0},
+        {"fifo.DIC", Failure::NotRegularFile, 0},
+        {"device.DIC", Failure::NotRegularFile, 0},
+        {"dangling.DIC", Failure::DanglingLink, ENOENT},
+        {"loop-a.DIC", Failure::DanglingLink, ELOOP},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WriteResult result = WriteDictionaryFile(folder_ / c.name, built_.header, built_.body,
+                                                       [](std::int32_t, std::int32_t) -> bool {
+                                                           ADD_FAILURE() << "a byte was written";
+                                                           return true;
+                                                       });
+        EXPECT_EQ(result.status, WriteResult::Status::Failed);
+        EXPECT_EQ(result.failure, c.failure);
+        EXPECT_EQ(result.errorNumber, c.errorNumber);
+        EXPECT_EQ(FolderContents(), contents);
+    }
+    EXPECT_EQ(ReadFile(folder_ / "readonly.DIC"), old);
+    EXPECT_EQ(fs::status(folder_ / "readonly.DIC").permissions() & fs::perms::all, fs::perms(0444));
+    EXPECT_TRUE(fs::is_symlink(folder_ / "to-readonly.DIC"));
+    EXPECT_TRUE(fs::is_directory(folder_ / "folder.DIC"));
+    EXPECT_TRUE(fs::is_fifo(folder_ / "fifo.DIC"));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_TRUE(fs::is_symlink(folder_ / "dangling.DIC"));
+}
+
+TEST_F(WriteDictionaryFileTest, ReplacesAFileThatOnlyItsOwnerMayWrite) {
+    const fs::path target = folder_ / "TAMA.DIC";
+    WriteFile(target, Bytes(10, 1));
+    ::chmod(target.c_str(), 0200);
+    const WriteResult result = WriteDictionaryFile(target, built_.header, built_.body, nullptr);
+    ASSERT_TRUE(result.ok()) << std::strerror(result.errorNumber);
+    EXPECT_EQ(fs::file_size(target), 380u);
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0200));
 }
 
 TEST_F(WriteDictionaryFileTest, LeavesTheOldFileWhenTheDiskRunsOutOfRoomHalfWay) {

@@ -272,10 +272,12 @@ class TestWindow : public QObject {
         for (const auto failure :
              {WriteResult::Failure::CreateTemporary, WriteResult::Failure::Write,
               WriteResult::Failure::SetPermissions, WriteResult::Failure::Flush,
-              WriteResult::Failure::Close, WriteResult::Failure::Rename}) {
+              WriteResult::Failure::Close, WriteResult::Failure::Rename,
+              WriteResult::Failure::ReadOnly, WriteResult::Failure::NotRegularFile,
+              WriteResult::Failure::DanglingLink}) {
             texts << WriteFailureText(WriteResult{WriteResult::Status::Failed, failure, 0});
         }
-        check(QStringLiteral("write"), texts, 6);
+        check(QStringLiteral("write"), texts, 9);
 
         texts.clear();
         for (const auto kind :
@@ -305,6 +307,10 @@ class TestWindow : public QObject {
                    WriteResult{WriteResult::Status::Failed, WriteResult::Failure::Write, ENOSPC})
             << QStringLiteral("ﾌｧｲﾙに書き込めません（") + SystemErrorText(ENOSPC) +
                    QStringLiteral("）。");
+        QTest::newRow("read-only, the writer's own finding")
+            << WriteFailureText(
+                   WriteResult{WriteResult::Status::Failed, WriteResult::Failure::ReadOnly, 0})
+            << QStringLiteral("ﾌｧｲﾙが読み取り専用のため置き換えられません。");
         QTest::newRow("missing file")
             << FileReadErrorText(FileReadError{FileReadError::Kind::Open, ENOENT})
             << QStringLiteral("ﾌｧｲﾙを開けません（") + SystemErrorText(ENOENT) +
