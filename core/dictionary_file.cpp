@@ -48,18 +48,31 @@ BuildResult BuildDictionary(std::span<const ReadingGroup> groups, const BuildPro
 
     const auto total = static_cast<std::int32_t>(groups.size());
     std::int16_t previousHead = 0;  // no previous head; no character has legacy code 0 here
+    std::int16_t previousSlot = kSymbolSlot;
     std::size_t start = 0;
     for (std::int32_t i = 0; i < total; ++i) {
         const ReadingGroup& group = groups[static_cast<std::size_t>(i)];
         if (auto error = CheckGroup(group)) return Refused(std::move(*error));
 
+        // A slot's header entry is set at the first record of each run of equal heads, and a
+        // reader takes the slot to end where the next listed slot begins. Each of the slots 1
+        // to 84 has one initial, so with the slots never going down every slot's records
+        // stand together as one run, and its entry points at its first record. A slot that
+        // goes down would move an entry to a later run or file records under a wrong slot.
+        const std::int16_t slot = InitialSlot(group.reading);
+        if (slot < previousSlot) {
+            return Refused(
+                {Kind::OutOfSlotOrder, group.reading, static_cast<std::size_t>(previousSlot)});
+        }
+        previousSlot = slot;
+
         const std::int16_t head = LegacyCode(group.reading);
-        if (head < kLegacySmallA) {
+        if (slot == kSymbolSlot) {
             previousHead = 0;
             built.header.offsets[kSymbolSlot] = 0;
         } else if (head != previousHead) {
             previousHead = head;
-            built.header.offsets[static_cast<std::size_t>(InitialSlot(group.reading))] =
+            built.header.offsets[static_cast<std::size_t>(slot)] =
                 static_cast<std::int32_t>(body.size());
         }
 

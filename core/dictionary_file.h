@@ -43,6 +43,9 @@ struct BuildError {
         RecordTooLong,  // value: the record's length in bytes
         BodyTooLarge,   // value: the bytes of records up to and including this group
         NulCharacter,   // a reading or word holds U+0000, which ends texts in the file
+        // The group's slot is below the slot of the group before it: the header could not
+        // point at each slot's first record. value: the slot of the group before it.
+        OutOfSlotOrder,
     };
     Kind kind;
     std::u16string reading;
@@ -75,8 +78,9 @@ inline std::uint8_t HighByte(std::int32_t length) {
     return static_cast<std::uint8_t>((length & 0xFF00) / 256);
 }
 
-// Builds the header and body from groups given in body order (slot 0, then slots 1 to 84),
-// each reading once. Input the format cannot hold is refused as a whole.
+// Builds the header and body from groups given in body order: slot 0, then slots 1 to 84 in
+// ascending order. Input the format cannot hold is refused as a whole, and so are groups whose
+// slots go down. A reading that comes in two groups of its slot gives two records.
 BuildResult BuildDictionary(std::span<const ReadingGroup> groups, const BuildProgress& progress);
 
 // Called after each body byte with (its index, the last index); returns whether to go on.

@@ -41,6 +41,10 @@ std::string BuildErrorText(const BuildError& error) {
                    " bytes of records";
         case BuildError::Kind::NulCharacter:
             return "the reading " + reading + " or one of its words holds a NUL character";
+        case BuildError::Kind::OutOfSlotOrder:
+            return "the reading " + reading + " of slot " +
+                   std::to_string(InitialSlot(error.reading)) + " comes after a reading of slot " +
+                   value + "; the readings must come in slot order";
     }
     return "the dictionary cannot be built";
 }

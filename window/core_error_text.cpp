@@ -43,6 +43,8 @@ QString BuildErrorText(const BuildError& error) {
                 .arg(kMaxRecordBytes);
         case BuildError::Kind::NulCharacter:
             return QStringLiteral("読みか語句に NUL 文字が含まれています。");
+        case BuildError::Kind::OutOfSlotOrder:
+            return QStringLiteral("読みが先頭の文字の順に並んでいません。");
     }
     return QStringLiteral("辞書を構築できません。");
 }

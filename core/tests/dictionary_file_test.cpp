@@ -132,6 +132,76 @@ TEST(BuildDictionary, RefusesWhatTheFormatCannotHold) {
     }
 }
 
+// The records of a body as a reader finds them: their starts and readings, walked by their
+// length fields up to the end mark.
+std::vector<std::pair<std::int32_t, std::u16string>> RecordsOf(const Bytes& body) {
+    std::vector<std::pair<std::int32_t, std::u16string>> records;
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t length = body.at(at) | (std::size_t{body.at(at + 1)} << 8);
+        std::size_t end = at + 2;
+        while (body.at(end) != 0) ++end;
+        records.emplace_back(static_cast<std::int32_t>(at),
+                             FromLegacyBytes(std::span(body).subspan(at + 2, end - at - 2)));
+        if (length == 0xFFFF) return records;
+        at += length;
+    }
+}
+
+TEST(BuildDictionary, RefusesGroupsWhoseSlotsGoDown) {
+    using Kind = BuildError::Kind;
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> readings;  // each with one word
+        std::u16string refused;                // empty: built
+        std::size_t previousSlot = 0;
+    };
+    const Case cases[] = {
+        {"slots going up", {u"、", u"！", u"あ", u"あい", u"か", u"ん", u"ヴ"}, u""},
+        {"symbols in any order", {u"！", u"、", u"ー"}, u""},
+        {"a reading twice in a row", {u"か", u"か"}, u""},
+        {"a reading in two runs of its slot", {u"あい", u"あう", u"あい", u"い"}, u""},
+        {"slot 11, then slot 2", {u"か", u"あ"}, u"あ", 11},
+        {"a kana, then a symbol", {u"あ", u"、"}, u"、", 2},
+        {"a slot resumed after a later one", {u"あ", u"か", u"あい"}, u"あい", 11},
+        {"a slot resumed after a symbol", {u"、", u"あ", u"！", u"あい"}, u"！", 2},
+        {"ヴ, then ん", {u"ヴ", u"ん"}, u"ん", 84},
+        {"one slot back", {u"あ", u"い", u"ぃ"}, u"ぃ", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ReadingGroup> groups;
+        for (const std::u16string& reading : c.readings) groups.push_back({reading, {u"語"}});
+        std::int32_t reported = 0;
+        const BuildResult result = BuildDictionary(groups, [&](std::int32_t, std::int32_t) {
+            ++reported;
+            return true;
+        });
+        if (!c.refused.empty()) {
+            ASSERT_EQ(result.status, BuildResult::Status::Refused);
+            EXPECT_EQ(result.error.kind, Kind::OutOfSlotOrder);
+            EXPECT_EQ(result.error.reading, c.refused);
+            EXPECT_EQ(result.error.value, c.previousSlot);
+            continue;
+        }
+        ASSERT_EQ(result.status, BuildResult::Status::Built);
+        EXPECT_EQ(reported, static_cast<std::int32_t>(groups.size()));
+
+        // One record per group, in order; each listed slot points at its first record, and
+        // the slots with no record are not listed.
+        const auto records = RecordsOf(result.dictionary.body);
+        ASSERT_EQ(records.size(), groups.size());
+        std::array<std::int32_t, kSlotCount> firstRecord;
+        firstRecord.fill(kNoRecord);
+        for (std::size_t r = 0; r < records.size(); ++r) {
+            EXPECT_EQ(records[r].second, groups[r].reading);
+            auto& first = firstRecord[static_cast<std::size_t>(InitialSlot(records[r].second))];
+            if (first == kNoRecord) first = records[r].first;
+        }
+        EXPECT_EQ(result.dictionary.header.offsets, firstRecord);
+    }
+}
+
 TEST(BuildDictionary, AcceptsALongLastRecordAndABodyAtTheLimit) {
     const std::u16string longWord(40000, u'愛');
     EXPECT_EQ(BuildDictionary({{{u"あ", {u"x"}}, {u"い", {longWord}}}}, nullptr).status,

@@ -260,13 +260,14 @@ class TestWindow : public QObject {
         };
 
         QList<QString> texts;
-        for (const auto kind : {BuildError::Kind::NoGroups, BuildError::Kind::EmptyReading,
-                                BuildError::Kind::NoSlot, BuildError::Kind::NoWords,
-                                BuildError::Kind::TooManyWords, BuildError::Kind::RecordTooLong,
-                                BuildError::Kind::BodyTooLarge, BuildError::Kind::NulCharacter}) {
+        for (const auto kind :
+             {BuildError::Kind::NoGroups, BuildError::Kind::EmptyReading, BuildError::Kind::NoSlot,
+              BuildError::Kind::NoWords, BuildError::Kind::TooManyWords,
+              BuildError::Kind::RecordTooLong, BuildError::Kind::BodyTooLarge,
+              BuildError::Kind::NulCharacter, BuildError::Kind::OutOfSlotOrder}) {
             texts << BuildErrorText(BuildError{kind, u"あ", 300});
         }
-        check(QStringLiteral("build"), texts, 8);
+        check(QStringLiteral("build"), texts, 9);
 
         texts.clear();
         for (const auto failure :
