@@ -30,6 +30,8 @@ struct IndexHeader {
 struct ReadingGroup {
     std::u16string reading;
     std::vector<std::u16string> words;
+
+    bool operator==(const ReadingGroup&) const = default;
 };
 
 // Why a group list cannot be put into the format. reading names the group that broke it.
