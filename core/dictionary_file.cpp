@@ -230,6 +230,9 @@ WriteResult WriteDictionaryFile(const std::filesystem::path& givenPath, const In
     auto failed = [](Failure failure, int errorNumber = errno) {
         return WriteResult{WriteResult::Status::Failed, failure, errorNumber};
     };
+    // No file can be made under an empty name, as opening it would say; a temporary file
+    // must not appear in the working directory meanwhile.
+    if (givenPath.empty()) return failed(Failure::CreateTemporary, ENOENT);
     if (auto refusal = RefusalOf(givenPath)) return *refusal;
     const std::filesystem::path path = FileToReplace(givenPath);
 

@@ -114,7 +114,8 @@ struct WriteResult {
 // Writes header and body to a temporary file beside path, flushes it to disk and renames it
 // over path, keeping an existing file's permissions. A symbolic link stays: its target is the
 // file replaced. A target that is read-only, not a regular file, or a link that leads nowhere
-// is refused before anything is written. On failure or a stop the old file is left byte-identical
+// is refused before anything is written, and an empty path fails as a file that cannot be
+// created (CreateTemporary, ENOENT). On failure or a stop the old file is left byte-identical
 // and the temporary file is removed.
 WriteResult WriteDictionaryFile(const std::filesystem::path& path, const IndexHeader& header,
                                 std::span<const std::uint8_t> body, const WriteProgress& progress);

@@ -311,6 +311,19 @@ TEST_F(WriteDictionaryFileTest, LeavesTheOldFileAndNoTemporaryFileWhenItFails) {
     EXPECT_EQ(result.status, WriteResult::Status::Failed);
     EXPECT_EQ(result.failure, WriteResult::Failure::CreateTemporary);
     EXPECT_EQ(result.errorNumber, ENOENT);
+
+    // An empty name, as the editor has before its list was saved under one.
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder_);
+    result = WriteDictionaryFile("", built_.header, built_.body, [](std::int32_t, std::int32_t) {
+        ADD_FAILURE() << "a byte was written";
+        return true;
+    });
+    fs::current_path(previous);
+    EXPECT_EQ(result.status, WriteResult::Status::Failed);
+    EXPECT_EQ(result.failure, WriteResult::Failure::CreateTemporary);
+    EXPECT_EQ(result.errorNumber, ENOENT);
+    EXPECT_EQ(FolderContents(), std::vector<fs::path>{"TAMA.DIC"});
 }
 
 TEST_F(WriteDictionaryFileTest, RefusesATargetItMustNotReplaceBeforeWritingAnything) {
