@@ -5,11 +5,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
+#include <unordered_map>
 
 #include "converter/engine/conversion_engine.h"
 #include "converter/engine/dictionary_line.h"
 #include "converter/engine/text_dictionary.h"
+#include "core/dictionary_rules.h"
 #include "large_input.h"
 #include "quiet_report.h"
 
@@ -45,32 +46,44 @@ void BM_DecodeLargestDictionary(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeLargestDictionary)->Unit(benchmark::kMillisecond);
 
-// The groups of the generated input in table order, as the engine gives them to the builder.
-std::vector<tama::ReadingGroup> GroupsOfTheInput() {
-    const Input& input = TheInput();
-    const tama::TextDictionary text = tama::LoadTextDictionary(input.path());
-    std::map<std::u16string, std::vector<std::u16string>> readings;  // code-unit order
-    std::vector<tama::ReadingGroup> symbols;
+// The readings of the generated input with their distinct words, in the order first read.
+std::vector<tama::ReadingGroup> ReadingsOfTheInput() {
+    const tama::TextDictionary text = tama::LoadTextDictionary(TheInput().path());
+    std::vector<tama::ReadingGroup> readings;
+    std::unordered_map<std::u16string, std::size_t> index;
     tama::ForEachTextLine(std::span<const std::uint8_t>(text.bytes), [&](std::u16string_view line) {
         const tama::DictionaryLine fields = tama::SplitDictionaryLine(line);
-        auto& words = readings[std::u16string(fields.first)];
+        if (fields.first.empty() || !tama::HasSlot(tama::InitialSlot(fields.first))) return true;
+        const auto [at, isNew] = index.try_emplace(std::u16string(fields.first), readings.size());
+        if (isNew) readings.push_back({std::u16string(fields.first), {}});
+        auto& words = readings[at->second].words;
         if (std::find(words.begin(), words.end(), fields.second) == words.end())
             words.emplace_back(fields.second);
         return true;
     });
+    return readings;
+}
+
+std::vector<std::uint32_t> TableOrderOf(const std::vector<tama::ReadingGroup>& readings) {
+    return tama::SortInTableOrder(
+        static_cast<std::uint32_t>(readings.size()),
+        [&](std::uint32_t i) -> std::u16string_view { return readings[i].reading; });
+}
+
+// The groups of the generated input in table order, as the engine gives them to the builder.
+std::vector<tama::ReadingGroup> GroupsOfTheInput() {
+    std::vector<tama::ReadingGroup> readings = ReadingsOfTheInput();
     std::vector<tama::ReadingGroup> groups;
-    for (auto& [reading, words] : readings) {
-        if (tama::InitialSlot(reading) == tama::kSymbolSlot) symbols.push_back({reading, words});
-    }
-    std::stable_sort(symbols.begin(), symbols.end(), [](const auto& a, const auto& b) {
-        return tama::LegacyCode(a.reading) < tama::LegacyCode(b.reading);
-    });
-    groups = symbols;
-    for (auto& [reading, words] : readings) {
-        if (tama::InitialSlot(reading) != tama::kSymbolSlot) groups.push_back({reading, words});
-    }
+    for (const std::uint32_t i : TableOrderOf(readings)) groups.push_back(std::move(readings[i]));
     return groups;
 }
+
+void BM_SortLargestTableIntoTableOrder(benchmark::State& state) {
+    const std::vector<tama::ReadingGroup> readings = ReadingsOfTheInput();
+    for (auto _ : state) benchmark::DoNotOptimize(TableOrderOf(readings));
+    state.counters["readings"] = static_cast<double>(readings.size());
+}
+BENCHMARK(BM_SortLargestTableIntoTableOrder)->Unit(benchmark::kMillisecond);
 
 void BM_BuildLargestDictionary(benchmark::State& state) {
     const std::vector<tama::ReadingGroup> groups = GroupsOfTheInput();
@@ -89,7 +102,7 @@ void BM_WriteLargestDictionary(benchmark::State& state) {
         const auto written =
             tama::WriteDictionaryFile(target, built.dictionary.header, built.dictionary.body,
                                       [](std::int32_t, std::int32_t) { return true; });
-        if (!written.ok()) state.SkipWithError(written.error.c_str());
+        if (!written.ok()) state.SkipWithError("not written");
     }
     state.SetBytesProcessed(
         static_cast<std::int64_t>(state.iterations() * built.dictionary.body.size()));

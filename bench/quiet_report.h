@@ -7,9 +7,9 @@
 namespace tama::bench {
 
 class QuietReport final : public ConversionReport {
-public:
+  public:
     void FileStarted(const std::string&) override {}
-    void FileUnreadable(const std::string&, const std::string&) override {}
+    void FileUnreadable(const std::string&, const FileReadError&) override {}
     void LineTaken(std::u16string_view, std::u16string_view) override {}
     void ReadingCount(std::int32_t) override {}
     void WordCount(std::int32_t) override {}
@@ -17,7 +17,7 @@ public:
     void RecordBuilt(std::int32_t, std::int32_t) override {}
     void TableRefused(const BuildError&) override {}
     void WritingStarted() override {}
-    void WriteFailed(const std::string&, const std::string&) override {}
+    void WriteFailed(const std::string&, const WriteResult&) override {}
     void Yield() override {}
     bool StopRequested() override { return false; }
 };

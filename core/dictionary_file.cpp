@@ -6,39 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-
-#include "core/unicode_text.h"
+#include <optional>
 
 namespace tama {
-
-std::string DescribeBuildError(const BuildError& error) {
-    const std::string reading = "\"" + ToUtf8(error.reading) + "\"";
-    const std::string value = std::to_string(error.value);
-    switch (error.kind) {
-        case BuildError::Kind::NoGroups:
-            return "there is no reading to write";
-        case BuildError::Kind::EmptyReading:
-            return "a reading is empty";
-        case BuildError::Kind::NoSlot:
-            return "the reading " + reading +
-                   " does not begin with a hiragana, \"ヴ\" or a full-width symbol";
-        case BuildError::Kind::NoWords:
-            return "the reading " + reading + " has no word";
-        case BuildError::Kind::TooManyWords:
-            return "the reading " + reading + " has " + value + " words; a record holds at most " +
-                   std::to_string(kMaxWordsPerRecord);
-        case BuildError::Kind::RecordTooLong:
-            return "the record of the reading " + reading + " is " + value +
-                   " bytes long; a record that is not the last holds at most 65534 bytes";
-        case BuildError::Kind::BodyTooLarge:
-            return "the records reach " + value + " bytes at the reading " + reading +
-                   "; a dictionary holds at most 2000000 bytes of records";
-        case BuildError::Kind::NulCharacter:
-            return "the reading " + reading + " or one of its words holds a NUL character";
-    }
-    return "the dictionary cannot be built";
-}
 
 namespace {
 
@@ -78,18 +48,31 @@ BuildResult BuildDictionary(std::span<const ReadingGroup> groups, const BuildPro
 
     const auto total = static_cast<std::int32_t>(groups.size());
     std::int16_t previousHead = 0;  // no previous head; no character has legacy code 0 here
+    std::int16_t previousSlot = kSymbolSlot;
     std::size_t start = 0;
     for (std::int32_t i = 0; i < total; ++i) {
         const ReadingGroup& group = groups[static_cast<std::size_t>(i)];
         if (auto error = CheckGroup(group)) return Refused(std::move(*error));
 
+        // A slot's header entry is set at the first record of each run of equal heads, and a
+        // reader takes the slot to end where the next listed slot begins. Each of the slots 1
+        // to 84 has one initial, so with the slots never going down every slot's records
+        // stand together as one run, and its entry points at its first record. A slot that
+        // goes down would move an entry to a later run or file records under a wrong slot.
+        const std::int16_t slot = InitialSlot(group.reading);
+        if (slot < previousSlot) {
+            return Refused(
+                {Kind::OutOfSlotOrder, group.reading, static_cast<std::size_t>(previousSlot)});
+        }
+        previousSlot = slot;
+
         const std::int16_t head = LegacyCode(group.reading);
-        if (head < kLegacySmallA) {
+        if (slot == kSymbolSlot) {
             previousHead = 0;
             built.header.offsets[kSymbolSlot] = 0;
         } else if (head != previousHead) {
             previousHead = head;
-            built.header.offsets[static_cast<std::size_t>(InitialSlot(group.reading))] =
+            built.header.offsets[static_cast<std::size_t>(slot)] =
                 static_cast<std::int32_t>(body.size());
         }
 
@@ -133,10 +116,6 @@ std::vector<std::uint8_t> EncodeIndexHeader(const IndexHeader& header) {
 }
 
 namespace {
-
-std::string SystemError(const std::string& what, const std::filesystem::path& path, int error) {
-    return what + " " + path.string() + ": " + std::strerror(error);
-}
 
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
     while (size > 0) {
@@ -197,6 +176,33 @@ bool TakeOverAttributes(int fd, const std::filesystem::path& target) {
     return ::fchmod(fd, 0666 & ~mask) == 0;
 }
 
+// Why the file at path must not be replaced, if it must not. A name where nothing stands yet
+// is fine, and so is one that cannot be looked at: creating the temporary file tells why.
+std::optional<WriteResult> RefusalOf(const std::filesystem::path& path) {
+    using Failure = WriteResult::Failure;
+    auto refused = [](Failure failure, int errorNumber) {
+        return WriteResult{WriteResult::Status::Failed, failure, errorNumber};
+    };
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+    if (S_ISLNK(info.st_mode) && ::stat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP)
+            return refused(Failure::DanglingLink, errno);
+        return std::nullopt;
+    }
+    if (!S_ISREG(info.st_mode)) return refused(Failure::NotRegularFile, 0);
+    // Renaming over a file needs only the folder's permission, so the file's own is asked here.
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+        if (errno == EACCES || errno == EPERM || errno == EROFS)
+            return refused(Failure::ReadOnly, errno);
+    } else if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        // Root passes the access test for every file; a file that no one may write is
+        // read-only for root too.
+        return refused(Failure::ReadOnly, 0);
+    }
+    return std::nullopt;
+}
+
 // A symbolic link stays a link: its target is the file replaced.
 std::filesystem::path FileToReplace(const std::filesystem::path& path) {
     std::error_code error;
@@ -219,45 +225,43 @@ void SyncFolderOf(const std::filesystem::path& target) {
 
 WriteResult WriteDictionaryFile(const std::filesystem::path& givenPath, const IndexHeader& header,
                                 std::span<const std::uint8_t> body, const WriteProgress& progress) {
-    const std::filesystem::path path = FileToReplace(givenPath);
-    auto failed = [](std::string text) {
-        return WriteResult{WriteResult::Status::Failed, std::move(text)};
+    using Failure = WriteResult::Failure;
+    // Takes errno at once, before any cleanup can change it.
+    auto failed = [](Failure failure, int errorNumber = errno) {
+        return WriteResult{WriteResult::Status::Failed, failure, errorNumber};
     };
+    // No file can be made under an empty name, as opening it would say; a temporary file
+    // must not appear in the working directory meanwhile.
+    if (givenPath.empty()) return failed(Failure::CreateTemporary, ENOENT);
+    if (auto refusal = RefusalOf(givenPath)) return *refusal;
+    const std::filesystem::path path = FileToReplace(givenPath);
 
     TemporaryFile file(path);
-    if (file.fd() < 0) return failed(SystemError("cannot create a file beside", path, errno));
+    if (file.fd() < 0) return failed(Failure::CreateTemporary);
 
     const std::vector<std::uint8_t> headerBytes = EncodeIndexHeader(header);
-    if (!WriteAll(file.fd(), headerBytes.data(), headerBytes.size())) {
-        return failed(SystemError("cannot write", path, errno));
-    }
+    if (!WriteAll(file.fd(), headerBytes.data(), headerBytes.size())) return failed(Failure::Write);
 
     // The bytes go out in pieces; the callback still sees every index in order.
     constexpr std::size_t kPiece = std::size_t{64} * 1024;
     const auto last = static_cast<std::int32_t>(body.size()) - 1;
     for (std::size_t at = 0; at < body.size(); at += kPiece) {
         const std::size_t size = std::min(kPiece, body.size() - at);
-        if (!WriteAll(file.fd(), body.data() + at, size)) {
-            return failed(SystemError("cannot write", path, errno));
-        }
+        if (!WriteAll(file.fd(), body.data() + at, size)) return failed(Failure::Write);
         if (!progress) continue;
         for (std::size_t i = at; i < at + size; ++i) {
             if (!progress(static_cast<std::int32_t>(i), last))
-                return WriteResult{WriteResult::Status::Stopped, {}};
+                return WriteResult{WriteResult::Status::Stopped, Failure::None, 0};
         }
     }
 
-    if (!TakeOverAttributes(file.fd(), path)) {
-        return failed(SystemError("cannot set the permissions of", path, errno));
-    }
-    if (::fsync(file.fd()) != 0) return failed(SystemError("cannot write", path, errno));
-    if (!file.Close()) return failed(SystemError("cannot close", path, errno));
-    if (::rename(file.name().c_str(), path.c_str()) != 0) {
-        return failed(SystemError("cannot replace", path, errno));
-    }
+    if (!TakeOverAttributes(file.fd(), path)) return failed(Failure::SetPermissions);
+    if (::fsync(file.fd()) != 0) return failed(Failure::Flush);
+    if (!file.Close()) return failed(Failure::Close);
+    if (::rename(file.name().c_str(), path.c_str()) != 0) return failed(Failure::Rename);
     file.MarkRenamed();
     SyncFolderOf(path);
-    return WriteResult{WriteResult::Status::Written, {}};
+    return WriteResult{WriteResult::Status::Written, Failure::None, 0};
 }
 
 }  // namespace tama

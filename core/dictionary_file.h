@@ -30,6 +30,8 @@ struct IndexHeader {
 struct ReadingGroup {
     std::u16string reading;
     std::vector<std::u16string> words;
+
+    bool operator==(const ReadingGroup&) const = default;
 };
 
 // Why a group list cannot be put into the format. reading names the group that broke it.
@@ -43,14 +45,14 @@ struct BuildError {
         RecordTooLong,  // value: the record's length in bytes
         BodyTooLarge,   // value: the bytes of records up to and including this group
         NulCharacter,   // a reading or word holds U+0000, which ends texts in the file
+        // The group's slot is below the slot of the group before it: the header could not
+        // point at each slot's first record. value: the slot of the group before it.
+        OutOfSlotOrder,
     };
     Kind kind;
     std::u16string reading;
     std::size_t value = 0;
 };
-
-// An English sentence for the error, naming the limit and the reading.
-std::string DescribeBuildError(const BuildError& error);
 
 struct BuiltDictionary {
     IndexHeader header;
@@ -78,8 +80,9 @@ inline std::uint8_t HighByte(std::int32_t length) {
     return static_cast<std::uint8_t>((length & 0xFF00) / 256);
 }
 
-// Builds the header and body from groups given in body order (slot 0, then slots 1 to 84),
-// each reading once. Input the format cannot hold is refused as a whole.
+// Builds the header and body from groups given in body order: slot 0, then slots 1 to 84 in
+// ascending order. Input the format cannot hold is refused as a whole, and so are groups whose
+// slots go down. A reading that comes in two groups of its slot gives two records.
 BuildResult BuildDictionary(std::span<const ReadingGroup> groups, const BuildProgress& progress);
 
 // Called after each body byte with (its index, the last index); returns whether to go on.
@@ -87,15 +90,33 @@ using WriteProgress = std::function<bool(std::int32_t index, std::int32_t lastIn
 
 struct WriteResult {
     enum class Status { Written, Stopped, Failed };
-    Status status;
-    std::string error;  // the system's error text when Failed
+    // The step that failed, or why the target is not replaced at all.
+    enum class Failure {
+        None,
+        CreateTemporary,  // the temporary file beside the target cannot be created
+        Write,
+        SetPermissions,
+        Flush,  // the data cannot be forced to the disk
+        Close,
+        Rename,  // the temporary file cannot be renamed over the target
+        // Refusals, before anything is written:
+        ReadOnly,        // the target exists and the user may not write it
+        NotRegularFile,  // the target is a folder, a device, a FIFO or the like
+        DanglingLink,    // the target is a symbolic link that leads to no file
+    };
+    Status status = Status::Written;
+    Failure failure = Failure::None;
+    int errorNumber = 0;  // errno of the failed call or check; 0 when no call failed
 
     bool ok() const { return status == Status::Written; }
 };
 
 // Writes header and body to a temporary file beside path, flushes it to disk and renames it
-// over path, keeping an existing file's permissions. On failure or a stop the old file is
-// left byte-identical and the temporary file is removed.
+// over path, keeping an existing file's permissions. A symbolic link stays: its target is the
+// file replaced. A target that is read-only, not a regular file, or a link that leads nowhere
+// is refused before anything is written, and an empty path fails as a file that cannot be
+// created (CreateTemporary, ENOENT). On failure or a stop the old file is left byte-identical
+// and the temporary file is removed.
 WriteResult WriteDictionaryFile(const std::filesystem::path& path, const IndexHeader& header,
                                 std::span<const std::uint8_t> body, const WriteProgress& progress);
 

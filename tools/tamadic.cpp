@@ -12,6 +12,7 @@
 
 #include "converter/engine/conversion_engine.h"
 #include "core/unicode_text.h"
+#include "tools/error_text.h"
 
 namespace {
 
@@ -52,7 +53,8 @@ constexpr char kBuildHelp[] =
     "full-width symbol, a word beyond the 101st of a reading) are left out, and characters\n"
     "that code page 932 cannot hold are written as \"?\"; each is reported as FILE:LINE: reason.\n"
     "An unreadable file is reported and left out; the others are still converted. OUT is\n"
-    "replaced only once the new dictionary is complete, so a failed run leaves it as it was.\n"
+    "replaced only once the new dictionary is complete, so a failed run leaves it as it was;\n"
+    "an OUT that is read-only or not a regular file is not replaced at all.\n"
     "\n"
     "Exit status: 0 written, 1 nothing to write (no line gave a reading), 2 an error (usage,\n"
     "an unreadable file, a dictionary beyond the format's limits, a failed write),\n"
@@ -77,8 +79,9 @@ class TerminalReport : public tama::ConversionReport {
         phase_ = Phase::Reading;
         DrawProgress(true);
     }
-    void FileUnreadable(const std::string& fileName, const std::string& description) override {
-        Message("tamadic: cannot read " + fileName + ": " + description + "; it is left out\n");
+    void FileUnreadable(const std::string& fileName, const tama::FileReadError& error) override {
+        Message("tamadic: cannot read " + fileName + ": " + tama::tool::FileReadErrorText(error) +
+                "; it is left out\n");
     }
     void LineTaken(std::u16string_view, std::u16string_view) override {}
     void ReadingCount(std::int32_t readings) override { readings_ = readings; }
@@ -93,15 +96,16 @@ class TerminalReport : public tama::ConversionReport {
         readings_ = readings;
     }
     void TableRefused(const tama::BuildError& error) override {
-        Message("tamadic: the dictionary cannot be built: " + tama::DescribeBuildError(error) +
+        Message("tamadic: the dictionary cannot be built: " + tama::tool::BuildErrorText(error) +
                 "; nothing was written\n");
     }
     void WritingStarted() override {
         phase_ = Phase::Writing;
         DrawProgress(true);
     }
-    void WriteFailed(const std::string&, const std::string& error) override {
-        Message("tamadic: " + error + "; the old file is left as it was\n");
+    void WriteFailed(const std::string& path, const tama::WriteResult& result) override {
+        Message("tamadic: " + tama::tool::WriteFailureText(result, path) +
+                "; the old file is left as it was\n");
     }
     void Yield() override {
         // Called per line and per byte: look at the clock only now and then.

@@ -4,6 +4,7 @@
 
 #include "converter/engine/dictionary_line.h"
 #include "converter/engine/text_dictionary.h"
+#include "core/dictionary_rules.h"
 #include "core/unicode_text.h"
 
 namespace tama {
@@ -36,8 +37,6 @@ namespace {
 struct ReadingRecord {
     std::u16string reading;
     std::vector<std::u16string> words;
-    std::int16_t initialCode;  // legacy code of the initial
-    bool symbol;               // initial slot 0
 };
 
 // Adds word to words unless it is there already or words is full.
@@ -49,8 +48,7 @@ WordAdded AddDistinctWord(std::vector<std::u16string>& words, std::u16string_vie
     return WordAdded::Added;
 }
 
-// The readings in the order first read, with a hash index. The table order (symbols by the
-// legacy code of their initial, then the other readings in code-unit order) only matters to
+// The readings in the order first read, with a hash index. The table order only matters to
 // the dictionary, so it is settled once, before the build, instead of on every insertion.
 class ReadingTable {
   public:
@@ -58,7 +56,7 @@ class ReadingTable {
     void ExpectMore(std::size_t lines) { records_.reserve(records_.size() + lines); }
 
     // Returns the record of reading, and whether it was made now.
-    std::pair<ReadingRecord*, bool> FindOrAdd(std::u16string_view reading, std::int16_t slot) {
+    std::pair<ReadingRecord*, bool> FindOrAdd(std::u16string_view reading) {
         // At most half full; kept as small as that allows, since each lookup is a cache miss.
         if (2 * (records_.size() + 1) > slots_.size())
             Rehash(std::max<std::size_t>(1024, 2 * slots_.size()));
@@ -69,7 +67,7 @@ class ReadingTable {
             ReadingRecord& record = records_[slots_[i].record - 1];
             if (slots_[i].tag == tag && record.reading == reading) return {&record, false};
         }
-        records_.push_back({std::u16string(reading), {}, LegacyCode(reading), slot == kSymbolSlot});
+        records_.push_back({std::u16string(reading), {}});
         Place(hash, static_cast<std::uint32_t>(records_.size() - 1));
         return {&records_.back(), true};
     }
@@ -78,36 +76,13 @@ class ReadingTable {
 
     // Empties the table into reading groups in table order.
     std::vector<ReadingGroup> TakeGroupsInTableOrder() {
-        struct Key {
-            std::uint64_t prefix;  // the first four code units, to settle most comparisons
-            std::uint32_t index;
-            std::int16_t initialCode;
-            bool symbol;
-        };
-        std::vector<Key> keys(records_.size());
-        for (std::uint32_t i = 0; i < keys.size(); ++i) {
-            const std::u16string& reading = records_[i].reading;
-            std::uint64_t prefix = 0;
-            for (std::size_t k = 0; k < 4; ++k)
-                prefix = (prefix << 16) | (k < reading.size() ? reading[k] : 0);
-            keys[i] = {prefix, i, records_[i].initialCode, records_[i].symbol};
-        }
-        std::sort(keys.begin(), keys.end(), [&](const Key& x, const Key& y) {
-            if (x.symbol != y.symbol) return x.symbol;
-            // Symbols with the same initial keep the order in which they were read.
-            if (x.symbol)
-                return x.initialCode != y.initialCode ? x.initialCode < y.initialCode
-                                                      : x.index < y.index;
-            // No reading holds U+0000, so a zero in the prefix means the reading ended there.
-            if (x.prefix != y.prefix) return x.prefix < y.prefix;
-            return records_[x.index].reading < records_[y.index].reading;
-        });
+        const std::vector<std::uint32_t> order = SortInTableOrder(
+            static_cast<std::uint32_t>(records_.size()),
+            [this](std::uint32_t i) -> std::u16string_view { return records_[i].reading; });
         std::vector<ReadingGroup> groups;
-        groups.reserve(keys.size());
-        for (const Key& key : keys) {
-            groups.push_back(
-                {std::move(records_[key.index].reading), std::move(records_[key.index].words)});
-        }
+        groups.reserve(order.size());
+        for (const std::uint32_t i : order)
+            groups.push_back({std::move(records_[i].reading), std::move(records_[i].words)});
         records_.clear();
         slots_.clear();
         return groups;
@@ -191,10 +166,10 @@ class Conversion {
             // Words without a reading are counted but never reach the dictionary.
             if (AddDistinctWord(emptyReadingWords_, fields.second) == WordAdded::Added)
                 ++wordCount_;
-        } else if (const std::int16_t slot = InitialSlot(fields.first); !HasSlot(slot)) {
+        } else if (!HasSlot(InitialSlot(fields.first))) {
             problem(LineProblem::Kind::NoSlot);
         } else {
-            auto [record, isNew] = table_.FindOrAdd(fields.first, slot);
+            auto [record, isNew] = table_.FindOrAdd(fields.first);
             if (isNew) {
                 ++readingCount_;
                 report_.ReadingCount(readingCount_);
@@ -240,7 +215,7 @@ class Conversion {
             case WriteResult::Status::Stopped:
                 return Finish(ConversionOutcome::Result::Stopped);
             case WriteResult::Status::Failed:
-                report_.WriteFailed(output.string(), written.error);
+                report_.WriteFailed(output.string(), written);
                 return Finish(ConversionOutcome::Result::WriteFailed);
         }
         return Finish(ConversionOutcome::Result::WriteFailed);

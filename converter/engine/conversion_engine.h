@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/dictionary_file.h"
+#include "core/file_read_error.h"
 
 namespace tama {
 
@@ -39,7 +40,7 @@ class ConversionReport {
     virtual ~ConversionReport() = default;
 
     virtual void FileStarted(const std::string& fileName) = 0;
-    virtual void FileUnreadable(const std::string& fileName, const std::string& description) = 0;
+    virtual void FileUnreadable(const std::string& fileName, const FileReadError& error) = 0;
     // For each line with at least one field, before the table is looked up.
     virtual void LineTaken(std::u16string_view reading, std::u16string_view word) = 0;
     virtual void ReadingCount(std::int32_t readings) = 0;
@@ -48,7 +49,8 @@ class ConversionReport {
     virtual void RecordBuilt(std::int32_t number, std::int32_t readings) = 0;
     virtual void TableRefused(const BuildError& error) = 0;
     virtual void WritingStarted() = 0;
-    virtual void WriteFailed(const std::string& path, const std::string& error) = 0;
+    // result tells the step that failed and its errno.
+    virtual void WriteFailed(const std::string& path, const WriteResult& result) = 0;
     // Let the window process its pending events.
     virtual void Yield() = 0;
     virtual bool StopRequested() = 0;

@@ -9,7 +9,6 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -126,12 +125,13 @@ TextDictionary LoadTextDictionary(const std::string& fileName) {
     TextDictionary result;
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        result.error = std::strerror(errno);
+        result.error = {FileReadError::Kind::Open, errno};
         return result;
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        result.error = std::strerror(S_ISDIR(info.st_mode) ? EISDIR : errno);
+        result.error = S_ISDIR(info.st_mode) ? FileReadError{FileReadError::Kind::Folder, EISDIR}
+                                             : FileReadError{FileReadError::Kind::Read, errno};
         ::close(fd);
         return result;
     }
@@ -143,7 +143,7 @@ TextDictionary LoadTextDictionary(const std::string& fileName) {
         const ssize_t n = ::read(fd, bytes.data() + size, bytes.size() - size);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            result.error = std::strerror(errno);
+            result.error = {FileReadError::Kind::Read, errno};
             ::close(fd);
             return result;
         }

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/file_read_error.h"
+
 namespace tama {
 
 // Decodes EUC-JP as Windows does (glibc's EUC-JP-MS table). Each invalid byte sequence and
@@ -20,7 +22,7 @@ void DecodeEucJpInto(std::span<const std::uint8_t> bytes, std::u16string& out);
 
 struct TextDictionary {
     bool loaded = false;
-    std::string error;                // the system's description when not loaded
+    FileReadError error;              // when not loaded
     std::vector<std::uint8_t> bytes;  // the whole file
 };
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "converter/engine/conversion_engine.h"
+#include "window/core_error_text.h"
 #include "window/dialogs.h"
 #include "window/twips.h"
 #include "window/version.h"
@@ -72,34 +73,6 @@ QStringList TextDictionariesInWorkingDirectory() {
     return names;
 }
 
-QString DescribeRefusal(const BuildError& error) {
-    switch (error.kind) {
-        case BuildError::Kind::NoGroups:
-            return QStringLiteral("登録する読みがありません。");
-        case BuildError::Kind::EmptyReading:
-            return QStringLiteral("空の読みがあります。");
-        case BuildError::Kind::NoSlot:
-            return QStringLiteral("読みの先頭の文字が辞書に登録できません。");
-        case BuildError::Kind::NoWords:
-            return QStringLiteral("語句のない読みがあります。");
-        case BuildError::Kind::TooManyWords:
-            return QStringLiteral("1つの読みの語句数 %1 が上限の %2 を超えています。")
-                .arg(error.value)
-                .arg(kMaxWordsPerRecord);
-        case BuildError::Kind::RecordTooLong:
-            return QStringLiteral("1つの読みのﾃﾞｰﾀ %1 ﾊﾞｲﾄが上限の %2 ﾊﾞｲﾄを超えています。")
-                .arg(error.value)
-                .arg(kMaxRecordLength);
-        case BuildError::Kind::BodyTooLarge:
-            return QStringLiteral("辞書のﾃﾞｰﾀ %1 ﾊﾞｲﾄが上限の %2 ﾊﾞｲﾄを超えています。")
-                .arg(error.value)
-                .arg(kMaxRecordBytes);
-        case BuildError::Kind::NulCharacter:
-            return QStringLiteral("読みか語句に NUL 文字が含まれています。");
-    }
-    return QString();
-}
-
 }  // namespace
 
 // The engine reports per line and per byte. Its reports only store the latest values; the
@@ -114,11 +87,11 @@ class Form1::EngineReport final : public ConversionReport {
         fileDirty_ = true;
     }
 
-    void FileUnreadable(const std::string& fileName, const std::string& description) override {
+    void FileUnreadable(const std::string& fileName, const FileReadError& error) override {
         ShowProgress();
         const QString text = QStringLiteral("ﾌｧｲﾙ名 = ") + DecodeName(fileName) + kCr +
-                             QStringLiteral("ｴﾗｰ情報 = ") + QString::fromStdString(description) +
-                             kCr + QStringLiteral("このファイルは処理されません。");
+                             QStringLiteral("ｴﾗｰ情報 = ") + window::FileReadErrorText(error) + kCr +
+                             QStringLiteral("このファイルは処理されません。");
         window::MessageBox(form_.dialogs_, &form_, text, MessageButtons::Ok, MessageIcon::Critical,
                            kErrorTitle);
     }
@@ -162,8 +135,8 @@ class Form1::EngineReport final : public ConversionReport {
         label5Dirty_ = true;
     }
 
-    void WriteFailed(const std::string& path, const std::string& error) override {
-        writeFailure_ = {DecodeName(path), QString::fromStdString(error)};
+    void WriteFailed(const std::string& path, const WriteResult& result) override {
+        writeFailure_ = {DecodeName(path), window::WriteFailureText(result)};
     }
 
     void Yield() override {
@@ -216,7 +189,7 @@ class Form1::EngineReport final : public ConversionReport {
                  QStringLiteral("これらの文字は「?」に置き換えて登録されます。"));
         if (refusal_) {
             QString text = QStringLiteral("TAMA.DIC の形式に収まらないため、書き出されません。") +
-                           kCr + QStringLiteral("ｴﾗｰ情報 = ") + DescribeRefusal(*refusal_);
+                           kCr + QStringLiteral("ｴﾗｰ情報 = ") + window::BuildErrorText(*refusal_);
             if (!refusal_->reading.empty()) {
                 text +=
                     kCr + QStringLiteral("読み = ") + QString::fromStdU16String(refusal_->reading);

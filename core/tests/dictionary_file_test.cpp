@@ -1,10 +1,14 @@
 #include "core/dictionary_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include "testing/file_fixtures.h"
 
@@ -25,7 +29,8 @@ const std::vector<ReadingGroup> kWorkedExample = {
 
 BuiltDictionary Build(const std::vector<ReadingGroup>& groups) {
     BuildResult result = BuildDictionary(groups, nullptr);
-    EXPECT_EQ(result.status, BuildResult::Status::Built) << DescribeBuildError(result.error);
+    EXPECT_EQ(result.status, BuildResult::Status::Built)
+        << "refused at " << ::testing::PrintToString(result.error.reading);
     return std::move(result.dictionary);
 }
 
@@ -124,7 +129,76 @@ TEST(BuildDictionary, RefusesWhatTheFormatCannotHold) {
         if (c.value != 0) {
             EXPECT_EQ(result.error.value, c.value);
         }
-        EXPECT_FALSE(DescribeBuildError(result.error).empty());
+    }
+}
+
+// The records of a body as a reader finds them: their starts and readings, walked by their
+// length fields up to the end mark.
+std::vector<std::pair<std::int32_t, std::u16string>> RecordsOf(const Bytes& body) {
+    std::vector<std::pair<std::int32_t, std::u16string>> records;
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t length = body.at(at) | (std::size_t{body.at(at + 1)} << 8);
+        std::size_t end = at + 2;
+        while (body.at(end) != 0) ++end;
+        records.emplace_back(static_cast<std::int32_t>(at),
+                             FromLegacyBytes(std::span(body).subspan(at + 2, end - at - 2)));
+        if (length == 0xFFFF) return records;
+        at += length;
+    }
+}
+
+TEST(BuildDictionary, RefusesGroupsWhoseSlotsGoDown) {
+    using Kind = BuildError::Kind;
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> readings;  // each with one word
+        std::u16string refused;                // empty: built
+        std::size_t previousSlot = 0;
+    };
+    const Case cases[] = {
+        {"slots going up", {u"、", u"！", u"あ", u"あい", u"か", u"ん", u"ヴ"}, u""},
+        {"symbols in any order", {u"！", u"、", u"ー"}, u""},
+        {"a reading twice in a row", {u"か", u"か"}, u""},
+        {"a reading in two runs of its slot", {u"あい", u"あう", u"あい", u"い"}, u""},
+        {"slot 11, then slot 2", {u"か", u"あ"}, u"あ", 11},
+        {"a kana, then a symbol", {u"あ", u"、"}, u"、", 2},
+        {"a slot resumed after a later one", {u"あ", u"か", u"あい"}, u"あい", 11},
+        {"a slot resumed after a symbol", {u"、", u"あ", u"！", u"あい"}, u"！", 2},
+        {"ヴ, then ん", {u"ヴ", u"ん"}, u"ん", 84},
+        {"one slot back", {u"あ", u"い", u"ぃ"}, u"ぃ", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ReadingGroup> groups;
+        for (const std::u16string& reading : c.readings) groups.push_back({reading, {u"語"}});
+        std::int32_t reported = 0;
+        const BuildResult result = BuildDictionary(groups, [&](std::int32_t, std::int32_t) {
+            ++reported;
+            return true;
+        });
+        if (!c.refused.empty()) {
+            ASSERT_EQ(result.status, BuildResult::Status::Refused);
+            EXPECT_EQ(result.error.kind, Kind::OutOfSlotOrder);
+            EXPECT_EQ(result.error.reading, c.refused);
+            EXPECT_EQ(result.error.value, c.previousSlot);
+            continue;
+        }
+        ASSERT_EQ(result.status, BuildResult::Status::Built);
+        EXPECT_EQ(reported, static_cast<std::int32_t>(groups.size()));
+
+        // One record per group, in order; each listed slot points at its first record, and
+        // the slots with no record are not listed.
+        const auto records = RecordsOf(result.dictionary.body);
+        ASSERT_EQ(records.size(), groups.size());
+        std::array<std::int32_t, kSlotCount> firstRecord;
+        firstRecord.fill(kNoRecord);
+        for (std::size_t r = 0; r < records.size(); ++r) {
+            EXPECT_EQ(records[r].second, groups[r].reading);
+            auto& first = firstRecord[static_cast<std::size_t>(InitialSlot(records[r].second))];
+            if (first == kNoRecord) first = records[r].first;
+        }
+        EXPECT_EQ(result.dictionary.header.offsets, firstRecord);
     }
 }
 
@@ -166,8 +240,10 @@ TEST(LengthBytes, TakeBits0To15) {
     const rlimit limit{100000, 100000};
     ::setrlimit(RLIMIT_FSIZE, &limit);
     const WriteResult r = WriteDictionaryFile(target, built.header, built.body, nullptr);
-    std::fprintf(stderr, "%s", r.error.c_str());
-    std::_Exit(r.status == WriteResult::Status::Failed ? 3 : 0);
+    std::fprintf(stderr, "%s", std::strerror(r.errorNumber));
+    std::_Exit(r.status == WriteResult::Status::Failed && r.failure == WriteResult::Failure::Write
+                   ? 3
+                   : 0);
 }
 
 class WriteDictionaryFileTest : public ::testing::Test {
@@ -204,7 +280,7 @@ TEST_F(WriteDictionaryFileTest, WritesHeaderAndBodyOverALongerFileAndKeepsItsPer
                                                        calls.emplace_back(i, last);
                                                        return true;
                                                    });
-    ASSERT_TRUE(result.ok()) << result.error;
+    ASSERT_TRUE(result.ok()) << std::strerror(result.errorNumber);
 
     Bytes expected = EncodeIndexHeader(built_.header);
     expected.insert(expected.end(), built_.body.begin(), built_.body.end());
@@ -229,18 +305,89 @@ TEST_F(WriteDictionaryFileTest, LeavesTheOldFileAndNoTemporaryFileWhenItFails) {
     EXPECT_EQ(ReadFile(target), old);
     EXPECT_EQ(FolderContents(), std::vector<fs::path>{"TAMA.DIC"});
 
-    // A target that cannot be replaced: a folder stands there.
-    fs::create_directory(folder_ / "busy");
-    result = WriteDictionaryFile(folder_ / "busy", built_.header, built_.body, nullptr);
-    EXPECT_EQ(result.status, WriteResult::Status::Failed);
-    EXPECT_NE(result.error.find("busy"), std::string::npos) << result.error;
-    EXPECT_EQ(FolderContents(), (std::vector<fs::path>{"TAMA.DIC", "busy"}));
-
     // A folder that does not exist.
     result =
         WriteDictionaryFile(folder_ / "missing" / "TAMA.DIC", built_.header, built_.body, nullptr);
     EXPECT_EQ(result.status, WriteResult::Status::Failed);
-    EXPECT_NE(result.error.find("No such file"), std::string::npos) << result.error;
+    EXPECT_EQ(result.failure, WriteResult::Failure::CreateTemporary);
+    EXPECT_EQ(result.errorNumber, ENOENT);
+
+    // An empty name, as the editor has before its list was saved under one.
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder_);
+    result = WriteDictionaryFile("", built_.header, built_.body, [](std::int32_t, std::int32_t) {
+        ADD_FAILURE() << "a byte was written";
+        return true;
+    });
+    fs::current_path(previous);
+    EXPECT_EQ(result.status, WriteResult::Status::Failed);
+    EXPECT_EQ(result.failure, WriteResult::Failure::CreateTemporary);
+    EXPECT_EQ(result.errorNumber, ENOENT);
+    EXPECT_EQ(FolderContents(), std::vector<fs::path>{"TAMA.DIC"});
+}
+
+TEST_F(WriteDictionaryFileTest, RefusesATargetItMustNotReplaceBeforeWritingAnything) {
+    using Failure = WriteResult::Failure;
+    const Bytes old(5000, 0xAB);
+    WriteFile(folder_ / "readonly.DIC", old);
+    ::chmod((folder_ / "readonly.DIC").c_str(), 0444);
+    fs::create_symlink("readonly.DIC", folder_ / "to-readonly.DIC");
+    fs::create_directory(folder_ / "folder.DIC");
+    ASSERT_EQ(::mkfifo((folder_ / "fifo.DIC").c_str(), 0644), 0);
+    fs::create_symlink("/dev/null", folder_ / "device.DIC");
+    fs::create_symlink("gone.DIC", folder_ / "dangling.DIC");
+    fs::create_symlink("loop-b.DIC", folder_ / "loop-a.DIC");
+    fs::create_symlink("loop-a.DIC", folder_ / "loop-b.DIC");
+    const std::vector<fs::path> contents = FolderContents();
+
+    // Root passes the access test for every file, so for root the refusal of a file without
+    // any write permission comes from its mode alone.
+    const bool accessTestPasses =
+        ::faccessat(AT_FDCWD, (folder_ / "readonly.DIC").c_str(), W_OK, AT_EACCESS) == 0;
+    const int readOnlyErrno = accessTestPasses ? 0 : EACCES;
+    struct Case {
+        const char* name;
+        Failure failure;
+        int errorNumber;
+    };
+    const Case cases[] = {
+        {"readonly.DIC", Failure::ReadOnly, readOnlyErrno},
+        {"to-readonly.DIC", Failure::ReadOnly, readOnlyErrno},
+        {"folder.DIC", Failure::NotRegularFile, 0},
+        {"fifo.DIC", Failure::NotRegularFile, 0},
+        {"device.DIC", Failure::NotRegularFile, 0},
+        {"dangling.DIC", Failure::DanglingLink, ENOENT},
+        {"loop-a.DIC", Failure::DanglingLink, ELOOP},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WriteResult result = WriteDictionaryFile(folder_ / c.name, built_.header, built_.body,
+                                                       [](std::int32_t, std::int32_t) -> bool {
+                                                           ADD_FAILURE() << "a byte was written";
+                                                           return true;
+                                                       });
+        EXPECT_EQ(result.status, WriteResult::Status::Failed);
+        EXPECT_EQ(result.failure, c.failure);
+        EXPECT_EQ(result.errorNumber, c.errorNumber);
+        EXPECT_EQ(FolderContents(), contents);
+    }
+    EXPECT_EQ(ReadFile(folder_ / "readonly.DIC"), old);
+    EXPECT_EQ(fs::status(folder_ / "readonly.DIC").permissions() & fs::perms::all, fs::perms(0444));
+    EXPECT_TRUE(fs::is_symlink(folder_ / "to-readonly.DIC"));
+    EXPECT_TRUE(fs::is_directory(folder_ / "folder.DIC"));
+    EXPECT_TRUE(fs::is_fifo(folder_ / "fifo.DIC"));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_TRUE(fs::is_symlink(folder_ / "dangling.DIC"));
+}
+
+TEST_F(WriteDictionaryFileTest, ReplacesAFileThatOnlyItsOwnerMayWrite) {
+    const fs::path target = folder_ / "TAMA.DIC";
+    WriteFile(target, Bytes(10, 1));
+    ::chmod(target.c_str(), 0200);
+    const WriteResult result = WriteDictionaryFile(target, built_.header, built_.body, nullptr);
+    ASSERT_TRUE(result.ok()) << std::strerror(result.errorNumber);
+    EXPECT_EQ(fs::file_size(target), 380u);
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0200));
 }
 
 TEST_F(WriteDictionaryFileTest, LeavesTheOldFileWhenTheDiskRunsOutOfRoomHalfWay) {
@@ -275,7 +422,7 @@ TEST_F(WriteDictionaryFileTest, CreatesANewFileWithTheUsualPermissions) {
     const mode_t mask = ::umask(022);
     const WriteResult result = WriteDictionaryFile(target, built_.header, built_.body, nullptr);
     ::umask(mask);
-    ASSERT_TRUE(result.ok()) << result.error;
+    ASSERT_TRUE(result.ok()) << std::strerror(result.errorNumber);
     EXPECT_EQ(fs::file_size(target), 380u);
     EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0644));
 }

@@ -4,7 +4,9 @@
 #include <QLabel>
 
 #include "core/dictionary_file.h"
+#include "editor/model/dictionary_saver.h"
 #include "editor/window/frm_main.h"
+#include "window/core_error_text.h"
 #include "window/dialogs.h"
 #include "window/file_names.h"
 #include "window/yield.h"
@@ -87,29 +89,20 @@ void frmMain::Save() {
         return;
     }
 
-    // Runs of equal readings, in list order.
-    std::vector<ReadingGroup> groups;
-    std::vector<std::int32_t> taken;  // entries in groups 1 to k
-    for (std::int32_t i = 0; i < count; ++i) {
-        const DicEntry& entry = dictionary_.Entry(i);
-        if (groups.empty() || groups.back().reading != entry.reading)
-            groups.push_back(ReadingGroup{entry.reading, {}});
-        groups.back().words.push_back(entry.word);
-        if (taken.size() < groups.size()) taken.push_back(0);
-        taken.back() = i + 1;
-    }
-    const BuildResult built = BuildDictionary(groups, [&](std::int32_t k, std::int32_t) {
-        const std::int32_t entries = taken[static_cast<std::size_t>(k - 1)];
-        if (entries % 300 == 0) {
-            SetPanel1(Progress(QStringLiteral("辞書ファイルを構築中"), entries, count));
+    const BuildResult built =
+        BuildDictionaryForSave(dictionary_, [&](std::int32_t taken, std::int32_t entries) {
+            SetPanel1(Progress(QStringLiteral("辞書ファイルを構築中"), taken, entries));
             window::YieldOnce();
-        }
-        return true;
-    });
+        });
     if (built.status != BuildResult::Status::Built) {
         SetPanel1(QString());
-        MessageBox(dialogs_, this, QString::fromStdString(DescribeBuildError(built.error)),
-                   MessageButtons::Ok, MessageIcon::Warning);
+        // Nothing was written: the file and the saved flag stay as they were.
+        QString text = QStringLiteral("辞書ファイルの形式に収まらないため、保存できません。") +
+                       QChar(13) + window::BuildErrorText(built.error);
+        if (!built.error.reading.empty())
+            text += QChar(13) + QStringLiteral("読み = ") +
+                    QString::fromStdU16String(built.error.reading);
+        MessageBox(dialogs_, this, text, MessageButtons::Ok, MessageIcon::Warning);
         return;
     }
 

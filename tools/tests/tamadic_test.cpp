@@ -7,8 +7,8 @@
 #include <csignal>
 #include <string>
 
-#include "testing/text_fixtures.h"
 #include "core/dictionary_file.h"
+#include "testing/text_fixtures.h"
 
 namespace tama {
 namespace {
@@ -114,6 +114,23 @@ TEST(Tamadic, LeavesTheOldDictionaryWhenNothingIsWritten) {
     folder.Write("blank.u", u"\n");
     EXPECT_EQ(Tamadic("build blank.u").status, 1);
     EXPECT_EQ(ReadFile("TAMA.DIC"), (Bytes{1, 2, 3}));
+}
+
+TEST(Tamadic, RefusesToReplaceAReadOnlyDictionary) {
+    const WorkingFolder folder("tama-tool-readonly");
+    folder.Write("good.u", u"あ 愛\n");
+    const Bytes old{1, 2, 3};
+    tama::testing::WriteFile("ro.dic", old);
+    ASSERT_EQ(::chmod("ro.dic", 0444), 0);  // for root too: no one may write it
+
+    const ToolRun run = Tamadic("build -o ro.dic good.u");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("tamadic: cannot replace ro.dic: the file is read-only", 0), 0u)
+        << run.err;
+    EXPECT_NE(run.err.find("; the old file is left as it was\n"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFile("ro.dic"), old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 2);
 }
 
 TEST(Tamadic, StopsOnCtrlCAndLeavesTheOldDictionary) {

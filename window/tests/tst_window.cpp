@@ -2,14 +2,18 @@
 #include <QEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <cerrno>
 #include <chrono>
 #include <optional>
 #include <vector>
 
 #include "testing/scripted_dialogs.h"
+#include "window/core_error_text.h"
 #include "window/dialogs.h"
 #include "window/file_dialog.h"
 #include "window/twips.h"
@@ -239,6 +243,86 @@ class TestWindow : public QObject {
         QCOMPARE(second.filters.size(), 1u);
         QCOMPARE(dialogs.requests[0].kind, FileDialogKind::Open);
         QCOMPARE(dialogs.requests[0].fileName, QString());
+    }
+
+    // The boxes are Japanese: no core error may bring an English sentence into them.
+    void coreErrorsAreDistinctJapaneseSentences() {
+        using tama::BuildError;
+        using tama::FileReadError;
+        using tama::WriteResult;
+        const QRegularExpression english(QStringLiteral("[a-z]"));
+        const auto check = [&](const QString& family, const QList<QString>& texts, int kinds) {
+            QCOMPARE(QSet<QString>(texts.begin(), texts.end()).size(), kinds);
+            for (const QString& text : texts) {
+                QVERIFY2(text.endsWith(u'。'), qPrintable(family + u' ' + text));
+                QVERIFY2(!english.match(text).hasMatch(), qPrintable(family + u' ' + text));
+            }
+        };
+
+        QList<QString> texts;
+        for (const auto kind :
+             {BuildError::Kind::NoGroups, BuildError::Kind::EmptyReading, BuildError::Kind::NoSlot,
+              BuildError::Kind::NoWords, BuildError::Kind::TooManyWords,
+              BuildError::Kind::RecordTooLong, BuildError::Kind::BodyTooLarge,
+              BuildError::Kind::NulCharacter, BuildError::Kind::OutOfSlotOrder}) {
+            texts << BuildErrorText(BuildError{kind, u"あ", 300});
+        }
+        check(QStringLiteral("build"), texts, 9);
+
+        texts.clear();
+        for (const auto failure :
+             {WriteResult::Failure::CreateTemporary, WriteResult::Failure::Write,
+              WriteResult::Failure::SetPermissions, WriteResult::Failure::Flush,
+              WriteResult::Failure::Close, WriteResult::Failure::Rename,
+              WriteResult::Failure::ReadOnly, WriteResult::Failure::NotRegularFile,
+              WriteResult::Failure::DanglingLink}) {
+            texts << WriteFailureText(WriteResult{WriteResult::Status::Failed, failure, 0});
+        }
+        check(QStringLiteral("write"), texts, 9);
+
+        texts.clear();
+        for (const auto kind :
+             {FileReadError::Kind::Open, FileReadError::Kind::Folder, FileReadError::Kind::Read}) {
+            texts << FileReadErrorText(FileReadError{kind, 0});
+        }
+        check(QStringLiteral("read"), texts, 3);
+    }
+
+    void coreErrorTextsGiveTheNumbersAndTheSystemsWords_data() {
+        using tama::BuildError;
+        using tama::FileReadError;
+        using tama::WriteResult;
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("too many words")
+            << BuildErrorText(BuildError{BuildError::Kind::TooManyWords, u"あ", 256})
+            << QStringLiteral("1つの読みの語句数 256 が上限の 255 を超えています。");
+        QTest::newRow("long record")
+            << BuildErrorText(BuildError{BuildError::Kind::RecordTooLong, u"あ", 80007})
+            << QStringLiteral("1つの読みのﾃﾞｰﾀ 80007 ﾊﾞｲﾄが上限の 65534 ﾊﾞｲﾄを超えています。");
+        QTest::newRow("large body")
+            << BuildErrorText(BuildError{BuildError::Kind::BodyTooLarge, u"あ", 2000001})
+            << QStringLiteral("辞書のﾃﾞｰﾀ 2000001 ﾊﾞｲﾄが上限の 2000000 ﾊﾞｲﾄを超えています。");
+        QTest::newRow("disk full")
+            << WriteFailureText(
+                   WriteResult{WriteResult::Status::Failed, WriteResult::Failure::Write, ENOSPC})
+            << QStringLiteral("ﾌｧｲﾙに書き込めません（") + SystemErrorText(ENOSPC) +
+                   QStringLiteral("）。");
+        QTest::newRow("read-only, the writer's own finding")
+            << WriteFailureText(
+                   WriteResult{WriteResult::Status::Failed, WriteResult::Failure::ReadOnly, 0})
+            << QStringLiteral("ﾌｧｲﾙが読み取り専用のため置き換えられません。");
+        QTest::newRow("missing file")
+            << FileReadErrorText(FileReadError{FileReadError::Kind::Open, ENOENT})
+            << QStringLiteral("ﾌｧｲﾙを開けません（") + SystemErrorText(ENOENT) +
+                   QStringLiteral("）。");
+    }
+    void coreErrorTextsGiveTheNumbersAndTheSystemsWords() {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(text, expected);
+        QVERIFY(!SystemErrorText(ENOSPC).isEmpty());
+        QVERIFY(SystemErrorText(ENOSPC) != SystemErrorText(ENOENT));
     }
 
     void versionComesFromTheProject() {

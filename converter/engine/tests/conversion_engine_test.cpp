@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 
-#include "testing/text_fixtures.h"
 #include "core/unicode_text.h"
+#include "testing/text_fixtures.h"
 
 namespace tama {
 namespace {
@@ -17,12 +18,15 @@ using tama::testing::WorkingFolder;
 using Result = ConversionOutcome::Result;
 using Events = std::vector<std::string>;
 
+const char* const kReadKinds[] = {"open", "folder", "read"};
+
 // Records every report as a short text; answers the stop question through stopWhen.
 class RecordingReport : public ConversionReport {
   public:
     void FileStarted(const std::string& fileName) override { Add("file " + fileName); }
-    void FileUnreadable(const std::string& fileName, const std::string& description) override {
-        Add("unreadable " + fileName + ": " + description);
+    void FileUnreadable(const std::string& fileName, const FileReadError& error) override {
+        Add("unreadable " + fileName + ": " + kReadKinds[static_cast<int>(error.kind)] + " errno " +
+            std::to_string(error.errorNumber));
     }
     void LineTaken(std::u16string_view reading, std::u16string_view word) override {
         Add("line " + ToUtf8(reading) + " " + ToUtf8(word));
@@ -41,11 +45,13 @@ class RecordingReport : public ConversionReport {
         Add("built " + std::to_string(number) + "/" + std::to_string(readings));
     }
     void TableRefused(const BuildError& error) override {
-        Add("refused " + DescribeBuildError(error));
+        refusal = error;
+        Add("refused " + ToUtf8(error.reading));
     }
     void WritingStarted() override { Add("writing"); }
-    void WriteFailed(const std::string& path, const std::string& error) override {
-        Add("write failed " + path + ": " + error);
+    void WriteFailed(const std::string& path, const WriteResult& result) override {
+        writeFailure = result;
+        Add("write failed " + path);
     }
     void Yield() override { ++yields; }
     bool StopRequested() override { return stopWhen && stopWhen(events); }
@@ -63,6 +69,8 @@ class RecordingReport : public ConversionReport {
 
     Events events;
     std::vector<LineProblem> problems;
+    BuildError refusal{};
+    WriteResult writeFailure{};
     long yields = 0;
     std::function<bool(const Events&)> stopWhen;
 
@@ -170,7 +178,7 @@ TEST(ConvertDictionaries, ReportsAnUnreadableFileAndConvertsTheOthers) {
     EXPECT_EQ(outcome.result, Result::Written);
     EXPECT_EQ(outcome.unreadableFiles, 1);
     EXPECT_EQ(report.events[0], "file gone.u");
-    EXPECT_EQ(report.events[1], "unreadable gone.u: No such file or directory");
+    EXPECT_EQ(report.events[1], "unreadable gone.u: open errno " + std::to_string(ENOENT));
     EXPECT_EQ(report.events[2], "file b.u");
     EXPECT_EQ(ReadFile("TAMA.DIC"), DictionaryFileBytes({{u"あ", {u"愛"}}}));
 }
@@ -245,10 +253,9 @@ TEST(ConvertDictionaries, RefusesATableBeyondTheFormatAndWritesNothing) {
     RecordingReport report;
     EXPECT_EQ(ConvertDictionaries({"a.u"}, report).result, Result::Refused);
     ASSERT_FALSE(report.events.empty());
-    EXPECT_EQ(report.events.back().rfind(
-                  "refused the record of the reading \"あ\" is 80007 bytes long", 0),
-              0u)
-        << report.events.back();
+    EXPECT_EQ(report.events.back(), "refused あ");
+    EXPECT_EQ(report.refusal.kind, BuildError::Kind::RecordTooLong);
+    EXPECT_EQ(report.refusal.value, 80007u);
     EXPECT_FALSE(std::filesystem::exists("TAMA.DIC"));
 }
 
@@ -257,8 +264,9 @@ TEST(ConvertDictionaries, ReportsAFailedWrite) {
     folder.Write("a.u", u"あ 愛\n");
     RecordingReport report;
     EXPECT_EQ(ConvertDictionaries({"a.u"}, report, "missing/TAMA.DIC").result, Result::WriteFailed);
-    EXPECT_EQ(report.events.back().rfind("write failed missing/TAMA.DIC: ", 0), 0u)
-        << report.events.back();
+    EXPECT_EQ(report.events.back(), "write failed missing/TAMA.DIC");
+    EXPECT_EQ(report.writeFailure.failure, WriteResult::Failure::CreateTemporary);
+    EXPECT_EQ(report.writeFailure.errorNumber, ENOENT);
 }
 
 }  // namespace

@@ -150,10 +150,14 @@ TEST(LoadTextDictionary, ReadsAWholeFileOrSaysWhyNot) {
 
     const TextDictionary missing = LoadTextDictionary("missing.u");
     EXPECT_FALSE(missing.loaded);
-    EXPECT_EQ(missing.error, "No such file or directory");
+    EXPECT_EQ(missing.error.kind, FileReadError::Kind::Open);
+    EXPECT_EQ(missing.error.errorNumber, ENOENT);
 
     std::filesystem::create_directory("folder.u");
-    EXPECT_FALSE(LoadTextDictionary("folder.u").loaded);
+    const TextDictionary folderRead = LoadTextDictionary("folder.u");
+    EXPECT_FALSE(folderRead.loaded);
+    EXPECT_EQ(folderRead.error.kind, FileReadError::Kind::Folder);
+    EXPECT_EQ(folderRead.error.errorNumber, EISDIR);
 }
 
 }  // namespace

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "converter/window/form1.h"
-#include "testing/text_fixtures.h"
 #include "core/dictionary_file.h"
 #include "testing/scripted_dialogs.h"
+#include "testing/text_fixtures.h"
 #include "window/dialogs.h"
 #include "window/twips.h"
 
@@ -469,8 +469,9 @@ class TestForm1 : public QObject {
 
         QCOMPARE(dialogs_.messages.size(), 1u);
         const Message& message = dialogs_.messages.front();
-        const QRegularExpression pieces(QStringLiteral(
-            "\\Aﾌｧｲﾙ名 = gone\\.u\\rｴﾗｰ情報 = [^\\r]+\\rこのファイルは処理されません。\\z"));
+        const QRegularExpression pieces(
+            QStringLiteral("\\Aﾌｧｲﾙ名 = gone\\.u\\rｴﾗｰ情報 = ﾌｧｲﾙを開けません（[^\\r]+）。\\r"
+                           "このファイルは処理されません。\\z"));
         QVERIFY2(pieces.match(message.text).hasMatch(), qPrintable(message.text));
         QCOMPARE(message.title, QStringLiteral("ｴﾗｰ発生"));
         QCOMPARE(message.icon, MessageIcon::Critical);
@@ -484,13 +485,14 @@ class TestForm1 : public QObject {
 
     void problemsAreToldOnceAtTheEnd_data() {
         QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<bool>("dictionaryIsAFolder");
+        QTest::addColumn<QString>("oldDictionary");  // what stands at TAMA.DIC before the run
         QTest::addColumn<MessageIcon>("icon");
         QTest::addColumn<QStringList>("says");
         QTest::addColumn<bool>("written");
 
         QTest::newRow("lines without a slot")
-            << EucJp("あい 愛\n漢字 かんじ\nカナ 仮名\nかき 柿\n") << false << MessageIcon::Warning
+            << EucJp("あい 愛\n漢字 かんじ\nカナ 仮名\nかき 柿\n") << QString()
+            << MessageIcon::Warning
             << QStringList{"読みの先頭の文字が辞書に登録できない行 = 2 行\r場所 = a.u:2, a.u:3\r",
                            "TAMA.DIC は書き出されました。"}
             << true;
@@ -498,19 +500,19 @@ class TestForm1 : public QObject {
         QString sevenLines;
         for (int i = 0; i < 7; ++i) sevenLines += QStringLiteral("漢字 x\n");
         QTest::newRow("first five places, nothing to write")
-            << EucJp(sevenLines) << false << MessageIcon::Warning
+            << EucJp(sevenLines) << QString() << MessageIcon::Warning
             << QStringList{"= 7 行\r場所 = a.u:1, a.u:2, a.u:3, a.u:4, a.u:5 ほか 2 件\r",
                            "登録できる行がないため、TAMA.DIC は書き出されていません。"}
             << false;
 
         QTest::newRow("character without a code page 932 form")
-            << QByteArray("\xA4\xA2\xA4\xA4 \xFF\n") << false << MessageIcon::Warning
+            << QByteArray("\xA4\xA2\xA4\xA4 \xFF\n") << QString() << MessageIcon::Warning
             << QStringList{"辞書に保存できない文字 = 1 箇所\r場所 = a.u:1\r"} << true;
 
         QString manyWords;
         for (int i = 0; i < 102; ++i) manyWords += QStringLiteral("あい 語%1\n").arg(i);
         QTest::newRow("a 102nd word")
-            << EucJp(manyWords) << false << MessageIcon::Warning
+            << EucJp(manyWords) << QString() << MessageIcon::Warning
             << QStringList{"登録されない語句 = 1 語\r場所 = a.u:102\r"} << true;
 
         QString longRecord;
@@ -519,24 +521,38 @@ class TestForm1 : public QObject {
             longRecord += QStringLiteral("あい ") + longWord + QString::number(i) + u'\n';
         longRecord += QStringLiteral("いぬ 犬\n");
         QTest::newRow("table beyond the format")
-            << EucJp(longRecord) << false << MessageIcon::Critical
+            << EucJp(longRecord) << QString() << MessageIcon::Critical
             << QStringList{"TAMA.DIC の形式に収まらないため、書き出されません。\rｴﾗｰ情報 = ",
                            "\r読み = あい"}
             << false;
 
-        QTest::newRow("failed write")
-            << EucJp("あい 愛\n") << true << MessageIcon::Critical
-            << QStringList{"TAMA.DIC を書き出せませんでした。\rﾌｧｲﾙ名 = TAMA.DIC\rｴﾗｰ情報 = "}
+        QTest::newRow("a folder where TAMA.DIC goes")
+            << EucJp("あい 愛\n") << QStringLiteral("folder") << MessageIcon::Critical
+            << QStringList{"TAMA.DIC を書き出せませんでした。\rﾌｧｲﾙ名 = TAMA.DIC\rｴﾗｰ情報 = "
+                           "通常のﾌｧｲﾙではないため置き換えられません。\r"
+                           "元のﾌｧｲﾙは変更されていません。"}
+            << false;
+
+        QTest::newRow("read-only dictionary")
+            << EucJp("あい 愛\n") << QStringLiteral("read-only") << MessageIcon::Critical
+            << QStringList{"TAMA.DIC を書き出せませんでした。\rﾌｧｲﾙ名 = TAMA.DIC\rｴﾗｰ情報 = "
+                           "ﾌｧｲﾙが読み取り専用のため置き換えられません",
+                           "\r元のﾌｧｲﾙは変更されていません。"}
             << false;
     }
     void problemsAreToldOnceAtTheEnd() {
         QFETCH(QByteArray, text);
-        QFETCH(bool, dictionaryIsAFolder);
+        QFETCH(QString, oldDictionary);
         QFETCH(MessageIcon, icon);
         QFETCH(QStringList, says);
         QFETCH(bool, written);
         WriteFile("a.u", text);
-        if (dictionaryIsAFolder) QVERIFY(QDir().mkdir("TAMA.DIC"));
+        const QByteArray old("the dictionary the user had");
+        if (oldDictionary == u"folder") QVERIFY(QDir().mkdir("TAMA.DIC"));
+        if (oldDictionary == u"read-only") {
+            WriteFile("TAMA.DIC", old);
+            QVERIFY(QFile::setPermissions("TAMA.DIC", QFile::ReadOwner | QFile::ReadGroup));
+        }
         OpenForm();
         ClickItem(File1(), "a.u");
 
@@ -553,7 +569,8 @@ class TestForm1 : public QObject {
         }
         QVERIFY(idleAtMessage);
         VerifyIdle();
-        QCOMPARE(QFileInfo("TAMA.DIC").isFile(), written);
+        QCOMPARE(QFileInfo("TAMA.DIC").isFile() && ReadFile("TAMA.DIC") != old, written);
+        if (oldDictionary == u"read-only") QCOMPARE(ReadFile("TAMA.DIC"), old);
     }
 };
 

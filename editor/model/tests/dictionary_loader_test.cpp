@@ -351,10 +351,11 @@ std::size_t AddressSpaceInUse() {
     return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
-// Loads many.dic with an address space that leaves room for the result and the file but not
-// for the list's fixed capacity as well; exits 7 when that is reported as running out of memory.
+// Loads many.dic with an address space that leaves room for the file and its reading but not
+// for the list's fixed capacity and texts as well; exits 7 when that is reported as running
+// out of memory.
 [[noreturn]] void LoadWithLittleMemory() {
-    const std::size_t room = AddressSpaceInUse() + std::size_t{20} * 1024 * 1024;
+    const std::size_t room = AddressSpaceInUse() + std::size_t{6} * 1024 * 1024;
     const rlimit limit{room, room};
     ::setrlimit(RLIMIT_AS, &limit);
     RecordingReport report;

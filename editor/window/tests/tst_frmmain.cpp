@@ -41,6 +41,10 @@ QByteArray Bytes(const tama::testing::Bytes& bytes) {
                       static_cast<qsizetype>(bytes.size()));
 }
 
+QString ToQ(std::u16string_view text) {
+    return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+}
+
 QByteArray ReadAll(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
@@ -385,7 +389,7 @@ class TestFrmMain : public QObject {
             for (const QKeySequence& key : c.keys) QTest::keyClick(Text3(), key[0].key());
             QVERIFY(!Text3()->isVisible());
             QVERIFY(HasFocus(Grid()));
-            QCOMPARE(QString::fromStdU16String(Form().Dictionary().Entry(0).word), c.stored);
+            QCOMPARE(ToQ(Form().Dictionary().Entry(0).word), c.stored);
             QCOMPARE(Cell(1, 1), c.stored);
             QCOMPARE(Form().Dictionary().Saved(), c.saved);
         }
@@ -394,12 +398,12 @@ class TestFrmMain : public QObject {
         DoubleClickCell(2, 1);
         Text3()->clear();
         QTest::keyClick(Text3(), Qt::Key_Return);
-        QCOMPARE(QString::fromStdU16String(Form().Dictionary().Entry(1).word),
+        QCOMPARE(ToQ(Form().Dictionary().Entry(1).word),
                  QStringLiteral("藍"));
         DoubleClickCell(2, 1);
         Text3()->setText(QString(40, QChar(u'a')));
         QTest::keyClick(Text3(), Qt::Key_Return);
-        QCOMPARE(QString::fromStdU16String(Form().Dictionary().Entry(1).word),
+        QCOMPARE(ToQ(Form().Dictionary().Entry(1).word),
                  QString(32, QChar(u'a')));
         QCOMPARE(Cell(2, 1), QString(32, QChar(u'a')));
     }
@@ -673,7 +677,7 @@ class TestFrmMain : public QObject {
         QCOMPARE(ReadAll(Path("FIRST.DIC")), Bytes(tama::testing::DictionaryFileBytes(
                                                  {{u"あ", {u"亜"}}, {u"い", {u"胃"}}})));
         QCOMPARE(Form().Dictionary().EntryCount(), 2);
-        QCOMPARE(QString::fromStdU16String(Form().Dictionary().Entry(0).reading), QStringLiteral("か"));
+        QCOMPARE(ToQ(Form().Dictionary().Entry(0).reading), QStringLiteral("か"));
         QCOMPARE(Form().windowTitle(), QStringLiteral("TAMA辞書エディタ Ver1.0.0 - SECOND.DIC"));
         dialogs_.files = {QString()};
         TriggerMenu("mnuFileOpen");  // the dialog offers the name chosen last

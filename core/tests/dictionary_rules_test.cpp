@@ -1,0 +1,83 @@
+#include "core/dictionary_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tama {
+namespace {
+
+std::vector<std::u16string> InTableOrder(const std::vector<std::u16string>& read) {
+    const std::vector<std::uint32_t> order =
+        SortInTableOrder(static_cast<std::uint32_t>(read.size()),
+                         [&](std::uint32_t i) -> std::u16string_view { return read[i]; });
+    std::vector<std::u16string> sorted;
+    for (const std::uint32_t i : order) sorted.push_back(read[i]);
+    return sorted;
+}
+
+// The table built one reading at a time: each new reading goes before the first reading R
+// it belongs before (only initials compared when either is a symbol), or at the end.
+std::vector<std::u16string> InsertedOneByOne(const std::vector<std::u16string>& read) {
+    std::vector<std::u16string> table;
+    for (const std::u16string& reading : read) {
+        auto place = table.begin();
+        for (; place != table.end(); ++place) {
+            const bool symbols =
+                InitialSlot(*place) == kSymbolSlot || InitialSlot(reading) == kSymbolSlot;
+            if (symbols ? LegacyCode(reading) < LegacyCode(*place) : reading < *place) break;
+        }
+        table.insert(place, reading);
+    }
+    return table;
+}
+
+TEST(TableOrder, PutsSymbolsByTheirInitialFirstThenTheOthersInCodeUnitOrder) {
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> read;
+        std::vector<std::u16string> expected;
+    };
+    const Case cases[] = {
+        {"symbols before kana, whatever their Unicode values",
+         {u"あ", u"！", u"ー", u"ヴ", u"、", u"い"},
+         {u"、", u"！", u"ー", u"あ", u"い", u"ヴ"}},
+        {"one initial keeps the order read, whatever follows it",
+         {u"、ん", u"！", u"、あ", u"、"},
+         {u"、ん", u"、あ", u"、", u"！"}},
+        {"a proper prefix first", {u"あいう", u"あい", u"あ"}, {u"あ", u"あい", u"あいう"}},
+        {"ties in the first four code units",
+         {u"あいうえん", u"あいうえおか", u"あいうえ", u"あいうえお", u"あいうえあ"},
+         {u"あいうえ", u"あいうえあ", u"あいうえお", u"あいうえおか", u"あいうえん"}},
+        {"code units, not sounds", {u"かぎ", u"がき", u"かき"}, {u"かき", u"かぎ", u"がき"}},
+        {"nothing", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(InTableOrder(c.read), c.expected);
+        EXPECT_EQ(InsertedOneByOne(c.read), c.expected);
+    }
+}
+
+TEST(TableOrder, EqualsTheTableBuiltOneReadingAtATime) {
+    // Few characters, so that initials and prefixes tie often.
+    const std::u16string alphabet = u"、！ー・あいかんヴ";
+    std::mt19937 random(20240611);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<std::u16string> read;
+        std::set<std::u16string> seen;
+        const int count = 1 + static_cast<int>(random() % 40);
+        while (static_cast<int>(read.size()) < count) {
+            std::u16string reading(1 + random() % 6, u' ');
+            for (char16_t& c : reading) c = alphabet[random() % alphabet.size()];
+            if (seen.insert(reading).second) read.push_back(reading);
+        }
+        ASSERT_EQ(InTableOrder(read), InsertedOneByOne(read)) << "round " << round;
+    }
+}
+
+}  // namespace
+}  // namespace tama

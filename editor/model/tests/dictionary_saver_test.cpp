@@ -1,0 +1,177 @@
+#include "editor/model/dictionary_saver.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tama::editor {
+namespace {
+
+// A list as a loader leaves it: the entries each slot of the header holds, slots ascending.
+// The slots need not be those of the readings.
+EditorDictionary Loaded(const std::vector<std::pair<std::int16_t, std::vector<DicEntry>>>& slots) {
+    EntryList entries;
+    SlotTable table{};
+    for (const auto& [slot, slotEntries] : slots) {
+        table[static_cast<std::size_t>(slot)] = {entries.size(),
+                                                 static_cast<std::int16_t>(slotEntries.size())};
+        for (const DicEntry& entry : slotEntries) entries.push_back(entry);
+    }
+    return EditorDictionary(std::move(entries), table);
+}
+
+// Entries of one reading with the words 語1, 語2, ...
+std::vector<DicEntry> Words(const std::u16string& reading, int count) {
+    std::vector<DicEntry> entries;
+    for (int i = 1; i <= count; ++i) {
+        const std::string number = std::to_string(i);
+        entries.push_back({reading, u"語" + std::u16string(number.begin(), number.end())});
+    }
+    return entries;
+}
+
+std::vector<DicEntry> Concat(std::vector<std::vector<DicEntry>> parts) {
+    std::vector<DicEntry> all;
+    for (auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+using Progress = std::vector<std::pair<std::int32_t, std::int32_t>>;
+
+Progress ProgressOf(const EditorDictionary& dictionary, BuildResult* result = nullptr) {
+    Progress calls;
+    BuildResult built = BuildDictionaryForSave(
+        dictionary,
+        [&](std::int32_t taken, std::int32_t count) { calls.emplace_back(taken, count); });
+    if (result != nullptr) *result = std::move(built);
+    return calls;
+}
+
+TEST(FormReadingGroups, MakesOneGroupPerRunOfEqualReadingsWithItsWordsInListOrder) {
+    EditorDictionary added;
+    added.AddEntry(u"かい", u"貝");
+    added.AddEntry(u"あい", u"愛");
+    added.AddEntry(u"あい", u"藍");  // goes in front of 愛
+    added.AddEntry(u"、", u"，");
+    EXPECT_EQ(FormReadingGroups(added),
+              (std::vector<ReadingGroup>{
+                  {u"、", {u"，"}}, {u"あい", {u"藍", u"愛"}}, {u"かい", {u"貝"}}}));
+
+    // A reading in two runs of its slot gives two groups, and so two records.
+    const EditorDictionary twoRuns =
+        Loaded({{2, {{u"あい", u"愛"}, {u"あい", u"哀"}, {u"あう", u"会"}, {u"あい", u"藍"}}}});
+    const std::vector<ReadingGroup> expected = {
+        {u"あい", {u"愛", u"哀"}}, {u"あう", {u"会"}}, {u"あい", {u"藍"}}};
+    EXPECT_EQ(FormReadingGroups(twoRuns), expected);
+    const BuildResult built = BuildDictionaryForSave(twoRuns, nullptr);
+    ASSERT_EQ(built.status, BuildResult::Status::Built);
+    EXPECT_EQ(built.dictionary.body, BuildDictionary(expected, nullptr).dictionary.body);
+
+    EXPECT_TRUE(FormReadingGroups(EditorDictionary()).empty());
+}
+
+TEST(FormReadingGroups, OrdersGroupsOutOfSlotOrderStablyBySlot) {
+    // A header that filed か and あい under slot 2, and い and あ under slot 11.
+    const EditorDictionary loaded = Loaded({
+        {2, {{u"か", u"蚊"}, {u"あい", u"愛"}}},
+        {11, {{u"い", u"胃"}, {u"い", u"井"}, {u"あ", u"亜"}}},
+        {84, {{u"ヴ", u"ヴ"}}},
+    });
+    // あい stays before あ, as in the list, though あ is smaller in code-unit order.
+    const std::vector<ReadingGroup> expected = {{u"あい", {u"愛"}},
+                                                {u"あ", {u"亜"}},
+                                                {u"い", {u"胃", u"井"}},
+                                                {u"か", {u"蚊"}},
+                                                {u"ヴ", {u"ヴ"}}};
+    EXPECT_EQ(FormReadingGroups(loaded), expected);
+
+    const BuildResult built = BuildDictionaryForSave(loaded, nullptr);
+    ASSERT_EQ(built.status, BuildResult::Status::Built);
+    const BuildResult direct = BuildDictionary(expected, nullptr);
+    EXPECT_EQ(built.dictionary.header.offsets, direct.dictionary.header.offsets);
+    EXPECT_EQ(built.dictionary.body, direct.dictionary.body);
+
+    // Many groups of one slot behind a later slot's keep their list order, whatever their
+    // code-unit order.
+    std::vector<DicEntry> slot2;
+    std::vector<ReadingGroup> slot2Groups;
+    for (int i = 0; i < 40; ++i) {
+        const std::u16string reading{u'あ', static_cast<char16_t>(u'ん' - i % 7),
+                                     static_cast<char16_t>(u'ぁ' + i)};
+        slot2.push_back({reading, u"語"});
+        slot2Groups.push_back({reading, {u"語"}});
+    }
+    slot2.insert(slot2.begin(), {u"か", u"蚊"});
+    slot2Groups.push_back({u"か", {u"蚊"}});
+    EXPECT_EQ(FormReadingGroups(Loaded({{2, slot2}})), slot2Groups);
+}
+
+TEST(BuildDictionaryForSave, RefusesWhatTheFormatCannotHoldNamingTheReading) {
+    using Kind = BuildError::Kind;
+    struct Case {
+        const char* name;
+        EditorDictionary dictionary;
+        Kind kind;
+        std::u16string reading;
+    };
+    Case cases[] = {
+        {"256 words of one reading", Loaded({{2, Words(u"あ", 256)}}), Kind::TooManyWords, u"あ"},
+        {"a reading without a slot, first in the list",
+         Loaded({{2, {{u"カナ", u"仮名"}, {u"あ", u"愛"}}}, {11, {{u"漢字", u"字"}}}}),
+         Kind::NoSlot, u"カナ"},
+        {"a reading without a slot, amid others",
+         Loaded({{2, {{u"あ", u"愛"}, {u"abc", u"x"}, {u"い", u"胃"}}}}), Kind::NoSlot, u"abc"},
+        {"an empty reading", Loaded({{2, {{u"", u"空"}, {u"あ", u"愛"}}}}), Kind::EmptyReading,
+         u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BuildResult result = BuildDictionaryForSave(c.dictionary, nullptr);
+        ASSERT_EQ(result.status, BuildResult::Status::Refused);
+        EXPECT_EQ(result.error.kind, c.kind);
+        EXPECT_EQ(result.error.reading, c.reading);
+        EXPECT_TRUE(result.dictionary.body.empty());
+    }
+    // 255 words are one record.
+    EXPECT_EQ(BuildDictionaryForSave(Loaded({{2, Words(u"あ", 255)}}), nullptr).status,
+              BuildResult::Status::Built);
+}
+
+TEST(BuildDictionaryForSave, ReportsTakenAtEachMultipleOf300ReachedAfterAGroup) {
+    // Groups of 250, 50, 100, 200, 255, 44 and 2 entries: taken 250, 300, 400, 600, 855, 899,
+    // 901. The last group steps over 900.
+    const EditorDictionary steps =
+        Loaded({{2, Concat({Words(u"あ", 250), Words(u"あい", 50), Words(u"あう", 100),
+                            Words(u"あえ", 200), Words(u"あお", 255), Words(u"あか", 44),
+                            Words(u"あき", 2)})}});
+    BuildResult result;
+    EXPECT_EQ(ProgressOf(steps, &result), (Progress{{300, 901}, {600, 901}}));
+    EXPECT_EQ(result.status, BuildResult::Status::Built);
+
+    // Groups that step over every multiple show nothing.
+    EXPECT_EQ(ProgressOf(Loaded({{2, Concat({Words(u"あ", 200), Words(u"い", 200)})}})),
+              Progress{});
+
+    // N entries with N different readings: 300, 600, ...
+    std::vector<DicEntry> different;
+    for (int i = 0; i < 1000; ++i) {
+        different.push_back({std::u16string{u'あ', static_cast<char16_t>(u'ぁ' + i / 83),
+                                            static_cast<char16_t>(u'ぁ' + i % 83)},
+                             u"語"});
+    }
+    EXPECT_EQ(ProgressOf(Loaded({{2, different}}), &result),
+              (Progress{{300, 1000}, {600, 1000}, {900, 1000}}));
+    EXPECT_EQ(result.status, BuildResult::Status::Built);
+}
+
+TEST(ShowsWriteProgress, AtIndex0AndEvery3000th) {
+    for (const auto& [index, shown] : std::vector<std::pair<std::int32_t, bool>>{
+             {0, true}, {1, false}, {2999, false}, {3000, true}, {3001, false}, {6000, true}}) {
+        EXPECT_EQ(ShowsWriteProgress(index), shown) << index;
+    }
+}
+
+}  // namespace
+}  // namespace tama::editor

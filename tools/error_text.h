@@ -1,0 +1,21 @@
+#pragma once
+
+// The English wording of the core's errors, as tamadic prints them.
+
+#include <string>
+
+#include "core/dictionary_file.h"
+#include "core/file_read_error.h"
+
+namespace tama::tool {
+
+// Why the groups cannot be put into the format, naming the reading and the limit.
+std::string BuildErrorText(const BuildError& error);
+
+// The failed step, the path and the system's words: "cannot write OUT: No space left on device".
+std::string WriteFailureText(const WriteResult& result, const std::string& path);
+
+// The system's words for why a file cannot be read: "No such file or directory".
+std::string FileReadErrorText(const FileReadError& error);
+
+}  // namespace tama::tool

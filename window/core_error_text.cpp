@@ -1,0 +1,106 @@
+#include "window/core_error_text.h"
+
+#include <cstring>
+
+namespace tama::window {
+
+namespace {
+
+// A sentence without its full stop, with the system's words in parentheses when there are
+// any, then the full stop.
+QString WithSystemText(const QString& sentence, int errorNumber) {
+    if (errorNumber == 0) return sentence + u'。';
+    return sentence + u'（' + SystemErrorText(errorNumber) + QStringLiteral("）。");
+}
+
+}  // namespace
+
+QString SystemErrorText(int errorNumber) {
+    return QString::fromLocal8Bit(std::strerror(errorNumber));
+}
+
+QString BuildErrorText(const BuildError& error) {
+    switch (error.kind) {
+        case BuildError::Kind::NoGroups:
+            return QStringLiteral("登録する読みがありません。");
+        case BuildError::Kind::EmptyReading:
+            return QStringLiteral("空の読みがあります。");
+        case BuildError::Kind::NoSlot:
+            return QStringLiteral("読みの先頭の文字が辞書に登録できません。");
+        case BuildError::Kind::NoWords:
+            return QStringLiteral("語句のない読みがあります。");
+        case BuildError::Kind::TooManyWords:
+            return QStringLiteral("1つの読みの語句数 %1 が上限の %2 を超えています。")
+                .arg(error.value)
+                .arg(kMaxWordsPerRecord);
+        case BuildError::Kind::RecordTooLong:
+            return QStringLiteral("1つの読みのﾃﾞｰﾀ %1 ﾊﾞｲﾄが上限の %2 ﾊﾞｲﾄを超えています。")
+                .arg(error.value)
+                .arg(kMaxRecordLength);
+        case BuildError::Kind::BodyTooLarge:
+            return QStringLiteral("辞書のﾃﾞｰﾀ %1 ﾊﾞｲﾄが上限の %2 ﾊﾞｲﾄを超えています。")
+                .arg(error.value)
+                .arg(kMaxRecordBytes);
+        case BuildError::Kind::NulCharacter:
+            return QStringLiteral("読みか語句に NUL 文字が含まれています。");
+        case BuildError::Kind::OutOfSlotOrder:
+            return QStringLiteral("読みが先頭の文字の順に並んでいません。");
+    }
+    return QStringLiteral("辞書を構築できません。");
+}
+
+QString WriteFailureText(const WriteResult& result) {
+    using Failure = WriteResult::Failure;
+    QString sentence;
+    switch (result.failure) {
+        case Failure::CreateTemporary:
+            sentence = QStringLiteral("書き出し用の一時ﾌｧｲﾙを作成できません");
+            break;
+        case Failure::Write:
+            sentence = QStringLiteral("ﾌｧｲﾙに書き込めません");
+            break;
+        case Failure::SetPermissions:
+            sentence = QStringLiteral("ﾌｧｲﾙのｱｸｾｽ権を設定できません");
+            break;
+        case Failure::Flush:
+            sentence = QStringLiteral("ﾌｧｲﾙをﾃﾞｨｽｸに書き込めません");
+            break;
+        case Failure::Close:
+            sentence = QStringLiteral("ﾌｧｲﾙを閉じられません");
+            break;
+        case Failure::Rename:
+            sentence = QStringLiteral("元のﾌｧｲﾙを新しいﾌｧｲﾙで置き換えられません");
+            break;
+        case Failure::ReadOnly:
+            sentence = QStringLiteral("ﾌｧｲﾙが読み取り専用のため置き換えられません");
+            break;
+        case Failure::NotRegularFile:
+            sentence = QStringLiteral("通常のﾌｧｲﾙではないため置き換えられません");
+            break;
+        case Failure::DanglingLink:
+            sentence = QStringLiteral("ｼﾝﾎﾞﾘｯｸﾘﾝｸの先のﾌｧｲﾙがありません");
+            break;
+        case Failure::None:
+            sentence = QStringLiteral("ﾌｧｲﾙを書き出せません");
+            break;
+    }
+    return WithSystemText(sentence, result.errorNumber);
+}
+
+QString FileReadErrorText(const FileReadError& error) {
+    QString sentence;
+    switch (error.kind) {
+        case FileReadError::Kind::Open:
+            sentence = QStringLiteral("ﾌｧｲﾙを開けません");
+            break;
+        case FileReadError::Kind::Folder:
+            sentence = QStringLiteral("ﾌｧｲﾙではなくﾌｫﾙﾀﾞです");
+            break;
+        case FileReadError::Kind::Read:
+            sentence = QStringLiteral("ﾌｧｲﾙを読み込めません");
+            break;
+    }
+    return WithSystemText(sentence, error.errorNumber);
+}
+
+}  // namespace tama::window
