@@ -107,7 +107,8 @@ Dump DumpDictionary(std::span<const std::uint8_t> fileBytes, const DictionaryRea
             }
         }
         for (int w = 0; w < record.count; ++w) {
-            const BodyRange range = reading.words[static_cast<std::size_t>(record.firstWord + w)];
+            const BodyRange range = reading.words[static_cast<std::size_t>(record.firstWord) +
+                                                  static_cast<std::size_t>(w)];
             const std::u16string word = FromLegacyBytes(BodyBytes(fileBytes, range));
             const char16_t separator = word.find(u'\t') == std::u16string::npos ? u'\t' : u' ';
             if (!SplitsBack(readingText, word, separator)) {

@@ -305,7 +305,7 @@ std::optional<tama::DictionaryFileRead> ReadFileOrSay(const std::string& path) {
             std::fprintf(stderr,
                          "tamadic: %s is too large to be a dictionary: %lld bytes, at most %lld\n",
                          path.c_str(), static_cast<long long>(file.fileSize),
-                         static_cast<long long>(tama::kHeaderBytes + tama::kMaxReadBodyBytes));
+                         static_cast<long long>(tama::kHeaderBytes) + tama::kMaxReadBodyBytes);
             break;
     }
     return std::nullopt;

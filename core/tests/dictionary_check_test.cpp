@@ -78,8 +78,8 @@ Bytes FileOf(const std::map<int, std::int32_t>& entries, const Bytes& body) {
 }
 
 void SetEntry(Bytes& file, int slot, std::int32_t value) {
-    for (int b = 0; b < 4; ++b)
-        file[static_cast<std::size_t>(4 * slot + b)] =
+    for (std::size_t b = 0; b < 4; ++b)
+        file[4 * static_cast<std::size_t>(slot) + b] =
             static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * b));
 }
 

@@ -244,8 +244,9 @@ TEST(TamadicDump, WarnsOfWhatItsLinesCannotCarry) {
 TEST(TamadicDump, RefusesFilesTheEditorWouldRefuse) {
     const WorkingFolder folder("tama-tool-dump-refuse");
     Bytes badHeader = DictionaryFileBytes(kWorkedExample);
-    badHeader[4 * 9] = 42;  // slot 9: 42, past B = 41
-    badHeader[4 * 9 + 1] = badHeader[4 * 9 + 2] = badHeader[4 * 9 + 3] = 0;
+    // Slot 9's entry, at offset 36: 42, past B = 41.
+    badHeader[36] = 42;
+    badHeader[37] = badHeader[38] = badHeader[39] = 0;
     tama::testing::WriteFile("bad.dic", badHeader);
     tama::testing::WriteFile("short.dic", Bytes(339, 0));
     tama::testing::WriteFile("large.dic", Bytes(340 + 2000001, 0));
@@ -291,7 +292,7 @@ TEST(TamadicCheck, PassesWhatBuildWritesAndNamesEachProblemWithItsOffset) {
     EXPECT_EQ(run.err, "");
 
     Bytes damaged = ReadFile("TAMA.DIC");
-    damaged[4 * 4] = 9;       // slot 4 (い) starts where slot 2 (あ) does
+    damaged[16] = 9;          // slot 4 (い) starts where slot 2 (あ) does
     damaged[349] = 0x0D;      // あ's length field: 13 for 12
     damaged.push_back(0x2A);  // a byte after the terminator
     tama::testing::WriteFile("damaged.dic", damaged);
