@@ -4,7 +4,8 @@
 // body's size, records are parsed by their strings and counts (their length fields only tell
 // the end mark), and records are filed under slots by the header's offsets, not by their
 // readings. Positions past the data read as zero bytes, so a string always ends by the end of
-// the data. tamadic's dump and check stand on the same reading.
+// the data. tamadic's dump stands on the same reading; its check is the strict one of
+// core/dictionary_check.h.
 
 #include <array>
 #include <cstdint>

@@ -1,18 +1,25 @@
-// tamadic: the command-line tool on the converter's engine and the dictionary writer.
+// tamadic: the command-line tool on the converter's engine, the dictionary writer and the
+// editor's reader.
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "converter/engine/conversion_engine.h"
+#include "core/dictionary_check.h"
+#include "core/dictionary_reader.h"
 #include "core/unicode_text.h"
 #include "tools/error_text.h"
+#include "tools/dictionary_dump.h"
+#include "tools/problem_wording.h"
 
 namespace {
 
@@ -20,20 +27,29 @@ constexpr int kWritten = 0;
 constexpr int kNothingToWrite = 1;
 constexpr int kError = 2;
 constexpr int kInterrupted = 130;
+constexpr int kValid = 0;
+constexpr int kInvalid = 1;
 
 constexpr char kUsage[] =
     "Usage: tamadic build [-o OUT] FILE...\n"
+    "       tamadic dump [--encoding euc-jp|utf-8] FILE.DIC\n"
+    "       tamadic check FILE.DIC\n"
     "       tamadic --help\n";
 
 constexpr char kHelp[] =
     "Usage: tamadic build [-o OUT] FILE...\n"
+    "       tamadic dump [--encoding euc-jp|utf-8] FILE.DIC\n"
+    "       tamadic check FILE.DIC\n"
     "\n"
-    "tamadic builds the binary dictionary of the TAMA input method from text dictionaries.\n"
+    "tamadic builds the binary dictionary of the TAMA input method from text dictionaries,\n"
+    "and turns a binary dictionary back into text or checks it.\n"
     "\n"
     "Commands:\n"
     "  build [-o OUT] FILE...   convert the text dictionaries FILE... into OUT\n"
+    "  dump FILE.DIC            print the entries of FILE.DIC as a text dictionary\n"
+    "  check FILE.DIC           check that FILE.DIC is laid out as tamadic build writes it\n"
     "\n"
-    "Run 'tamadic build --help' for the details.\n";
+    "Run 'tamadic COMMAND --help' for the details.\n";
 
 constexpr char kBuildHelp[] =
     "Usage: tamadic build [-o OUT] FILE...\n"
@@ -59,6 +75,45 @@ constexpr char kBuildHelp[] =
     "Exit status: 0 written, 1 nothing to write (no line gave a reading), 2 an error (usage,\n"
     "an unreadable file, a dictionary beyond the format's limits, a failed write),\n"
     "130 interrupted (nothing written).\n";
+
+constexpr char kDumpHelp[] =
+    "Usage: tamadic dump [--encoding euc-jp|utf-8] FILE.DIC\n"
+    "\n"
+    "Prints the entries of the binary dictionary FILE.DIC on standard output, one line per\n"
+    "entry in file order: the reading, a tab and the word. When the word holds a tab, a blank\n"
+    "separates instead, so that every line splits back into the same reading and word, and\n"
+    "'tamadic build' of the output gives the same file again when tamadic build wrote it.\n"
+    "The file is read as the editor tamaedit reads it: records are taken by their texts and\n"
+    "counts, and a damaged record gives what the editor would show.\n"
+    "\n"
+    "Options:\n"
+    "  -e, --encoding ENC   euc-jp (the default, as text dictionaries are) or utf-8\n"
+    "  -h, --help           show this help\n"
+    "\n"
+    "A character with no EUC-JP form is written as \"?\", and a line that would not split back\n"
+    "(a line break in the reading or the word, a blank or tab in the reading, both in the\n"
+    "word) is written as it is; each is reported on standard error as FILE.DIC:OFFSET: reason,\n"
+    "OFFSET being the file offset of the text.\n"
+    "\n"
+    "Exit status: 0 dumped, 2 an error (usage, an unreadable file, a file the editor would\n"
+    "refuse to open).\n";
+
+constexpr char kCheckHelp[] =
+    "Usage: tamadic check FILE.DIC\n"
+    "\n"
+    "Checks that the binary dictionary FILE.DIC is laid out exactly as tamadic build and the\n"
+    "editor write it: every header entry starts a record, in ascending slot order; every\n"
+    "record is filed by the header under the slot of its reading; each length field matches\n"
+    "its record and no record but the last is longer than 65534 bytes; word counts are 1 to\n"
+    "255; the texts are code page 932; the last record, and no other, carries the end mark\n"
+    "FF FF; the terminator byte 00 follows it and nothing more; the body is at most 2000000\n"
+    "bytes long, as the editor reads it.\n"
+    "\n"
+    "Each problem is printed on standard output as FILE.DIC:OFFSET: problem, OFFSET being\n"
+    "the decimal offset from the start of the file, in file order; a last line sums up.\n"
+    "\n"
+    "Exit status: 0 valid, 1 invalid, 2 an error (usage, a missing file, one that is not a\n"
+    "regular file or is too large to be a dictionary).\n";
 
 volatile std::sig_atomic_t interrupted = 0;
 
@@ -235,6 +290,146 @@ int Build(const std::vector<std::string>& args) {
     return kError;
 }
 
+// Reads a dictionary file for dump and check; on failure says why and returns nothing.
+std::optional<tama::DictionaryFileRead> ReadFileOrSay(const std::string& path) {
+    using Status = tama::DictionaryFileRead::Status;
+    tama::DictionaryFileRead file = tama::ReadDictionaryFileBytes(path);
+    switch (file.status) {
+        case Status::Read:
+            return file;
+        case Status::SystemError:
+            std::fprintf(stderr, "tamadic: cannot read %s: %s\n", path.c_str(),
+                         std::strerror(file.errorNumber));
+            break;
+        case Status::NotRegularFile:
+            std::fprintf(stderr, "tamadic: cannot read %s: it is not a regular file\n",
+                         path.c_str());
+            break;
+        case Status::BodyTooLarge:
+            std::fprintf(stderr,
+                         "tamadic: %s is too large to be a dictionary: %lld bytes, at most %lld\n",
+                         path.c_str(), static_cast<long long>(file.fileSize),
+                         static_cast<long long>(tama::kHeaderBytes) + tama::kMaxReadBodyBytes);
+            break;
+    }
+    return std::nullopt;
+}
+
+// Takes the one file argument of dump and check; -h prints help.
+struct FileCommand {
+    std::string file;
+    std::string encoding = "euc-jp";
+    bool help = false;
+};
+
+std::optional<FileCommand> ParseFileCommand(const std::vector<std::string>& args,
+                                            bool takesEncoding, int& status) {
+    FileCommand command;
+    std::vector<std::string> files;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+            files.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "-h" || arg == "--help") {
+            command.help = true;
+            return command;
+        } else if (takesEncoding && (arg == "-e" || arg == "--encoding")) {
+            if (i + 1 == args.size()) {
+                status = UsageError(arg + " needs an encoding");
+                return std::nullopt;
+            }
+            command.encoding = args[++i];
+        } else if (takesEncoding && arg.rfind("--encoding=", 0) == 0) {
+            command.encoding = arg.substr(11);
+        } else {
+            status = UsageError("unknown option " + arg);
+            return std::nullopt;
+        }
+    }
+    if (command.encoding != "euc-jp" && command.encoding != "utf-8") {
+        status = UsageError("unknown encoding " + command.encoding + " (euc-jp or utf-8)");
+        return std::nullopt;
+    }
+    if (files.size() != 1) {
+        status = UsageError(files.empty() ? "no dictionary file given"
+                                          : "give one dictionary file only");
+        return std::nullopt;
+    }
+    command.file = files[0];
+    return command;
+}
+
+std::string WarningText(const tama::DumpWarning& warning) {
+    if (warning.kind == tama::DumpWarning::Kind::Unencodable) {
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(warning.character));
+        return std::string("the character ") + code + " (" +
+               tama::CodePointToUtf8(warning.character) +
+               ") has no EUC-JP form and is written as \"?\"";
+    }
+    return "the line of the reading \"" + tama::ToUtf8(warning.reading) + "\" and the word \"" +
+           tama::ToUtf8(warning.word) + "\" does not split back into them";
+}
+
+int Dump(const std::vector<std::string>& args) {
+    int status = kError;
+    const std::optional<FileCommand> command = ParseFileCommand(args, true, status);
+    if (!command) return status;
+    if (command->help) {
+        std::fputs(kDumpHelp, stdout);
+        return kWritten;
+    }
+    const std::optional<tama::DictionaryFileRead> file = ReadFileOrSay(command->file);
+    if (!file) return kError;
+    const tama::DictionaryReading reading = tama::ReadDictionary(file->bytes);
+    if (reading.status != tama::DictionaryReading::Status::Read) {
+        std::fprintf(stderr, "tamadic: cannot dump %s: %s; the editor would refuse it too\n",
+                     command->file.c_str(), tama::DescribeReadingFailure(reading).c_str());
+        return kError;
+    }
+    const tama::Dump dump = tama::DumpDictionary(
+        file->bytes, reading,
+        command->encoding == "utf-8" ? tama::DumpEncoding::Utf8 : tama::DumpEncoding::EucJp);
+    for (const tama::DumpWarning& warning : dump.warnings) {
+        std::fprintf(stderr, "%s:%d: %s\n", command->file.c_str(), warning.offset,
+                     WarningText(warning).c_str());
+    }
+    if (std::fwrite(dump.text.data(), 1, dump.text.size(), stdout) != dump.text.size() ||
+        std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "tamadic: cannot write the entries: %s\n", std::strerror(errno));
+        return kError;
+    }
+    return kWritten;
+}
+
+int Check(const std::vector<std::string>& args) {
+    int status = kError;
+    const std::optional<FileCommand> command = ParseFileCommand(args, false, status);
+    if (!command) return status;
+    if (command->help) {
+        std::fputs(kCheckHelp, stdout);
+        return kValid;
+    }
+    const std::optional<tama::DictionaryFileRead> file = ReadFileOrSay(command->file);
+    if (!file) return kError;
+    const tama::DictionaryCheck check = tama::CheckDictionary(file->bytes);
+    for (const tama::DictionaryProblem& problem : check.problems) {
+        std::printf("%s:%d: %s\n", command->file.c_str(), problem.offset,
+                    tama::DescribeDictionaryProblem(problem).c_str());
+    }
+    if (check.valid()) {
+        std::printf("%s: valid, %d records, %d words\n", command->file.c_str(), check.records,
+                    check.words);
+        return kValid;
+    }
+    std::printf("%s: invalid, %zu %s\n", command->file.c_str(), check.problems.size(),
+                check.problems.size() == 1 ? "problem" : "problems");
+    return kInvalid;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -245,5 +440,7 @@ int main(int argc, char** argv) {
         return kWritten;
     }
     if (args[0] == "build") return Build({args.begin() + 1, args.end()});
+    if (args[0] == "dump") return Dump({args.begin() + 1, args.end()});
+    if (args[0] == "check") return Check({args.begin() + 1, args.end()});
     return UsageError("unknown command " + args[0]);
 }

@@ -40,8 +40,8 @@ Bytes FileOf(const std::map<int, std::int32_t>& entries, const Bytes& body) {
 }
 
 void SetHeaderEntry(Bytes& file, int slot, std::int32_t value) {
-    for (int b = 0; b < 4; ++b)
-        file[static_cast<std::size_t>(4 * slot + b)] =
+    for (std::size_t b = 0; b < 4; ++b)
+        file[4 * static_cast<std::size_t>(slot) + b] =
             static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * b));
 }
 
@@ -60,7 +60,8 @@ std::vector<std::string> RecordsOf(const DictionaryReading& reading, const Bytes
                            TextOf(file, record.reading) + ":";
         for (int w = 0; w < record.count; ++w) {
             text += (w == 0 ? " " : ",") +
-                    TextOf(file, reading.words[static_cast<std::size_t>(record.firstWord + w)]);
+                    TextOf(file, reading.words[static_cast<std::size_t>(record.firstWord) +
+                                               static_cast<std::size_t>(w)]);
         }
         if (record.endMark) text += " end mark";
         out.push_back(text);
@@ -75,7 +76,8 @@ std::vector<ReadingGroup> GroupsOf(const DictionaryReading& reading, const Bytes
         ReadingGroup group{FromLegacyBytes(BodyBytes(file, record.reading)), {}};
         for (int w = 0; w < record.count; ++w) {
             group.words.push_back(FromLegacyBytes(
-                BodyBytes(file, reading.words[static_cast<std::size_t>(record.firstWord + w)])));
+                BodyBytes(file, reading.words[static_cast<std::size_t>(record.firstWord) +
+                                              static_cast<std::size_t>(w)])));
         }
         groups.push_back(std::move(group));
     }

@@ -80,7 +80,8 @@ void FillDictionary(std::span<const std::uint8_t> fileBytes, const DictionaryRea
                 Fail(result, Status::ParseFailed, Reason::SlotTooFull);
                 return;
             }
-            const BodyRange word = reading.words[static_cast<std::size_t>(record.firstWord + w)];
+            const BodyRange word = reading.words[static_cast<std::size_t>(record.firstWord) +
+                                                 static_cast<std::size_t>(w)];
             entries.PushBack(readingText, entries.AddLegacyText(BodyBytes(fileBytes, word)));
             ++inSlot;
         }

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <string>
+#include <vector>
 
 #include "core/dictionary_file.h"
 #include "testing/text_fixtures.h"
@@ -171,6 +172,196 @@ TEST(Tamadic, ExplainsItself) {
         EXPECT_NE(run.out.find("tamadic build [-o OUT] FILE..."), std::string::npos) << run.out;
     }
     EXPECT_NE(Tamadic("build --help").out.find("Exit status"), std::string::npos);
+    const std::string help = Tamadic("--help").out;
+    EXPECT_NE(help.find("tamadic dump [--encoding euc-jp|utf-8] FILE.DIC"), std::string::npos);
+    EXPECT_NE(help.find("tamadic check FILE.DIC"), std::string::npos);
+    for (const char* args : {"dump --help", "check -h"}) {
+        const ToolRun run = Tamadic(args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(
+            run.out.rfind(std::string("Usage: tamadic ") + (args[0] == 'd' ? "dump" : "check"), 0),
+            0u)
+            << run.out;
+        EXPECT_NE(run.out.find("Exit status"), std::string::npos);
+    }
+}
+
+const std::vector<ReadingGroup> kWorkedExample = {
+    {u"、", {u"，"}},
+    {u"あ", {u"愛", u"藍"}},
+    {u"い", {u"胃"}},
+    {u"ヴ", {u"ヴ"}},
+};
+
+TEST(TamadicDump, PrintsOneLinePerEntryInFileOrder) {
+    const WorkingFolder folder("tama-tool-dump");
+    tama::testing::WriteFile("x.dic", DictionaryFileBytes(kWorkedExample));
+    const std::string utf8 = "、\t，\nあ\t愛\nあ\t藍\nい\t胃\nヴ\tヴ\n";
+    ToolRun run = Tamadic("dump x.dic");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const Bytes eucJp = tama::testing::EucJp(u"、\t，\nあ\t愛\nあ\t藍\nい\t胃\nヴ\tヴ\n");
+    EXPECT_EQ(run.out, std::string(eucJp.begin(), eucJp.end()));
+    for (const char* args :
+         {"dump --encoding utf-8 x.dic", "dump --encoding=utf-8 x.dic", "dump -e utf-8 x.dic"}) {
+        SCOPED_TRACE(args);
+        run = Tamadic(args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, utf8);
+    }
+}
+
+TEST(TamadicDump, GivesTextThatBuildsTheSameDictionaryAgain) {
+    const WorkingFolder folder("tama-tool-roundtrip");
+    // Words with blanks (after a tab), with a tab (after a blank) or a leading blank, empty
+    // words, symbols of one initial out of code-unit order, best-fit and extended characters.
+    folder.Write("a.u",
+                 u"か\t蚊 の 群れ\nい x\ty\nえ\t 前に空白\nう\n、ん 読点ん\n、あ 読点あ\n"
+                 u"あ 愛\nあ 藍\nあ 亜\nお 〜\nお ∥\nき ①\nき 髙\nく ｶﾀｶﾅ\nヴ ヴ\nー 長音\n");
+    folder.Write("b.u", u"あ 娃\nか 課\nう\t\n");
+    ToolRun run = Tamadic("build -o first.dic a.u b.u");
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    run = Tamadic("dump first.dic");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    tama::testing::WriteFile("dump.u", Bytes(run.out.begin(), run.out.end()));
+    run = Tamadic("build -o again.dic dump.u");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ReadFile("again.dic"), ReadFile("first.dic"));
+}
+
+TEST(TamadicDump, WarnsOfWhatItsLinesCannotCarry) {
+    const WorkingFolder folder("tama-tool-dump-warn");
+    // あ: a word of an unassigned pair (85 40), and a word that holds a blank and a tab.
+    const Bytes body = {0xFF, 0xFF, 0x82, 0xA0, 0x00, 0x02, 0x85, 0x40,
+                        0x00, 'a',  ' ',  'b',  '\t', 'c',  0x00, 0x00};
+    Bytes file = DictionaryFileBytes({{u"あ", {u"x"}}});
+    file.resize(340);
+    file.insert(file.end(), body.begin(), body.end());
+    tama::testing::WriteFile("w.dic", file);
+
+    ToolRun run = Tamadic("dump w.dic");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err,
+              "w.dic:346: the character U+FFFD (\uFFFD) has no EUC-JP form and is written as "
+              "\"?\"\n"
+              "w.dic:349: the line of the reading \"あ\" and the word \"a b\tc\" does not split "
+              "back into them\n");
+    const Bytes eucJp = tama::testing::EucJp(u"あ\t?\nあ a b\tc\n");
+    EXPECT_EQ(run.out, std::string(eucJp.begin(), eucJp.end()));
+
+    run = Tamadic("dump -e utf-8 w.dic");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "あ\t\uFFFD\nあ a b\tc\n");
+    EXPECT_EQ(run.err.find("U+FFFD"), std::string::npos) << run.err;
+}
+
+TEST(TamadicDump, RefusesFilesTheEditorWouldRefuse) {
+    const WorkingFolder folder("tama-tool-dump-refuse");
+    Bytes badHeader = DictionaryFileBytes(kWorkedExample);
+    // Slot 9's entry, at offset 36: 42, past B = 41.
+    badHeader[36] = 42;
+    badHeader[37] = badHeader[38] = badHeader[39] = 0;
+    tama::testing::WriteFile("bad.dic", badHeader);
+    tama::testing::WriteFile("short.dic", Bytes(339, 0));
+    tama::testing::WriteFile("large.dic", Bytes(340 + 2000001, 0));
+    std::filesystem::create_directory("folder.dic");
+    ASSERT_EQ(::mkfifo("fifo.dic", 0600), 0);
+    struct Case {
+        std::string args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"dump bad.dic",
+         "tamadic: cannot dump bad.dic: the header entry of slot 9 (ぉ) holds 42, neither -1 nor "
+         "within 0 to 41; the editor would refuse it too\n"},
+        {"dump short.dic",
+         "tamadic: cannot dump short.dic: it is shorter than the 340-byte header; the editor "
+         "would refuse it too\n"},
+        {"dump large.dic",
+         "tamadic: large.dic is too large to be a dictionary: 2000341 bytes, at most 2000340\n"},
+        {"dump missing.dic", "tamadic: cannot read missing.dic: No such file or directory\n"},
+        {"dump folder.dic", "tamadic: cannot read folder.dic: it is not a regular file\n"},
+        {"dump fifo.dic", "tamadic: cannot read fifo.dic: it is not a regular file\n"},
+        {"dump", "tamadic: no dictionary file given\nUsage:"},
+        {"dump a.dic b.dic", "tamadic: give one dictionary file only\nUsage:"},
+        {"dump --encoding latin1 a.dic", "tamadic: unknown encoding latin1 (euc-jp or utf-8)"},
+        {"dump --encoding", "tamadic: --encoding needs an encoding"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ToolRun run = Tamadic(c.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
+    }
+}
+
+TEST(TamadicCheck, PassesWhatBuildWritesAndNamesEachProblemWithItsOffset) {
+    const WorkingFolder folder("tama-tool-check");
+    folder.Write("a.u", u"、 ，\nあ 愛\nあ 藍\nい 胃\nヴ ヴ\n");
+    ASSERT_EQ(Tamadic("build a.u").status, 0);
+    ToolRun run = Tamadic("check TAMA.DIC");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "TAMA.DIC: valid, 4 records, 5 words\n");
+    EXPECT_EQ(run.err, "");
+
+    Bytes damaged = ReadFile("TAMA.DIC");
+    damaged[16] = 9;          // slot 4 (い) starts where slot 2 (あ) does
+    damaged[349] = 0x0D;      // あ's length field: 13 for 12
+    damaged.push_back(0x2A);  // a byte after the terminator
+    tama::testing::WriteFile("damaged.dic", damaged);
+    run = Tamadic("check damaged.dic");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
+              "damaged.dic:16: the header entry of slot 4 (い) holds 9, not past the entry of "
+              "slot 2 (あ); the slots' records must follow one another in slot order\n"
+              "damaged.dic:349: the length field of the record of the reading \"あ\" says 13, but "
+              "the record is 12 bytes long\n"
+              "damaged.dic:361: the record of the reading \"い\" belongs to slot 4 (い), but the "
+              "header files it under slot 2 (あ)\n"
+              "damaged.dic:380: 1 byte follows the terminator byte\n"
+              "damaged.dic: invalid, 4 problems\n");
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(TamadicCheck, TellsUnreadableFilesFromInvalidOnes) {
+    const WorkingFolder folder("tama-tool-check-status");
+    tama::testing::WriteFile("short.dic", Bytes(10, 0));
+    tama::testing::WriteFile("large.dic", Bytes(340 + 2000001, 0));
+    std::filesystem::create_directory("folder.dic");
+    ASSERT_EQ(::mkfifo("fifo.dic", 0600), 0);
+    struct Case {
+        std::string args;
+        int status;
+        std::string out;
+        std::string errStart;
+    };
+    const Case cases[] = {
+        {"check short.dic", 1,
+         "short.dic:0: the file is 10 bytes long, shorter than the 340-byte header\n"
+         "short.dic: invalid, 1 problem\n",
+         ""},
+        {"check large.dic", 2, "",
+         "tamadic: large.dic is too large to be a dictionary: 2000341 bytes, at most 2000340\n"},
+        {"check missing.dic", 2, "", "tamadic: cannot read missing.dic: No such file"},
+        {"check folder.dic", 2, "", "tamadic: cannot read folder.dic: it is not a regular file"},
+        {"check fifo.dic", 2, "", "tamadic: cannot read fifo.dic: it is not a regular file"},
+        {"check", 2, "", "tamadic: no dictionary file given\nUsage:"},
+        {"check --encoding utf-8 short.dic", 2, "", "tamadic: unknown option --encoding"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ToolRun run = Tamadic(c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err.rfind(c.errStart, 0), 0u) << run.err;
+        if (c.errStart.empty()) {
+            EXPECT_EQ(run.err, "");
+        }
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -52,6 +53,7 @@ LoadResult LoadBytes(const Bytes& file) {
 
 std::vector<DicEntry> EntriesOf(const EditorDictionary& d) {
     std::vector<DicEntry> out;
+    out.reserve(static_cast<std::size_t>(d.EntryCount()));
     for (std::int32_t i = 0; i < d.EntryCount(); ++i) out.push_back(d.Entry(i).Copy());
     return out;
 }
@@ -221,8 +223,8 @@ TEST(LoadDictionaryFile, RefusesWhatItCannotReadWithoutWaiting) {
 TEST(LoadDictionaryFile, RejectsDamagedHeadersAndShortFiles) {
     const WorkingFolder folder("tama-load-damaged");
     Bytes pastTheEnd = DictionaryFileBytes({{u"あ", {u"愛"}}});  // B = 11
-    pastTheEnd[4 * 30] = 12;
-    pastTheEnd[4 * 30 + 1] = pastTheEnd[4 * 30 + 2] = pastTheEnd[4 * 30 + 3] = 0;
+    const Bytes entry = {12, 0, 0, 0};                           // B + 1, at slot 30's entry
+    std::copy(entry.begin(), entry.end(), pastTheEnd.begin() + 120);
     struct Case {
         const char* name;
         Bytes file;

@@ -1,0 +1,120 @@
+#include "tools/problem_wording.h"
+
+#include <cstdio>
+
+#include "core/dictionary_file.h"
+#include "core/legacy_text.h"
+#include "core/unicode_text.h"
+
+namespace tama {
+namespace {
+
+std::string Quoted(const std::u16string& text) { return "\"" + ToUtf8(text) + "\""; }
+
+// "the record of the reading "あ"", or "the record" when its reading is empty.
+std::string RecordOf(const DictionaryProblem& p) {
+    return p.reading.empty() ? "the record" : "the record of the reading " + Quoted(p.reading);
+}
+
+std::string Hex(std::int64_t byte) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(byte & 0xFF));
+    return text;
+}
+
+}  // namespace
+
+std::string SlotName(std::int32_t slot) {
+    std::string name = "slot " + std::to_string(slot);
+    if (slot == kSymbolSlot) return name + " (symbols)";
+    if (slot == kVuSlot) return name + " (" + ToUtf8(std::u16string(1, kVu)) + ")";
+    // Slots 1 to 83 follow the hiragana from "ぁ" on, one code point each.
+    if (slot > 0 && slot < kVuSlot)
+        return name + " (" + CodePointToUtf8(U'ぁ' + static_cast<char32_t>(slot - 1)) + ")";
+    return name;
+}
+
+std::string DescribeDictionaryProblem(const DictionaryProblem& p) {
+    using Kind = DictionaryProblem::Kind;
+    const std::string value = std::to_string(p.value);
+    switch (p.kind) {
+        case Kind::TooShort:
+            return "the file is " + value + " bytes long, shorter than the 340-byte header";
+        case Kind::BodyTooLarge:
+            return "the body is " + value + " bytes long; the editor reads at most " +
+                   std::to_string(kMaxReadBodyBytes);
+        case Kind::NoRecords:
+            return "the body holds no record";
+        case Kind::HeaderNotRecordStart:
+            return "the header entry of " + SlotName(p.slot) + " holds " + value +
+                   ", which is not the start of a record";
+        case Kind::HeaderOutOfOrder:
+            return "the header entry of " + SlotName(p.slot) + " holds " + value +
+                   ", not past the entry of " + SlotName(static_cast<std::int32_t>(p.other)) +
+                   "; the slots' records must follow one another in slot order";
+        case Kind::NoListedSlot:
+            return "every header entry is -1, though the body holds records";
+        case Kind::RecordInNoSlot:
+            return RecordOf(p) + " lies before the first record the header lists, in no slot";
+        case Kind::ReadingWithoutSlot:
+            return "the reading " + Quoted(p.reading) +
+                   " does not begin with a hiragana, \"ヴ\" or a full-width symbol";
+        case Kind::ReadingInOtherSlot:
+            return RecordOf(p) + " belongs to " + SlotName(static_cast<std::int32_t>(p.value)) +
+                   ", but the header files it under " + SlotName(p.slot);
+        case Kind::EmptyReading:
+            return "the record's reading is empty";
+        case Kind::NoWords:
+            return "the word count of " + RecordOf(p) + " is 0";
+        case Kind::UndecodableText:
+            return "a text of " + RecordOf(p) + " holds bytes that are no code page 932 character";
+        case Kind::RecordCutOff:
+            return "the body ends inside a record, after " + value + " of its bytes";
+        case Kind::LengthMismatch:
+            return "the length field of " + RecordOf(p) + " says " + value +
+                   ", but the record is " + std::to_string(p.other) + " bytes long";
+        case Kind::RecordTooLong:
+            return RecordOf(p) + " is " + value + " bytes long; a record that is not the last " +
+                   "holds at most " + std::to_string(kMaxRecordLength);
+        case Kind::EndMarkMissing:
+            return "the last record, " + RecordOf(p) + ", holds its length " + value +
+                   " instead of the end mark FF FF";
+        case Kind::EndMarkNotLast:
+            return RecordOf(p) + " carries the end mark FF FF, but records follow it";
+        case Kind::NoTerminator:
+            return "the body ends without the terminator byte 00 after the last record";
+        case Kind::BadTerminator:
+            return "the byte after the last record is " + Hex(p.value) +
+                   ", not the terminator byte 00";
+        case Kind::TrailingBytes:
+            return value + (p.value == 1 ? " byte follows" : " bytes follow") +
+                   " the terminator byte";
+    }
+    return "the file breaks the dictionary format";
+}
+
+std::string DescribeReadingFailure(const DictionaryReading& reading) {
+    using Status = DictionaryReading::Status;
+    switch (reading.status) {
+        case Status::Read:
+            break;
+        case Status::TooShort:
+            return "it is shorter than the 340-byte header";
+        case Status::BodyTooLarge:
+            return "its body is " + std::to_string(reading.bodyLength) +
+                   " bytes long; the editor reads at most " + std::to_string(kMaxReadBodyBytes);
+        case Status::BadHeader:
+            return "the header entry of " + SlotName(reading.badSlot) + " holds " +
+                   std::to_string(
+                       reading.header.offsets[static_cast<std::size_t>(reading.badSlot)]) +
+                   ", neither -1 nor within 0 to " + std::to_string(reading.bodyCount);
+        case Status::NoListedSlot:
+            return "every header entry is -1";
+        case Status::RunsPastBuffer:
+            return "a record runs past the body's limit of " + std::to_string(kMaxReadBodyBytes) +
+                   " bytes";
+    }
+    return "it is not a dictionary";
+}
+
+}  // namespace tama

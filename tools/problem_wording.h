@@ -1,0 +1,22 @@
+#pragma once
+
+// tamadic's English for what the core reports about a dictionary file.
+
+#include <cstdint>
+#include <string>
+
+#include "core/dictionary_check.h"
+#include "core/dictionary_reader.h"
+
+namespace tama {
+
+// "slot 2 (あ)", "slot 0 (symbols)", "slot 84 (ヴ)".
+std::string SlotName(std::int32_t slot);
+
+// A sentence for a problem the strict check found, without its file and offset.
+std::string DescribeDictionaryProblem(const DictionaryProblem& problem);
+
+// Why the editor's reading of a file refuses it, for a status other than Read.
+std::string DescribeReadingFailure(const DictionaryReading& reading);
+
+}  // namespace tama
