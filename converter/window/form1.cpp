@@ -18,6 +18,7 @@
 #include "converter/engine/conversion_engine.h"
 #include "window/core_error_text.h"
 #include "window/dialogs.h"
+#include "window/file_names.h"
 #include "window/twips.h"
 #include "window/version.h"
 
@@ -29,18 +30,14 @@ using window::MessageButtons;
 using window::MessageIcon;
 using window::PlaceControl;
 
-const QString kDesignCaption = QStringLiteral("TAMA辞書コンバーター");
+const QString kCaption = QStringLiteral("TAMA辞書コンバーター");
 const QString kErrorTitle = QStringLiteral("ｴﾗｰ発生");
 constexpr QChar kCr = QChar(13);
 
 // The end-of-run message names this many places of each kind of problem.
 constexpr int kPlacesShown = 5;
 
-QString DecodeName(const std::string& name) {
-    return QFile::decodeName(QByteArray::fromStdString(name));
-}
-
-std::string EncodeName(const QString& name) { return QFile::encodeName(name).toStdString(); }
+using window::NameOf;
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, int left, int top,
                   int width, int height) {
@@ -89,7 +86,7 @@ class Form1::EngineReport final : public ConversionReport {
 
     void FileUnreadable(const std::string& fileName, const FileReadError& error) override {
         ShowProgress();
-        const QString text = QStringLiteral("ﾌｧｲﾙ名 = ") + DecodeName(fileName) + kCr +
+        const QString text = QStringLiteral("ﾌｧｲﾙ名 = ") + NameOf(fileName) + kCr +
                              QStringLiteral("ｴﾗｰ情報 = ") + window::FileReadErrorText(error) + kCr +
                              QStringLiteral("このファイルは処理されません。");
         window::MessageBox(form_.dialogs_, &form_, text, MessageButtons::Ok, MessageIcon::Critical,
@@ -116,7 +113,7 @@ class Form1::EngineReport final : public ConversionReport {
     void ProblemFound(const LineProblem& problem) override {
         Tally& tally = tallies_[static_cast<std::size_t>(problem.kind)];
         if (tally.count < kPlacesShown) {
-            tally.places << DecodeName(problem.fileName) + u':' + QString::number(problem.line);
+            tally.places << NameOf(problem.fileName) + u':' + QString::number(problem.line);
         }
         ++tally.count;
     }
@@ -136,7 +133,7 @@ class Form1::EngineReport final : public ConversionReport {
     }
 
     void WriteFailed(const std::string& path, const WriteResult& result) override {
-        writeFailure_ = {DecodeName(path), window::WriteFailureText(result)};
+        writeFailure_ = {NameOf(path), window::WriteFailureText(result)};
     }
 
     void Yield() override {
@@ -150,7 +147,7 @@ class Form1::EngineReport final : public ConversionReport {
 
     // Shows the values reported since the last time.
     void ShowProgress() {
-        if (fileDirty_) form_.Label3->setText(DecodeName(fileName_));
+        if (fileDirty_) form_.Label3->setText(NameOf(fileName_));
         if (readingsDirty_) form_.Label6->setText(QString::number(readings_));
         if (wordsDirty_) form_.Label2->setText(QString::number(words_));
         if (label5Dirty_) {
@@ -263,7 +260,7 @@ class Form1::EngineReport final : public ConversionReport {
 Form1::Form1(window::Dialogs& dialogs, window::YieldPacing pacing, QWidget* parent)
     : QWidget(parent), dialogs_(dialogs), pacing_(pacing) {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(kDesignCaption);
+    setWindowTitle(kCaption);
     window::MakeFixedWindow(*this, 6555, 4830);
     // The layout is made for a 12-pixel font, as the design's: larger ones would be clipped
     // by the 13-pixel labels.
@@ -362,7 +359,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Form1::File1_Click(QListWidgetItem* item) {
-    if (running_ || item == nullptr) return;
+    if (busy_.Busy() || item == nullptr) return;
     const QString name = item->text();
     bool listed = false;
     for (int i = 0; i < List1->count(); ++i) {
@@ -372,40 +369,42 @@ void Form1::File1_Click(QListWidgetItem* item) {
 }
 
 void Form1::List1_Click(QListWidgetItem* item) {
-    if (running_ || item == nullptr) return;
+    if (busy_.Busy() || item == nullptr) return;
     delete List1->takeItem(List1->row(item));
 }
 
 void Form1::Command2_Click() {
-    if (running_) return;
+    if (busy_.Busy()) return;
     List1->clear();
     for (int i = 0; i < File1->count(); ++i) List1->addItem(File1->item(i)->text());
 }
 
 void Form1::Command3_Click() {
-    if (running_) return;
+    if (busy_.Busy()) return;
     List1->clear();
 }
 
 void Form1::Command4_Click() { cancel_ = true; }
 
 void Form1::Command1_Click() {
-    if (running_) return;
-    EnterRunning();
-    cancel_ = false;
-
+    if (busy_.Busy()) return;
     std::vector<std::string> fileNames;
     fileNames.reserve(static_cast<std::size_t>(List1->count()));
     for (int i = 0; i < List1->count(); ++i)
-        fileNames.push_back(EncodeName(List1->item(i)->text()));
+        fileNames.push_back(window::PathOf(List1->item(i)->text()).string());
 
     EngineReport report(*this);
-    const ConversionOutcome outcome = ConvertDictionaries(fileNames, report);
-    report.ShowProgress();
-
-    Label5->setText(QString());
-    LeaveRunning();
-    if (closeAfterRun_) {
+    ConversionOutcome outcome;
+    {
+        window::BusyGuard busy(busy_);
+        EnterRunning();
+        cancel_ = false;
+        outcome = ConvertDictionaries(fileNames, report);
+        report.ShowProgress();
+        Label5->setText(QString());
+        LeaveRunning();
+    }
+    if (busy_.TakePendingClose()) {
         close();
         return;
     }
@@ -414,7 +413,6 @@ void Form1::Command1_Click() {
 }
 
 void Form1::EnterRunning() {
-    running_ = true;
     const bool hadFocus = isActiveWindow();
     File1->setEnabled(false);
     List1->setEnabled(false);
@@ -434,14 +432,12 @@ void Form1::LeaveRunning() {
     List1->setEnabled(true);
     File1->setEnabled(true);
     if (hadFocus) Command1->setFocus();
-    running_ = false;
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
-    if (running_) {
+    if (busy_.DeferClose()) {
         // The run uses this window to the end: stop it, and close once it has returned.
         cancel_ = true;
-        closeAfterRun_ = true;
         event->ignore();
         return;
     }

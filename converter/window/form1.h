@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "window/busy_guard.h"
 #include "window/yield.h"
 
 class QCloseEvent;
@@ -31,7 +32,7 @@ class Form1 : public QWidget {
                    QWidget* parent = nullptr);
     ~Form1() override;
 
-    bool Running() const { return running_; }
+    bool Running() const { return busy_.Busy(); }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -55,8 +56,7 @@ class Form1 : public QWidget {
     window::Dialogs& dialogs_;
     window::YieldPacing pacing_;
     bool cancel_ = false;
-    bool running_ = false;
-    bool closeAfterRun_ = false;
+    window::BusyState busy_;
 
     QGroupBox* frame1_ = nullptr;
     QGroupBox* frame2_ = nullptr;

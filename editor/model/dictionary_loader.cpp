@@ -69,7 +69,8 @@ void FillDictionary(std::span<const std::uint8_t> fileBytes, const DictionaryRea
 
     for (const RecordReading& record : reading.records) {
         // The reading's text is stored once for all the words of its record.
-        const EntryList::TextRef readingText = entries.AddLegacyText(BodyBytes(fileBytes, record.reading));
+        const EntryList::TextRef readingText =
+            entries.AddLegacyText(BodyBytes(fileBytes, record.reading));
         std::int32_t& inSlot = perSlot[static_cast<std::size_t>(record.slot)];
         for (int w = 0; w < record.count; ++w) {
             if (entries.size() >= kMaxEntries) {

@@ -28,7 +28,7 @@ class QWheelEvent;
 namespace tama::window {
 class Dialogs;
 class StatusPanel;
-}
+}  // namespace tama::window
 
 namespace tama::editor {
 

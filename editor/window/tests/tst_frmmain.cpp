@@ -42,7 +42,8 @@ QByteArray Bytes(const tama::testing::Bytes& bytes) {
 }
 
 QString ToQ(std::u16string_view text) {
-    return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+    return QString(reinterpret_cast<const QChar*>(text.data()),
+                   static_cast<qsizetype>(text.size()));
 }
 
 QByteArray ReadAll(const QString& path) {
@@ -398,13 +399,11 @@ class TestFrmMain : public QObject {
         DoubleClickCell(2, 1);
         Text3()->clear();
         QTest::keyClick(Text3(), Qt::Key_Return);
-        QCOMPARE(ToQ(Form().Dictionary().Entry(1).word),
-                 QStringLiteral("藍"));
+        QCOMPARE(ToQ(Form().Dictionary().Entry(1).word), QStringLiteral("藍"));
         DoubleClickCell(2, 1);
         Text3()->setText(QString(40, QChar(u'a')));
         QTest::keyClick(Text3(), Qt::Key_Return);
-        QCOMPARE(ToQ(Form().Dictionary().Entry(1).word),
-                 QString(32, QChar(u'a')));
+        QCOMPARE(ToQ(Form().Dictionary().Entry(1).word), QString(32, QChar(u'a')));
         QCOMPARE(Cell(2, 1), QString(32, QChar(u'a')));
     }
 
@@ -628,8 +627,10 @@ class TestFrmMain : public QObject {
 
     void aGroupSteppingOverTheMultiplesShowsNoBuildText() {
         std::vector<ReadingGroup> groups = {{u"あ", {}}, {u"い", {u"胃", u"井"}}, {u"う", {}}};
-        for (int i = 0; i < 255; ++i) groups[0].words.push_back(std::u16string(1, char16_t(0x4E00 + i)));
-        for (int i = 0; i < 44; ++i) groups[2].words.push_back(std::u16string(1, char16_t(0x4F00 + i)));
+        for (int i = 0; i < 255; ++i)
+            groups[0].words.push_back(std::u16string(1, char16_t(0x4E00 + i)));
+        for (int i = 0; i < 44; ++i)
+            groups[2].words.push_back(std::u16string(1, char16_t(0x4F00 + i)));
         // Entries after each group: 255, 257, 301: none is a multiple of 300.
         Load(groups);
         PaintedTexts painted(Control<tama::window::StatusPanel>("Panel1"));
@@ -674,8 +675,8 @@ class TestFrmMain : public QObject {
         dialogs_.answers = {MessageAnswer::Yes};
         dialogs_.files = {Path("SECOND.DIC")};
         TriggerMenu("mnuFileOpen");
-        QCOMPARE(ReadAll(Path("FIRST.DIC")), Bytes(tama::testing::DictionaryFileBytes(
-                                                 {{u"あ", {u"亜"}}, {u"い", {u"胃"}}})));
+        QCOMPARE(ReadAll(Path("FIRST.DIC")),
+                 Bytes(tama::testing::DictionaryFileBytes({{u"あ", {u"亜"}}, {u"い", {u"胃"}}})));
         QCOMPARE(Form().Dictionary().EntryCount(), 2);
         QCOMPARE(ToQ(Form().Dictionary().Entry(0).reading), QStringLiteral("か"));
         QCOMPARE(Form().windowTitle(), QStringLiteral("TAMA辞書エディタ Ver1.0.0 - SECOND.DIC"));
@@ -781,9 +782,10 @@ class TestFrmMain : public QObject {
         QCOMPARE(file->title(), QStringLiteral("ﾌｧｲﾙ(&F)"));
         QStringList items;
         for (QAction* a : file->actions()) items << a->text();
-        QCOMPARE(items, QStringList({QStringLiteral("開く(&O)..."), QStringLiteral("上書き保存(&S)"),
-                                     QStringLiteral("名前を付けて保存(&A)..."),
-                                     QStringLiteral("終了(&X)")}));
+        QCOMPARE(
+            items,
+            QStringList({QStringLiteral("開く(&O)..."), QStringLiteral("上書き保存(&S)"),
+                         QStringLiteral("名前を付けて保存(&A)..."), QStringLiteral("終了(&X)")}));
         QToolBar* bar = Control<QToolBar>("tbToolBar");
         QStringList keys;
         for (QAction* a : bar->actions()) {
