@@ -1,12 +1,18 @@
 #include "window/status_panel.h"
 
+#include <qdrawutil.h>
+
 #include <QEvent>
 #include <QPainter>
+#include <algorithm>
 
 namespace tama::window {
 
 StatusPanel::StatusPanel(QWidget* parent) : QFrame(parent) {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    // The panel paints every pixel itself, so a new text repaints neither the status bar
+    // behind it nor the style's frame.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void StatusPanel::setText(const QString& text) {
@@ -22,35 +28,44 @@ QSize StatusPanel::sizeHint() const {
 }
 
 void StatusPanel::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::FontChange) glyphs_.clear();
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange ||
+        event->type() == QEvent::StyleChange)
+        glyphs_.clear();
     QFrame::changeEvent(event);
 }
 
-const QStaticText& StatusPanel::Glyph(QChar c) {
+const QImage& StatusPanel::Glyph(QChar c) {
     auto found = glyphs_.find(c);
     if (found == glyphs_.end()) {
-        QStaticText glyph{QString(c)};
-        glyph.setTextFormat(Qt::PlainText);
-        glyph.prepare(QTransform(), font());
+        const QFontMetrics metrics(font());
+        const qreal ratio = devicePixelRatioF();
+        const QSize size(std::max(1, metrics.horizontalAdvance(c)), metrics.height());
+        QImage glyph(size * ratio, QImage::Format_ARGB32_Premultiplied);
+        glyph.setDevicePixelRatio(ratio);
+        glyph.fill(palette().color(QPalette::Window));
+        QPainter painter(&glyph);
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(QRect(QPoint(0, 0), size), Qt::AlignLeft | Qt::AlignVCenter, QString(c));
+        painter.end();
         found = glyphs_.insert(c, glyph);
     }
     return *found;
 }
 
-void StatusPanel::paintEvent(QPaintEvent* event) {
-    QFrame::paintEvent(event);
-    if (text_.isEmpty()) return;
+void StatusPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setFont(font());
-    painter.setPen(palette().color(QPalette::WindowText));
+    painter.fillRect(rect(), palette().window());
+    qDrawShadePanel(&painter, rect(), palette(), true, frameWidth());
+    if (text_.isEmpty()) return;
     const QRect area = contentsRect().adjusted(2, 0, -2, 0);
     painter.setClipRect(area);
-    qreal x = area.left();
+    int x = area.left();
     for (const QChar c : text_) {
-        const QStaticText& glyph = Glyph(c);
-        const qreal y = area.top() + (area.height() - glyph.size().height()) / 2;
-        painter.drawStaticText(QPointF(x, y), glyph);
-        x += glyph.size().width();
+        const QImage& glyph = Glyph(c);
+        const QSize size = glyph.deviceIndependentSize().toSize();
+        painter.drawImage(QPoint(x, area.top() + (area.height() - size.height()) / 2), glyph);
+        x += size.width();
         if (x > area.right()) break;
     }
 }

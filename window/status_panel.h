@@ -2,12 +2,12 @@
 
 // A status-bar panel for texts that change hundreds of times in one command (progress counts).
 // A label lays its text out anew on every change, which costs far more than the command's own
-// work between two texts; this panel draws each character from a cache of laid-out glyphs, so a
-// new text costs one repaint of the panel.
+// work between two texts; this panel keeps each character it has drawn as a small image on its
+// own background, so a new text costs a few image copies.
 
 #include <QFrame>
 #include <QHash>
-#include <QStaticText>
+#include <QImage>
 #include <QString>
 
 namespace tama::window {
@@ -28,10 +28,10 @@ class StatusPanel final : public QFrame {
     void changeEvent(QEvent* event) override;
 
   private:
-    const QStaticText& Glyph(QChar c);
+    const QImage& Glyph(QChar c);
 
     QString text_;
-    QHash<QChar, QStaticText> glyphs_;
+    QHash<QChar, QImage> glyphs_;
 };
 
 }  // namespace tama::window
