@@ -149,6 +149,19 @@ void EditorDictionary::DeleteEntry(std::int32_t index) {
     saved_ = false;
 }
 
+void EditorDictionary::RestoreEntry(std::int32_t index, std::int16_t slot,
+                                    std::u16string_view reading, std::u16string_view word) {
+    const auto s = static_cast<std::size_t>(slot);
+    if (!HasSlot(slot) || index < 0 || index > EntryCount() || EntryCount() >= kMaxEntries ||
+        slots_[s].count >= kMaxSlotEntries)
+        throw std::invalid_argument("RestoreEntry outside the list");
+    if (!Occupied(s)) slots_[s].first = index;
+    entries_.Insert(index, reading, word);
+    ++slots_[s].count;
+    for (std::size_t t = s + 1; t <= static_cast<std::size_t>(kEndSentinel); ++t) ++slots_[t].first;
+    saved_ = false;
+}
+
 void EditorDictionary::SetWord(std::int32_t index, std::u16string_view word) {
     entries_.SetWord(index, word);
     saved_ = false;

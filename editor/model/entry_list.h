@@ -171,6 +171,14 @@ class EditorDictionary {
     // its reading's comes out of the slot whose range holds the index.
     void DeleteEntry(std::int32_t index);
 
+    // Puts an entry back where DeleteEntry took it from, at index in slot, so an undone delete
+    // leaves the list exactly as it was, whatever order a loaded slot has.
+    void RestoreEntry(std::int32_t index, std::int16_t slot, std::u16string_view reading,
+                      std::u16string_view word);
+
+    // The slot whose range holds the entry at index.
+    std::int16_t SlotHoldingIndex(std::int32_t index) const;
+
     // Replaces the word; the entry keeps its place even when the word now equals another's.
     void SetWord(std::int32_t index, std::u16string_view word);
 
@@ -190,7 +198,6 @@ class EditorDictionary {
 
   private:
     bool Occupied(std::size_t slot) const { return slots_[slot].count != 0; }
-    std::int16_t SlotHoldingIndex(std::int32_t index) const;
 
     EntryList entries_;
     SlotTable slots_{};

@@ -19,10 +19,12 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
+#include <QUndoStack>
 #include <QWheelEvent>
 
 #include "editor/model/dictionary_loader.h"
 #include "editor/model/reading_filter.h"
+#include "editor/window/edit_commands.h"
 #include "editor/window/entry_table_model.h"
 #include "window/dialogs.h"
 #include "window/file_names.h"
@@ -282,6 +284,26 @@ void frmMain::CreateMenus() {
                             &frmMain::mnuFileSaveAs_Click);
     mnuFileExit = addItem("mnuFileExit", QStringLiteral("終了(&X)"), &frmMain::mnuFileExit_Click);
 
+    // What the editor adds beyond its File menu: undo and redo of every change to the list.
+    undoStack_ = new QUndoStack(this);
+    connect(undoStack_, &QUndoStack::cleanChanged, this,
+            [this](bool clean) { dictionary_.SetSaved(clean); });
+    mnuTools = menuBar()->addMenu(QStringLiteral("ﾂｰﾙ(&T)"));
+    mnuTools->setObjectName(QStringLiteral("mnuTools"));
+    mnuToolsUndo = mnuTools->addAction(QStringLiteral("元に戻す(&U)"));
+    mnuToolsUndo->setObjectName(QStringLiteral("mnuToolsUndo"));
+    mnuToolsUndo->setShortcut(QKeySequence::Undo);
+    mnuToolsRedo = mnuTools->addAction(QStringLiteral("やり直し(&R)"));
+    mnuToolsRedo->setObjectName(QStringLiteral("mnuToolsRedo"));
+    mnuToolsRedo->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    mnuToolsUndo->setEnabled(false);
+    mnuToolsRedo->setEnabled(false);
+    connect(undoStack_, &QUndoStack::canUndoChanged, mnuToolsUndo, &QAction::setEnabled);
+    connect(undoStack_, &QUndoStack::canRedoChanged, mnuToolsRedo, &QAction::setEnabled);
+    connect(mnuToolsUndo, &QAction::triggered, this, &frmMain::Undo);
+    connect(mnuToolsRedo, &QAction::triggered, this, &frmMain::Redo);
+
     // Never in the menu bar: only the grid's pop-up menu.
     mnuEdit = new QMenu(QStringLiteral("編集(&E)"), this);
     mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
@@ -433,6 +455,14 @@ void frmMain::Command1_Click() {
             return;
         }
 
+        if (added.inserted()) {
+            pushing_ = true;
+            undoStack_->push(new AddCommand(
+                dictionary_, [this](std::int32_t e) { ShowChangedEntry(e); }, reading, word,
+                added.position));
+            pushing_ = false;
+        }
+
         const int tab = EditorDictionary::TabOfSlot(slot);
         SelectTab(tab);
         RefreshGrid();
@@ -504,7 +534,11 @@ void frmMain::CommitCellEdit() {
     const int row = CurrentRow();
     if (row > 0) {
         const std::u16string word = CutWord(Text3->text().toStdU16String());
-        dictionary_.SetWord(dictionary_.EntryIndexOfRow(SelectedTab(), row), word);
+        pushing_ = true;
+        undoStack_->push(new SetWordCommand(
+            dictionary_, [this](std::int32_t e) { ShowChangedEntry(e); },
+            dictionary_.EntryIndexOfRow(SelectedTab(), row), word));
+        pushing_ = false;
         gridModel_->EntryChanged(row - 1);
     }
     MSFlexGrid1->setFocus();
@@ -516,7 +550,11 @@ void frmMain::DeleteCurrentEntry() {
     if (row <= 0 || DataRows() == 0) return;
     const int column = CurrentColumn();
     RunCommand([&] {
-        dictionary_.DeleteEntry(dictionary_.EntryIndexOfRow(SelectedTab(), row));
+        pushing_ = true;
+        undoStack_->push(new DeleteCommand(
+            dictionary_, [this](std::int32_t e) { ShowChangedEntry(e); },
+            dictionary_.EntryIndexOfRow(SelectedTab(), row)));
+        pushing_ = false;
         ShowEntryCount();
         RefreshGrid();
         // The same row position stays current and now shows the entry that followed.
@@ -543,10 +581,38 @@ void frmMain::LoadDictionary(const QString& path, const QString& title) {
     // Only a whole parse replaces the dictionary: a failure above left everything as it was.
     dictionary_ = std::move(loaded.dictionary);
     dictionary_.SetCurrentFile(window::PathOf(path), title.toStdU16String());
+    // The steps of the list that was open cannot apply to this one.
+    undoStack_->clear();
     dictionary_.SetSaved(true);
     UpdateCaption();
     ShowEntryCount();
     RefreshGrid();
+}
+
+void frmMain::ShowChangedEntry(std::int32_t entry) {
+    if (pushing_) return;
+    Text3->hide();
+    ShowEntryCount();
+    if (entry < 0 || entry >= dictionary_.EntryCount()) {
+        RefreshGrid();
+        return;
+    }
+    const int tab = EditorDictionary::TabOfSlot(dictionary_.SlotHoldingIndex(entry));
+    SelectTab(tab);
+    RefreshGrid();
+    const int row = dictionary_.RowOfEntry(tab, entry);
+    SetCurrentCell(row, 0);
+    MSFlexGrid1->scrollTo(gridModel_->index(row - 1, 0));
+}
+
+void frmMain::Undo() {
+    if (busy_.Busy() || !undoStack_->canUndo()) return;
+    RunCommand([this] { undoStack_->undo(); });
+}
+
+void frmMain::Redo() {
+    if (busy_.Busy() || !undoStack_->canRedo()) return;
+    RunCommand([this] { undoStack_->redo(); });
 }
 
 bool frmMain::WheelReport(QWheelEvent* event) {

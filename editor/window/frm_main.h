@@ -23,6 +23,7 @@ class QStatusBar;
 class QTabWidget;
 class QTableView;
 class QToolBar;
+class QUndoStack;
 class QWheelEvent;
 
 namespace tama::window {
@@ -45,6 +46,7 @@ class frmMain : public QMainWindow {
     void LoadDictionary(const QString& path, const QString& title);
 
     const EditorDictionary& Dictionary() const { return dictionary_; }
+    QUndoStack& UndoStack() { return *undoStack_; }
     bool Busy() const { return busy_.Busy(); }
 
     // The toolbar's click handling, by the clicked button's key.
@@ -101,6 +103,11 @@ class frmMain : public QMainWindow {
 
     bool WheelReport(QWheelEvent* event);
 
+    // After an undo or redo: the entry's tab refilled, its row current and in view.
+    void ShowChangedEntry(std::int32_t entry);
+    void Undo();
+    void Redo();
+
     // The grid's current cell as the commands see it: row 0 is the header row, data rows
     // count from 1.
     int CurrentRow() const;
@@ -139,6 +146,11 @@ class frmMain : public QMainWindow {
     QAction* mnuFileSave = nullptr;
     QAction* mnuFileSaveAs = nullptr;
     QAction* mnuFileExit = nullptr;
+    QMenu* mnuTools = nullptr;
+    QAction* mnuToolsUndo = nullptr;
+    QAction* mnuToolsRedo = nullptr;
+    QUndoStack* undoStack_ = nullptr;
+    bool pushing_ = false;  // a step being pushed has been done already: nothing to show
     QMenu* mnuEdit = nullptr;
     QAction* mnuEditDel = nullptr;
     QAction* mnuEditEdit = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QUndoStack>
 
 #include "core/dictionary_file.h"
 #include "editor/model/dictionary_saver.h"
@@ -125,6 +126,7 @@ void frmMain::Save() {
                    MessageButtons::Ok, MessageIcon::Warning);
         return;
     }
+    undoStack_->setClean();
     dictionary_.SetSaved(true);
 }
 

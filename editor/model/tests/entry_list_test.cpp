@@ -15,6 +15,16 @@ std::vector<DicEntry> ListOf(const EditorDictionary& d) {
 }
 
 // The slot table must tile the list: occupied slots back to back from 0, the sentinel last.
+// The occupied slots and the sentinel: the first of an empty slot means nothing.
+std::vector<std::pair<int, SlotInfo>> OccupiedSlots(const EditorDictionary& d) {
+    std::vector<std::pair<int, SlotInfo>> out;
+    for (int s = 0; s < 86; ++s) {
+        const SlotInfo& info = d.Slots()[static_cast<std::size_t>(s)];
+        if (info.count != 0) out.emplace_back(s, info);
+    }
+    return out;
+}
+
 void ExpectTiled(const EditorDictionary& d) {
     std::int32_t next = 0;
     std::int32_t sum = 0;
@@ -107,6 +117,27 @@ TEST(EntryList, DeleteMovesLaterSlotsAndTheSentinel) {
     EXPECT_EQ(d.Slots()[85], (SlotInfo{1, -1}));
     EXPECT_EQ(ListOf(d), (std::vector<DicEntry>{{u"あ", u"亜"}}));
     ExpectTiled(d);
+}
+
+TEST(EntryList, RestoreEntryUndoesADeleteExactly) {
+    // A loaded slot out of code-unit order, so AddEntry's rule would put it elsewhere.
+    EntryList entries;
+    for (const char16_t* r : {u"か", u"あ", u"い"}) entries.push_back({r, u"語"});
+    entries.push_back({u"さ", u"差"});
+    SlotTable slots{};
+    slots[2] = SlotInfo{0, 3};
+    slots[21] = SlotInfo{3, 1};
+    for (const std::int32_t index : {0, 1, 2, 3}) {
+        EditorDictionary d(entries, slots);
+        const std::vector<DicEntry> before = ListOf(d);
+        const auto slotsBefore = OccupiedSlots(d);
+        const DicEntry gone = d.Entry(index).Copy();
+        const std::int16_t slot = d.SlotHoldingIndex(index);
+        d.DeleteEntry(index);
+        d.RestoreEntry(index, slot, gone.reading, gone.word);
+        EXPECT_EQ(ListOf(d), before) << index;
+        EXPECT_EQ(OccupiedSlots(d), slotsBefore) << index;
+    }
 }
 
 TEST(EntryList, SetWordKeepsThePlaceEvenWhenItDuplicates) {

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QUndoStack>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -798,6 +799,71 @@ class TestFrmMain : public QObject {
             QVERIFY(!a->icon().isNull());
         }
         QCOMPARE(keys.join(u' '), QStringLiteral("開く 上書き保存 | 削除"));
+    }
+
+    void undoAndRedoEveryChangeWithTheSavedFlagFollowing() {
+        Load({{u"あ", {u"亜"}}, {u"か", {u"蚊", u"課"}}}, QStringLiteral("U.DIC"));
+        const auto list = [this] {
+            std::vector<tama::editor::DicEntry> out;
+            for (std::int32_t i = 0; i < Form().Dictionary().EntryCount(); ++i)
+                out.push_back(Form().Dictionary().Entry(i).Copy());
+            return out;
+        };
+        const auto original = list();
+        AddDirect(u"い", u"胃");
+        TabStrip1()->setCurrentIndex(2);
+        ClickCell(1, 0);
+        QTest::keyClick(Grid(), Qt::Key_Delete);  // 蚊
+        DoubleClickCell(1, 1);
+        Text3()->setText(QStringLiteral("化"));
+        QTest::keyClick(Text3(), Qt::Key_Return);
+        DoubleClickCell(1, 1);
+        Text3()->setText(QStringLiteral("科"));
+        QTest::keyClick(Text3(), Qt::Key_Return);  // merges with the correction before
+        QCOMPARE(Form().UndoStack().count(), 3);
+        const auto edited = list();
+        QVERIFY(!Form().Dictionary().Saved());
+
+        // Ctrl+Z from the grid, three times: back to the file as loaded.
+        for (int i = 0; i < 3; ++i) QTest::keyClick(Grid(), Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(list() == original);
+        QVERIFY(Form().Dictionary().Saved());
+        QCOMPARE(Panel(2), QStringLiteral("語句数：3"));
+        TriggerMenu("mnuFileExit");  // nothing unsaved: no question
+        QVERIFY(dialogs_.messages.empty());
+    }
+
+    void redoAfterUndoAndSavingMarksTheCleanState() {
+        Load({{u"か", {u"蚊"}}}, QStringLiteral("R.DIC"));
+        AddDirect(u"き", u"木");
+        AddDirect(u"く", u"区");
+        const QByteArray twoAdded = [&] {
+            TriggerMenu("mnuFileSave");
+            return ReadAll(Path("R.DIC"));
+        }();
+        QVERIFY(Form().Dictionary().Saved());
+        QTest::keyClick(Grid(), Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(!Form().Dictionary().Saved());
+        QCOMPARE(Form().Dictionary().EntryCount(), 2);
+        QTest::keyClick(Grid(), Qt::Key_Y, Qt::ControlModifier);
+        QVERIFY(Form().Dictionary().Saved());
+        QTest::keyClick(Grid(), Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(Grid(), Qt::Key_Z, Qt::ShiftModifier | Qt::ControlModifier);
+        QCOMPARE(Form().Dictionary().EntryCount(), 3);
+        QVERIFY(Form().Dictionary().Saved());
+        TriggerMenu("mnuFileSave");
+        QCOMPARE(ReadAll(Path("R.DIC")), twoAdded);
+
+        // The redone entry is shown: its tab selected and its row current.
+        QTest::keyClick(Grid(), Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(Grid(), Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(TabStrip1()->currentIndex(), 2);
+        QCOMPARE(Cell(CurrentRow(), 0), QStringLiteral("く"));
+
+        // A load starts a new history.
+        Load({{u"あ", {u"亜"}}});
+        QCOMPARE(Form().UndoStack().count(), 0);
+        QVERIFY(!Control<QAction>("mnuToolsUndo")->isEnabled());
     }
 
     void inputDuringALoadDoesNotReachTheDictionary() {
