@@ -1,5 +1,6 @@
 #include "window/dialogs.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -53,6 +54,11 @@ MessageAnswer MessageBox(Dialogs& dialogs, QWidget* parent, const QString& text,
         parent, Message{text, buttons, icon, title.isEmpty() ? ProgramTitle() : title});
 }
 
+MessageAnswer MessageBox(Dialogs& dialogs, QWidget* parent, Message message) {
+    if (message.title.isEmpty()) message.title = ProgramTitle();
+    return dialogs.ShowMessage(parent, message);
+}
+
 std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const Message& message) {
     auto box = std::make_unique<QMessageBox>(parent);
     box->setWindowTitle(message.title);
@@ -75,6 +81,12 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const Message& mess
             box->setDefaultButton(QMessageBox::Yes);
             box->setEscapeButton(QMessageBox::Cancel);
             break;
+    }
+    const QMessageBox::StandardButton order[] = {QMessageBox::Yes, QMessageBox::No,
+                                                 QMessageBox::Cancel};
+    for (qsizetype i = 0; i < message.buttonTexts.size() && i < 3; ++i) {
+        if (QAbstractButton* button = box->button(order[i]))
+            button->setText(message.buttonTexts[i]);
     }
     return box;
 }

@@ -4,6 +4,7 @@
 // showing anything; the programs use QtDialogs.
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -24,6 +25,9 @@ struct Message {
     MessageButtons buttons = MessageButtons::Ok;
     MessageIcon icon = MessageIcon::None;
     QString title;
+    // Captions for the buttons in order (Yes, No, Cancel), where the standard ones would not
+    // say what each choice does; empty for the standard captions.
+    QStringList buttonTexts = {};
 };
 
 enum class FileDialogKind { Open, Save };
@@ -70,6 +74,8 @@ QString ProgramTitle();  // the application name until one is set
 MessageAnswer MessageBox(Dialogs& dialogs, QWidget* parent, const QString& text,
                          MessageButtons buttons = MessageButtons::Ok,
                          MessageIcon icon = MessageIcon::None, const QString& title = {});
+// The same with its own button captions.
+MessageAnswer MessageBox(Dialogs& dialogs, QWidget* parent, Message message);
 
 // The box QtDialogs shows, built but not shown: plain text, carriage returns as line breaks.
 std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const Message& message);

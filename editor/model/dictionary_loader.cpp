@@ -115,6 +115,7 @@ LoadResult LoadDictionaryFile(const std::filesystem::path& path, LoadReport& rep
     // new allocation to be reported.
     LoadResult result;
     try {
+        const FileIdentity before = StatFile(path);
         const DictionaryFileRead file = ReadDictionaryFileBytes(path);
         switch (file.status) {
             case DictionaryFileRead::Status::Read:
@@ -134,6 +135,8 @@ LoadResult LoadDictionaryFile(const std::filesystem::path& path, LoadReport& rep
             case DictionaryReading::Status::Read:
             case DictionaryReading::Status::RunsPastBuffer:
                 FillDictionary(file.bytes, reading, report, result);
+                if (result.status == Status::Loaded)
+                    result.identity = WithBytes(before, file.bytes);
                 return result;
             case DictionaryReading::Status::BodyTooLarge:
                 return Fail(result, Status::Unreadable, Reason::BodyTooLarge);

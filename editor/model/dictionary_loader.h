@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "editor/model/entry_list.h"
+#include "editor/model/file_identity.h"
 
 namespace tama::editor {
 
@@ -48,6 +49,7 @@ struct LoadResult {
     Reason reason = Reason::None;
     int errorNumber = 0;
     EditorDictionary dictionary;  // when Loaded: the file's entries, saved flag true, no path
+    FileIdentity identity;        // when Loaded: the file as it was read
 };
 
 LoadResult LoadDictionaryFile(const std::filesystem::path& path, LoadReport& report);

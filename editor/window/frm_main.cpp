@@ -18,6 +18,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QUndoStack>
 #include <QWheelEvent>
@@ -583,6 +584,7 @@ void frmMain::LoadDictionary(const QString& path, const QString& title) {
     dictionary_.SetCurrentFile(window::PathOf(path), title.toStdU16String());
     // The steps of the list that was open cannot apply to this one.
     undoStack_->clear();
+    RememberFile(loaded.identity);
     dictionary_.SetSaved(true);
     UpdateCaption();
     ShowEntryCount();
@@ -711,6 +713,14 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool frmMain::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate) {
+        // After the activation has settled, and never inside a running command's dialog.
+        QTimer::singleShot(0, this, &frmMain::CheckOutsideChangeOnActivation);
+    }
+    return QMainWindow::event(event);
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "editor/model/entry_list.h"
+#include "editor/model/file_identity.h"
 #include "window/busy_guard.h"
 #include "window/file_dialog.h"
 
@@ -53,6 +54,7 @@ class frmMain : public QMainWindow {
     void tbToolBar_ButtonClick(const QString& key);
 
   protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -108,6 +110,14 @@ class frmMain : public QMainWindow {
     void Undo();
     void Redo();
 
+    // The file on disk against what was loaded or last saved there. At Save: whether to go on
+    // (asking when another program wrote the file; false when the user chose another name or
+    // cancelled). When the window becomes active: offers to load the file again.
+    enum class OutsideChoice { Overwrite, SaveAs, Cancel };
+    OutsideChoice AskAboutOutsideChange();
+    void CheckOutsideChangeOnActivation();
+    void RememberFile(const FileIdentity& identity);
+
     // The grid's current cell as the commands see it: row 0 is the header row, data rows
     // count from 1.
     int CurrentRow() const;
@@ -151,6 +161,11 @@ class frmMain : public QMainWindow {
     QAction* mnuToolsRedo = nullptr;
     QUndoStack* undoStack_ = nullptr;
     bool pushing_ = false;  // a step being pushed has been done already: nothing to show
+    // The current file as loaded or last saved; and a changed state the user chose not to
+    // reload, so the same change is not offered again.
+    FileIdentity fileIdentity_;
+    FileIdentity dismissedIdentity_;
+    bool checkingOutside_ = false;
     QMenu* mnuEdit = nullptr;
     QAction* mnuEditDel = nullptr;
     QAction* mnuEditEdit = nullptr;

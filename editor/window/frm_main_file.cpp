@@ -6,6 +6,7 @@
 
 #include "core/dictionary_file.h"
 #include "editor/model/dictionary_saver.h"
+#include "editor/model/file_identity.h"
 #include "editor/window/frm_main.h"
 #include "window/core_error_text.h"
 #include "window/dialogs.h"
@@ -107,6 +108,20 @@ void frmMain::Save() {
         return;
     }
 
+    if (!dictionary_.CurrentPath().empty()) {
+        switch (AskAboutOutsideChange()) {
+            case OutsideChoice::Overwrite:
+                break;
+            case OutsideChoice::SaveAs:
+                SetPanel1(QString());
+                SaveAs();
+                return;
+            case OutsideChoice::Cancel:
+                SetPanel1(QString());
+                return;
+        }
+    }
+
     bool written = false;
     if (!dictionary_.CurrentPath().empty()) {
         const WriteResult result = WriteDictionaryFile(
@@ -119,6 +134,11 @@ void frmMain::Save() {
                 return true;
             });
         written = result.ok();
+        if (written) {
+            std::vector<std::uint8_t> bytes = EncodeIndexHeader(built.dictionary.header);
+            bytes.insert(bytes.end(), built.dictionary.body.begin(), built.dictionary.body.end());
+            RememberFile(WithBytes(StatFile(dictionary_.CurrentPath()), bytes));
+        }
     }
     SetPanel1(QString());
     if (!written) {
@@ -128,6 +148,59 @@ void frmMain::Save() {
     }
     undoStack_->setClean();
     dictionary_.SetSaved(true);
+}
+
+void frmMain::RememberFile(const FileIdentity& identity) {
+    fileIdentity_ = identity;
+    dismissedIdentity_ = FileIdentity{};
+}
+
+frmMain::OutsideChoice frmMain::AskAboutOutsideChange() {
+    // Only a file this editor loaded or saved has something to compare with.
+    if (!fileIdentity_.known || StillTheSame(dictionary_.CurrentPath(), fileIdentity_))
+        return OutsideChoice::Overwrite;
+    const QString name = QString::fromStdU16String(dictionary_.CurrentTitle());
+    window::Message message;
+    message.text =
+        QStringLiteral("%1 は、読み込んだ後に他のプログラムによって変更されています。").arg(name) +
+        QChar(13) + QStringLiteral("上書きすると、その変更は失われます。");
+    message.buttons = MessageButtons::YesNoCancel;
+    message.icon = MessageIcon::Warning;
+    message.buttonTexts = {QStringLiteral("上書き保存"), QStringLiteral("名前を付けて保存"),
+                           QStringLiteral("キャンセル")};
+    switch (MessageBox(dialogs_, this, message)) {
+        case MessageAnswer::Yes:
+            return OutsideChoice::Overwrite;
+        case MessageAnswer::No:
+            return OutsideChoice::SaveAs;
+        default:
+            return OutsideChoice::Cancel;
+    }
+}
+
+void frmMain::CheckOutsideChangeOnActivation() {
+    if (busy_.Busy() || checkingOutside_ || !dictionary_.Saved() || !fileIdentity_.known ||
+        dictionary_.CurrentPath().empty())
+        return;
+    if (StillTheSame(dictionary_.CurrentPath(), fileIdentity_)) return;
+    const FileIdentity now = StatFile(dictionary_.CurrentPath());
+    if (dismissedIdentity_.known && now.size == dismissedIdentity_.size &&
+        now.modified == dismissedIdentity_.modified)
+        return;
+    checkingOutside_ = true;
+    const QString name = QString::fromStdU16String(dictionary_.CurrentTitle());
+    const MessageAnswer answer =
+        MessageBox(dialogs_, this,
+                   QStringLiteral("%1 は他のプログラムによって変更されました。").arg(name) +
+                       QChar(13) + QStringLiteral("読み込み直しますか？"),
+                   MessageButtons::YesNo);
+    checkingOutside_ = false;
+    if (answer == MessageAnswer::Yes) {
+        const QString path = window::NameOf(dictionary_.CurrentPath());
+        RunCommand([&] { LoadDictionary(path, name); });
+    } else {
+        dismissedIdentity_ = now;
+    }
 }
 
 void frmMain::SaveAs() {
@@ -140,6 +213,8 @@ void frmMain::SaveAs() {
     if (!dlgCommonDialog.ShowSave(this)) return;
     dictionary_.SetCurrentFile(window::PathOf(dlgCommonDialog.FileName()),
                                dlgCommonDialog.FileTitle().toStdU16String());
+    // Nothing is known of the file under the new name: Qt's dialog has asked before replacing it.
+    RememberFile(FileIdentity{});
     UpdateCaption();
     window::YieldOnce();
     Save();

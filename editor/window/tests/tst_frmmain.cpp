@@ -866,6 +866,81 @@ class TestFrmMain : public QObject {
         QVERIFY(!Control<QAction>("mnuToolsUndo")->isEnabled());
     }
 
+    void aSaveOverAFileChangedOutsideAsksFirst() {
+        Load({{u"あ", {u"亜"}}}, QStringLiteral("O.DIC"));
+        AddDirect(u"い", u"胃");
+        const QByteArray theirs =
+            Bytes(tama::testing::DictionaryFileBytes({{u"う", {u"雨", u"羽"}}}));
+        QVERIFY(WriteAll(Path("O.DIC"), theirs));
+
+        dialogs_.answers = {MessageAnswer::Cancel};
+        TriggerMenu("mnuFileSave");
+        QCOMPARE(dialogs_.messages.size(), 1u);
+        QVERIFY(dialogs_.messages[0].text.startsWith(QStringLiteral("O.DIC は、")));
+        QCOMPARE(dialogs_.messages[0].buttonTexts.size(), 3);
+        QCOMPARE(ReadAll(Path("O.DIC")), theirs);
+        QVERIFY(!Form().Dictionary().Saved());
+
+        dialogs_.answers = {MessageAnswer::No};  // under another name
+        dialogs_.files = {Path("MINE.DIC")};
+        TriggerMenu("mnuFileSave");
+        QCOMPARE(ReadAll(Path("O.DIC")), theirs);
+        QCOMPARE(ReadAll(Path("MINE.DIC")),
+                 Bytes(tama::testing::DictionaryFileBytes({{u"あ", {u"亜"}}, {u"い", {u"胃"}}})));
+        QVERIFY(Form().Dictionary().Saved());
+        QCOMPARE(dialogs_.messages.size(), 2u);  // no question about the new name
+
+        // A file that was only touched, not changed, saves without a question.
+        AddDirect(u"え", u"絵");
+        QVERIFY(WriteAll(Path("MINE.DIC"), ReadAll(Path("MINE.DIC"))));
+        TriggerMenu("mnuFileSave");
+        QCOMPARE(dialogs_.messages.size(), 2u);
+
+        // Overwrite.
+        QVERIFY(WriteAll(Path("MINE.DIC"), theirs));
+        AddDirect(u"お", u"尾");
+        dialogs_.answers = {MessageAnswer::Yes};
+        TriggerMenu("mnuFileSave");
+        QCOMPARE(dialogs_.messages.size(), 3u);
+        QVERIFY(Form().Dictionary().Saved());
+        QVERIFY(ReadAll(Path("MINE.DIC")) != theirs);
+    }
+
+    void activationOffersToReloadAFileChangedOutside() {
+        Load({{u"あ", {u"亜"}}}, QStringLiteral("A.DIC"));
+        const auto activate = [this] {
+            QEvent event(QEvent::WindowActivate);
+            QApplication::sendEvent(&Form(), &event);
+            QCoreApplication::processEvents();
+        };
+        activate();
+        QVERIFY(dialogs_.messages.empty());  // unchanged: nothing asked
+
+        QVERIFY(WriteAll(Path("A.DIC"), Bytes(tama::testing::DictionaryFileBytes(
+                                            {{u"か", {u"蚊"}}, {u"き", {u"木"}}}))));
+        dialogs_.answers = {MessageAnswer::No};
+        activate();
+        QCOMPARE(dialogs_.messages.size(), 1u);
+        QCOMPARE(dialogs_.messages[0].buttons, MessageButtons::YesNo);
+        activate();  // the same change is not offered again
+        QCOMPARE(dialogs_.messages.size(), 1u);
+        QCOMPARE(Form().Dictionary().EntryCount(), 1);
+
+        QVERIFY(WriteAll(Path("A.DIC"), Bytes(tama::testing::DictionaryFileBytes(
+                                            {{u"く", {u"区", u"句", u"苦"}}}))));
+        dialogs_.answers = {MessageAnswer::Yes};
+        activate();
+        QCOMPARE(dialogs_.messages.size(), 2u);
+        QCOMPARE(Form().Dictionary().EntryCount(), 3);
+
+        // With unsaved changes nothing is offered: the save will ask instead.
+        AddDirect(u"け", u"毛");
+        QVERIFY(
+            WriteAll(Path("A.DIC"), Bytes(tama::testing::DictionaryFileBytes({{u"こ", {u"子"}}}))));
+        activate();
+        QCOMPARE(dialogs_.messages.size(), 2u);
+    }
+
     void inputDuringALoadDoesNotReachTheDictionary() {
         Load(ManyReadings(10), QStringLiteral("OLD.DIC"));
         TabStrip1()->setCurrentIndex(2);

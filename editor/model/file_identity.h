@@ -1,0 +1,37 @@
+#pragma once
+
+// What the editor remembers of the file it loaded or saved, to tell at the next save (or when
+// the window becomes active again) whether another program has written it since.
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+namespace tama::editor {
+
+struct FileIdentity {
+    bool known = false;  // false: nothing remembered, or the file is gone or unreadable
+    std::int64_t size = 0;
+    std::int64_t modified = 0;  // modification time, nanoseconds since the epoch
+    std::uint64_t hash = 0;     // of the bytes
+
+    bool SameContent(const FileIdentity& other) const {
+        return known == other.known && size == other.size && hash == other.hash;
+    }
+};
+
+std::uint64_t HashBytes(std::span<const std::uint8_t> bytes);
+
+// The modification time of path, or nothing known when it cannot be looked at. Taken before
+// a file is read, so a write that comes between shows as a newer time.
+FileIdentity StatFile(const std::filesystem::path& path);
+
+// identity (from StatFile) completed with the bytes that were read or written.
+FileIdentity WithBytes(FileIdentity identity, std::span<const std::uint8_t> bytes);
+
+// Whether the file at path still holds what remembered describes. Looks at the size and time
+// first and reads the file only when they differ, so an unchanged file costs one stat.
+// A file that was only touched (same bytes) counts as unchanged.
+bool StillTheSame(const std::filesystem::path& path, const FileIdentity& remembered);
+
+}  // namespace tama::editor
