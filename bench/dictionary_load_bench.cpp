@@ -8,28 +8,13 @@
 #include "core/dictionary_check.h"
 #include "core/dictionary_reader.h"
 #include "editor/model/dictionary_loader.h"
-#include "large_input.h"
-#include "quiet_report.h"
+#include "large_dictionary.h"
 
 namespace {
 
-// The converted dictionary's path, written once per process beside the text dictionary.
-const std::filesystem::path& TheDictionary() {
-    static const std::filesystem::path path = [] {
-        const tama::bench::LargeInput& input = tama::bench::TheLargeInput();
-        std::filesystem::path target = input.folder / "load.DIC";
-        tama::bench::QuietReport report;
-        tama::ConvertDictionaries({input.path()}, report, target);
-        return target;
-    }();
-    return path;
-}
+using tama::bench::SilentLoadReport;
 
-class SilentLoadReport final : public tama::editor::LoadReport {
-  public:
-    void BodyRead(std::int32_t, std::int32_t) override {}
-    void RecordParsed(std::int32_t, std::int32_t) override {}
-};
+const std::filesystem::path& TheDictionary() { return tama::bench::TheLargeDictionary(); }
 
 void BM_ReadLargestDictionary(benchmark::State& state) {
     const tama::DictionaryFileRead file = tama::ReadDictionaryFileBytes(TheDictionary());

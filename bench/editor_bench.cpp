@@ -1,5 +1,6 @@
-// The editor on a dictionary that fills the format: loading it from disk to the model and the
-// grid against iconv decoding the same file, refilling the grid with its largest tab, and an
+// The editor's window on a dictionary that fills the format: loading it from disk to the model
+// and the grid against iconv decoding the same file (the model alone is in
+// dictionary_load_bench), refilling the grid with its largest tab, and an
 // add and a delete at the front of the list. Runs offscreen unless QT_QPA_PLATFORM says
 // otherwise.
 
@@ -17,8 +18,7 @@
 #include "converter/engine/conversion_engine.h"
 #include "editor/model/dictionary_loader.h"
 #include "editor/window/frm_main.h"
-#include "large_input.h"
-#include "quiet_report.h"
+#include "large_dictionary.h"
 #include "window/dialogs.h"
 
 namespace {
@@ -34,16 +34,8 @@ class NoDialogs final : public tama::window::Dialogs {
     }
 };
 
-// The large text dictionary converted once: a body just under 2,000,000 bytes.
 const std::string& FullDictionary() {
-    static const std::string path = [] {
-        const auto& input = tama::bench::TheLargeInput();
-        const std::string out = (input.folder / "FULL.DIC").string();
-        tama::bench::QuietReport report;
-        std::filesystem::current_path(input.folder);
-        tama::ConvertDictionaries({input.name}, report, out);
-        return out;
-    }();
+    static const std::string path = tama::bench::TheLargeDictionary().string();
     return path;
 }
 
@@ -69,20 +61,6 @@ void BM_IconvDecode(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 BENCHMARK(BM_IconvDecode)->Unit(benchmark::kMillisecond);
-
-void BM_LoadModelOnly(benchmark::State& state) {
-    class Quiet final : public tama::editor::LoadReport {
-        void BodyRead(std::int32_t, std::int32_t) override {}
-        void RecordParsed(std::int32_t, std::int32_t) override {}
-    } quiet;
-    for (auto _ : state) {
-        auto loaded = tama::editor::LoadDictionaryFile(FullDictionary(), quiet);
-        if (loaded.status != tama::editor::LoadResult::Status::Loaded)
-            state.SkipWithError("not loaded");
-        benchmark::DoNotOptimize(loaded.dictionary.EntryCount());
-    }
-}
-BENCHMARK(BM_LoadModelOnly)->Unit(benchmark::kMillisecond);
 
 struct Window {
     Window() : form(dialogs) {
@@ -130,10 +108,7 @@ void BM_RefreshGridLargestTab(benchmark::State& state) {
 BENCHMARK(BM_RefreshGridLargestTab)->Unit(benchmark::kMillisecond);
 
 void BM_AddAndDeleteAtTheFront(benchmark::State& state) {
-    class Quiet final : public tama::editor::LoadReport {
-        void BodyRead(std::int32_t, std::int32_t) override {}
-        void RecordParsed(std::int32_t, std::int32_t) override {}
-    } quiet;
+    tama::bench::SilentLoadReport quiet;
     auto loaded = tama::editor::LoadDictionaryFile(FullDictionary(), quiet);
     tama::editor::EditorDictionary& dictionary = loaded.dictionary;
     for (auto _ : state) {

@@ -18,7 +18,8 @@ inline constexpr std::size_t kLargestRecordBytes = 1999000;
 
 struct LargeInput {
     LargeInput()
-        : folder(std::filesystem::temp_directory_path() / ("tama-bench-" + std::to_string(::getpid()))),
+        : folder(std::filesystem::temp_directory_path() /
+                 ("tama-bench-" + std::to_string(::getpid()))),
           dictionary(GenerateTextDictionary(kLargestRecordBytes)) {
         std::filesystem::create_directories(folder);
         std::ofstream(folder / name, std::ios::binary)

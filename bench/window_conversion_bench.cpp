@@ -20,11 +20,12 @@
 namespace {
 
 class NoDialogs final : public tama::window::Dialogs {
-public:
+  public:
     tama::window::MessageAnswer ShowMessage(QWidget*, const tama::window::Message&) override {
         return tama::window::MessageAnswer::Ok;
     }
-    std::optional<QString> ShowFileDialog(QWidget*, const tama::window::FileDialogRequest&) override {
+    std::optional<QString> ShowFileDialog(QWidget*,
+                                          const tama::window::FileDialogRequest&) override {
         return std::nullopt;
     }
 };
@@ -37,7 +38,8 @@ void BM_EngineAlone(benchmark::State& state) {
     tama::bench::QuietReport report;
     for (auto _ : state) {
         const auto outcome = tama::ConvertDictionaries({tama::bench::TheLargeInput().name}, report);
-        if (outcome.result != tama::ConversionOutcome::Result::Written) state.SkipWithError("not written");
+        if (outcome.result != tama::ConversionOutcome::Result::Written)
+            state.SkipWithError("not written");
     }
 }
 BENCHMARK(BM_EngineAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -53,7 +55,8 @@ void BM_ThroughTheWindow(benchmark::State& state) {
     }
     auto* file1 = form.findChild<QListWidget*>(QStringLiteral("File1"));
     auto* start = form.findChild<QPushButton*>(QStringLiteral("Command1"));
-    QTest::mouseClick(file1->viewport(), Qt::LeftButton, {}, file1->visualItemRect(file1->item(0)).center());
+    QTest::mouseClick(file1->viewport(), Qt::LeftButton, {},
+                      file1->visualItemRect(file1->item(0)).center());
     for (auto _ : state) {
         start->click();
         if (!std::filesystem::exists("TAMA.DIC")) state.SkipWithError("not written");
