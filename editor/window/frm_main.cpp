@@ -607,6 +607,14 @@ void frmMain::ShowChangedEntry(std::int32_t entry) {
     MSFlexGrid1->scrollTo(gridModel_->index(row - 1, 0));
 }
 
+void frmMain::OutOfMemory() {
+    SetPanel1(QString());
+    MessageBox(dialogs_, this,
+               QStringLiteral("メモリが足りないため、処理を続けられませんでした。") + QChar(13) +
+                   QStringLiteral("ファイルは変更されていません。"),
+               MessageButtons::Ok, MessageIcon::Warning);
+}
+
 void frmMain::Undo() {
     if (busy_.Busy() || !undoStack_->canUndo()) return;
     RunCommand([this] { undoStack_->undo(); });

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <map>
+#include <new>
 
 #include "editor/model/entry_list.h"
 #include "editor/model/file_identity.h"
@@ -93,15 +94,19 @@ class frmMain : public QMainWindow {
     void Exit();
 
     // Runs a command that may yield: the window is busy meanwhile, and a close asked for
-    // during it happens once it has returned.
+    // during it happens once it has returned. Running out of memory ends the command with a
+    // message, never the program.
     template <typename Command>
     void RunCommand(Command command) {
-        {
+        try {
             window::BusyGuard busy(busy_);
             command();
+        } catch (const std::bad_alloc&) {
+            OutOfMemory();
         }
         if (busy_.TakePendingClose()) close();
     }
+    void OutOfMemory();
 
     bool WheelReport(QWheelEvent* event);
 
