@@ -19,20 +19,13 @@
 #include "editor/model/dictionary_loader.h"
 #include "editor/window/frm_main.h"
 #include "large_dictionary.h"
+#include "testing/scripted_dialogs.h"
 #include "window/dialogs.h"
 
 namespace {
 
-class NoDialogs final : public tama::window::Dialogs {
-  public:
-    tama::window::MessageAnswer ShowMessage(QWidget*, const tama::window::Message&) override {
-        return tama::window::MessageAnswer::Ok;
-    }
-    std::optional<QString> ShowFileDialog(QWidget*,
-                                          const tama::window::FileDialogRequest&) override {
-        return std::nullopt;
-    }
-};
+// Answers every box with OK and cancels every file dialog.
+using NoDialogs = tama::testing::ScriptedDialogs;
 
 const std::string& FullDictionary() {
     static const std::string path = tama::bench::TheLargeDictionary().string();

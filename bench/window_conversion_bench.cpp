@@ -15,20 +15,13 @@
 #include "converter/window/form1.h"
 #include "large_input.h"
 #include "quiet_report.h"
+#include "testing/scripted_dialogs.h"
 #include "window/dialogs.h"
 
 namespace {
 
-class NoDialogs final : public tama::window::Dialogs {
-  public:
-    tama::window::MessageAnswer ShowMessage(QWidget*, const tama::window::Message&) override {
-        return tama::window::MessageAnswer::Ok;
-    }
-    std::optional<QString> ShowFileDialog(QWidget*,
-                                          const tama::window::FileDialogRequest&) override {
-        return std::nullopt;
-    }
-};
+// Answers every box with OK and cancels every file dialog.
+using NoDialogs = tama::testing::ScriptedDialogs;
 
 // The window works on the working directory, so both runs start from the input's folder.
 void EnterInputFolder() { std::filesystem::current_path(tama::bench::TheLargeInput().folder); }

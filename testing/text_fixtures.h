@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -38,6 +39,26 @@ inline Bytes DictionaryFileBytes(const std::vector<ReadingGroup>& groups) {
         throw std::invalid_argument("groups cannot be built");
     Bytes bytes = EncodeIndexHeader(built.dictionary.header);
     bytes.insert(bytes.end(), built.dictionary.body.begin(), built.dictionary.body.end());
+    return bytes;
+}
+
+// The four groups of the format's worked example: a symbol, two hiragana, "ヴ".
+inline const std::vector<ReadingGroup> kWorkedExample = {
+    {u"、", {u"，"}},
+    {u"あ", {u"愛", u"藍"}},
+    {u"い", {u"胃"}},
+    {u"ヴ", {u"ヴ"}},
+};
+
+// A dictionary file of a header with the given entries (the others -1) and the body bytes, for
+// files the writer would never make.
+inline Bytes DictionaryFileOf(const std::map<int, std::int32_t>& entries, const Bytes& body) {
+    IndexHeader header{};
+    header.offsets.fill(kNoRecord);
+    for (const auto& [slot, value] : entries)
+        header.offsets[static_cast<std::size_t>(slot)] = value;
+    Bytes bytes = EncodeIndexHeader(header);
+    bytes.insert(bytes.end(), body.begin(), body.end());
     return bytes;
 }
 

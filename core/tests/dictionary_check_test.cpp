@@ -16,17 +16,12 @@ namespace {
 
 using tama::testing::Bytes;
 using tama::testing::DictionaryFileBytes;
+using tama::testing::DictionaryFileOf;
+using tama::testing::kWorkedExample;
 using Kind = DictionaryProblem::Kind;
 
 // File offsets of the worked example: records at 340 (、), 349 (あ), 361 (い) and 370 (ヴ, the
 // end mark), the terminator at 379; header entries 0, 2, 4 and 84 at 0, 8, 16 and 336.
-const std::vector<ReadingGroup> kWorkedExample = {
-    {u"、", {u"，"}},
-    {u"あ", {u"愛", u"藍"}},
-    {u"い", {u"胃"}},
-    {u"ヴ", {u"ヴ"}},
-};
-
 const char* NameOf(Kind kind) {
     static const std::map<Kind, const char*> names = {
         {Kind::TooShort, "TooShort"},
@@ -65,16 +60,6 @@ std::vector<std::string> ProblemsOf(const Bytes& file) {
         out.push_back(text);
     }
     return out;
-}
-
-Bytes FileOf(const std::map<int, std::int32_t>& entries, const Bytes& body) {
-    IndexHeader header{};
-    header.offsets.fill(kNoRecord);
-    for (const auto& [slot, value] : entries)
-        header.offsets[static_cast<std::size_t>(slot)] = value;
-    Bytes bytes = EncodeIndexHeader(header);
-    bytes.insert(bytes.end(), body.begin(), body.end());
-    return bytes;
 }
 
 void SetEntry(Bytes& file, int slot, std::int32_t value) {
@@ -127,9 +112,9 @@ TEST(CheckDictionary, FindsEachKindOfDamageAtItsOffset) {
     };
     const std::vector<Case> cases = {
         {"no whole header", Bytes(100, 0xFF), {"TooShort 0 100"}},
-        {"a header alone", FileOf({}, {}), {"NoRecords 340"}},
+        {"a header alone", DictionaryFileOf({}, {}), {"NoRecords 340"}},
         {"a terminator alone, listed",
-         FileOf({{2, 0}}, {0x00}),
+         DictionaryFileOf({{2, 0}}, {0x00}),
          {"HeaderNotRecordStart 8 slot 2", "NoRecords 340"}},
         {"an entry inside a record",
          changed([](Bytes& f) { SetEntry(f, 2, 10); }),
@@ -156,34 +141,36 @@ TEST(CheckDictionary, FindsEachKindOfDamageAtItsOffset) {
          changed([](Bytes& f) { SetEntry(f, 0, kNoRecord); }),
          {"RecordInNoSlot 340 \"、\""}},
         {"nothing listed",
-         FileOf({}, Bytes(example.begin() + 340, example.end())),
+         DictionaryFileOf({}, Bytes(example.begin() + 340, example.end())),
          {"NoListedSlot 0"}},
         {"a reading without a slot",
-         FileOf({{2, 0}}, {0xFF, 0xFF, 0x83, 0x4A, 0x00, 0x01, 'x', 0x00, 0x00}),
+         DictionaryFileOf({{2, 0}}, {0xFF, 0xFF, 0x83, 0x4A, 0x00, 0x01, 'x', 0x00, 0x00}),
          {"ReadingWithoutSlot 340 172 \"カ\""}},
         {"an empty reading",
-         FileOf({{0, 0}}, {0xFF, 0xFF, 0x00, 0x01, 'x', 0x00, 0x00}),
+         DictionaryFileOf({{0, 0}}, {0xFF, 0xFF, 0x00, 0x01, 'x', 0x00, 0x00}),
          {"EmptyReading 340"}},
         {"a count of 0",
-         FileOf({{2, 0}}, {0xFF, 0xFF, 0x82, 0xA0, 0x00, 0x00, 0x00}),
+         DictionaryFileOf({{2, 0}}, {0xFF, 0xFF, 0x82, 0xA0, 0x00, 0x00, 0x00}),
          {"NoWords 345 \"あ\""}},
         {"a word ending in half a character",
-         FileOf({{2, 0}}, {0xFF, 0xFF, 0x82, 0xA0, 0x00, 0x01, 0x88, 0xA4, 0x88, 0x00, 0x00}),
+         DictionaryFileOf({{2, 0}},
+                          {0xFF, 0xFF, 0x82, 0xA0, 0x00, 0x01, 0x88, 0xA4, 0x88, 0x00, 0x00}),
          {"UndecodableText 346 \"あ\""}},
         {"a reading that is no character",
-         FileOf({{2, 0}}, {0xFF, 0xFF, 0x82, 0xA0, 0x81, 0x0A, 0x00, 0x01, 'x', 0x00, 0x00}),
+         DictionaryFileOf({{2, 0}},
+                          {0xFF, 0xFF, 0x82, 0xA0, 0x81, 0x0A, 0x00, 0x01, 'x', 0x00, 0x00}),
          {"UndecodableText 342 \"あ\uFFFD\n\""}},
         {"a body that ends inside a record",
          Bytes(example.begin(), example.end() - 5),
          {"RecordCutOff 370 5"}},
         {"a count promising more words than follow",
-         FileOf({{2, 0}}, {0xFF, 0xFF, 0x82, 0xA0, 0x00, 0x02, 0x88, 0xA4, 0x00}),
+         DictionaryFileOf({{2, 0}}, {0xFF, 0xFF, 0x82, 0xA0, 0x00, 0x02, 0x88, 0xA4, 0x00}),
          {"RecordCutOff 340 9"}},
         {"a length field that does not match",
          changed([](Bytes& f) { f[340] = 10; }),
          {"LengthMismatch 340 10 9 \"、\""}},
         {"a record too long to be any but the last",
-         FileOf({{2, 0}, {4, 65537}}, longRecord),
+         DictionaryFileOf({{2, 0}, {4, 65537}}, longRecord),
          {"RecordTooLong 340 65537 \"あ\""}},
         {"no end mark",
          changed([](Bytes& f) {

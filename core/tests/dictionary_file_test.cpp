@@ -11,21 +11,16 @@
 #include <cstring>
 
 #include "testing/file_fixtures.h"
+#include "testing/text_fixtures.h"
 
 namespace tama {
 namespace {
 
 using tama::testing::Bytes;
+using tama::testing::kWorkedExample;
 using tama::testing::ReadFile;
 using tama::testing::WriteFile;
 namespace fs = std::filesystem;
-
-const std::vector<ReadingGroup> kWorkedExample = {
-    {u"、", {u"，"}},
-    {u"あ", {u"愛", u"藍"}},
-    {u"い", {u"胃"}},
-    {u"ヴ", {u"ヴ"}},
-};
 
 BuiltDictionary Build(const std::vector<ReadingGroup>& groups) {
     BuildResult result = BuildDictionary(groups, nullptr);

@@ -19,25 +19,9 @@ namespace {
 
 using tama::testing::Bytes;
 using tama::testing::DictionaryFileBytes;
+using tama::testing::DictionaryFileOf;
+using tama::testing::kWorkedExample;
 using Status = DictionaryReading::Status;
-
-const std::vector<ReadingGroup> kWorkedExample = {
-    {u"、", {u"，"}},
-    {u"あ", {u"愛", u"藍"}},
-    {u"い", {u"胃"}},
-    {u"ヴ", {u"ヴ"}},
-};
-
-// A file of a header with the given entries (the others -1) and the body bytes.
-Bytes FileOf(const std::map<int, std::int32_t>& entries, const Bytes& body) {
-    IndexHeader header{};
-    header.offsets.fill(kNoRecord);
-    for (const auto& [slot, value] : entries)
-        header.offsets[static_cast<std::size_t>(slot)] = value;
-    Bytes bytes = EncodeIndexHeader(header);
-    bytes.insert(bytes.end(), body.begin(), body.end());
-    return bytes;
-}
 
 void SetHeaderEntry(Bytes& file, int slot, std::int32_t value) {
     for (std::size_t b = 0; b < 4; ++b)
@@ -177,8 +161,9 @@ TEST(ReadDictionary, ChecksTheSizeAndTheHeaderBeforeParsing) {
     const std::vector<Case> cases = {
         {"empty file", {}, Status::TooShort, -1, 0},
         {"339 bytes", Bytes(339, 0), Status::TooShort, -1, 0},
-        {"header alone, nothing listed", FileOf({}, {}), Status::NoListedSlot, -1, 1},
-        {"all -1 before a body", FileOf({}, Bytes(40, 0x41)), Status::NoListedSlot, -1, 41},
+        {"header alone, nothing listed", DictionaryFileOf({}, {}), Status::NoListedSlot, -1, 1},
+        {"all -1 before a body", DictionaryFileOf({}, Bytes(40, 0x41)), Status::NoListedSlot, -1,
+         41},
         {"entry 0", withEntry(3, 0), Status::Read, -1, 41},
         {"entry B", withEntry(3, 41), Status::Read, -1, 41},
         {"entry B + 1", withEntry(3, 42), Status::BadHeader, 3, 41},
@@ -248,7 +233,7 @@ TEST(ReadDictionary, FilesRecordsUnderTheHeadersSlotsNotTheirReadings) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Bytes file = FileOf(c.header, Bytes(built.begin() + kHeaderBytes, built.end()));
+        Bytes file = DictionaryFileOf(c.header, Bytes(built.begin() + kHeaderBytes, built.end()));
         const DictionaryReading reading = ReadDictionary(file);
         ASSERT_EQ(reading.status, Status::Read);
         std::vector<int> slots;
@@ -313,7 +298,7 @@ TEST(ReadDictionary, ParsesBrokenBodiesAsTheLoaderDoes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Bytes file = FileOf(c.header, c.body);
+        const Bytes file = DictionaryFileOf(c.header, c.body);
         const DictionaryReading reading = ReadDictionary(file);
         ASSERT_EQ(reading.status, Status::Read);
         EXPECT_EQ(RecordsOf(reading, file), c.records);
@@ -323,7 +308,8 @@ TEST(ReadDictionary, ParsesBrokenBodiesAsTheLoaderDoes) {
 }
 
 TEST(ReadDictionary, PlacesTheMissingWordsAfterTheDataAtTheirPositions) {
-    const Bytes file = FileOf({{2, 0}}, {0x0C, 0x00, 0x82, 0xA0, 0x00, 0x03, 0x88, 0xA4, 0x00});
+    const Bytes file =
+        DictionaryFileOf({{2, 0}}, {0x0C, 0x00, 0x82, 0xA0, 0x00, 0x03, 0x88, 0xA4, 0x00});
     const DictionaryReading reading = ReadDictionary(file);
     ASSERT_EQ(reading.words.size(), 3u);
     EXPECT_EQ(reading.words[0].start, 6);
@@ -361,7 +347,7 @@ TEST(ReadDictionary, FailsOnlyWhenARecordReadsPastTheBuffersLastPosition) {
         SCOPED_TRACE(c.name);
         Bytes body = head;
         body.insert(body.end(), c.tail.begin(), c.tail.end());
-        const DictionaryReading reading = ReadDictionary(FileOf({{2, 0}}, body));
+        const DictionaryReading reading = ReadDictionary(DictionaryFileOf({{2, 0}}, body));
         EXPECT_EQ(reading.status, c.status);
         ASSERT_EQ(reading.records.size(), c.records);
         EXPECT_EQ(reading.words.size(), c.words);
@@ -373,7 +359,7 @@ TEST(ReadDictionary, FailsOnlyWhenARecordReadsPastTheBuffersLastPosition) {
     Bytes endless(kLength, 'a');
     endless[0] = 0x00;
     endless[1] = 0x00;
-    const DictionaryReading reading = ReadDictionary(FileOf({{2, 0}}, endless));
+    const DictionaryReading reading = ReadDictionary(DictionaryFileOf({{2, 0}}, endless));
     EXPECT_EQ(reading.status, Status::RunsPastBuffer);
     EXPECT_TRUE(reading.records.empty());
     EXPECT_EQ(reading.entryCount, 0);

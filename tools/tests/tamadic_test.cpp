@@ -16,6 +16,7 @@ namespace {
 
 using tama::testing::Bytes;
 using tama::testing::DictionaryFileBytes;
+using tama::testing::kWorkedExample;
 using tama::testing::ReadFile;
 using tama::testing::WorkingFolder;
 
@@ -185,13 +186,6 @@ TEST(Tamadic, ExplainsItself) {
         EXPECT_NE(run.out.find("Exit status"), std::string::npos);
     }
 }
-
-const std::vector<ReadingGroup> kWorkedExample = {
-    {u"、", {u"，"}},
-    {u"あ", {u"愛", u"藍"}},
-    {u"い", {u"胃"}},
-    {u"ヴ", {u"ヴ"}},
-};
 
 TEST(TamadicDump, PrintsOneLinePerEntryInFileOrder) {
     const WorkingFolder folder("tama-tool-dump");

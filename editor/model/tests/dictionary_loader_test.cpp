@@ -23,6 +23,7 @@ namespace {
 
 using tama::testing::Bytes;
 using tama::testing::DictionaryFileBytes;
+using tama::testing::DictionaryFileOf;
 using tama::testing::WorkingFolder;
 using tama::testing::WriteFile;
 using Status = LoadResult::Status;
@@ -66,16 +67,6 @@ std::map<int, SlotInfo> SlotsOf(const EditorDictionary& d) {
             out[s] = d.Slots()[static_cast<std::size_t>(s)];
     }
     return out;
-}
-
-Bytes FileOf(const std::map<int, std::int32_t>& entries, const Bytes& body) {
-    IndexHeader header{};
-    header.offsets.fill(kNoRecord);
-    for (const auto& [slot, value] : entries)
-        header.offsets[static_cast<std::size_t>(slot)] = value;
-    Bytes bytes = EncodeIndexHeader(header);
-    bytes.insert(bytes.end(), body.begin(), body.end());
-    return bytes;
 }
 
 // A file of one record, the reading あ with one ASCII word, whose body is bodyBytes long.
@@ -131,7 +122,7 @@ TEST(LoadDictionaryFile, TakesSlotsFromTheHeaderAndLeavesUnreachedOnesEmpty) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const LoadResult result = LoadBytes(FileOf(c.header, body));
+        const LoadResult result = LoadBytes(DictionaryFileOf(c.header, body));
         ASSERT_EQ(result.status, Status::Loaded);
         EXPECT_EQ(SlotsOf(result.dictionary), c.slots);
         EXPECT_EQ(result.dictionary.EntryCount(), 3);
@@ -188,7 +179,7 @@ TEST(LoadDictionaryFile, ReportsRecordsThatEndAtAMultipleOf300ButNotTheLast) {
     body.resize(299, 'w');
     body.push_back(0x00);
     report = RecordingReport{};
-    const LoadResult result = LoadBytes(FileOf({{2, 0}}, body), report);
+    const LoadResult result = LoadBytes(DictionaryFileOf({{2, 0}}, body), report);
     ASSERT_EQ(result.status, Status::Loaded);
     EXPECT_EQ(report.records, (Calls{{300, 301}}));
     EXPECT_EQ(result.dictionary.EntryCount(), 1);
@@ -234,7 +225,8 @@ TEST(LoadDictionaryFile, RejectsDamagedHeadersAndShortFiles) {
         {"empty", {}, Reason::TooShort},
         {"339 bytes", Bytes(339, 0xFF), Reason::TooShort},
         {"an entry past B", pastTheEnd, Reason::BadHeader},
-        {"no listed slot", FileOf({}, {0xFF, 0xFF, 0x82, 0xA0, 0x00, 0x01, 'x', 0x00, 0x00}),
+        {"no listed slot",
+         DictionaryFileOf({}, {0xFF, 0xFF, 0x82, 0xA0, 0x00, 0x01, 'x', 0x00, 0x00}),
          Reason::NoListedSlot},
     };
     for (const Case& c : cases) {
@@ -320,7 +312,7 @@ TEST(LoadDictionaryFile, FailsTheParseOfARecordRunningPastTheBuffer) {
     // buffer's last position.
     Bytes body(2000000, 'a');
     body[0] = body[1] = 0x00;
-    const LoadResult result = LoadBytes(FileOf({{2, 0}}, body));
+    const LoadResult result = LoadBytes(DictionaryFileOf({{2, 0}}, body));
     EXPECT_EQ(result.status, Status::ParseFailed);
     EXPECT_EQ(result.reason, Reason::RunsPastBuffer);
 }
@@ -329,8 +321,8 @@ TEST(LoadDictionaryFile, LoadsBrokenStringsAsTheParseReadsThem) {
     const WorkingFolder folder("tama-load-strings");
     // A count of 3 with one word before the data ends, the last without its zero byte, and
     // a lead byte with no trail byte that decodes to nothing.
-    const LoadResult result =
-        LoadBytes(FileOf({{2, 0}}, {0x0C, 0x00, 0x82, 0xA0, 0x00, 0x03, 0x88, 0xA4, 0x88}));
+    const LoadResult result = LoadBytes(
+        DictionaryFileOf({{2, 0}}, {0x0C, 0x00, 0x82, 0xA0, 0x00, 0x03, 0x88, 0xA4, 0x88}));
     ASSERT_EQ(result.status, Status::Loaded);
     EXPECT_EQ(EntriesOf(result.dictionary),
               (std::vector<DicEntry>{{u"あ", u"愛"}, {u"あ", u""}, {u"あ", u""}}));
