@@ -1,9 +1,19 @@
 #include "editor/model/entry_list.h"
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 
 namespace tama::editor {
+
+namespace {
+
+std::uint64_t NextGeneration() {
+    static std::atomic<std::uint64_t> counter{0};
+    return ++counter;
+}
+
+}  // namespace
 
 void EntryList::reserve(std::size_t entries, std::size_t textUnits) {
     pool_.reserve(entries);
@@ -85,14 +95,14 @@ bool InSlotDomain(std::u16string_view reading) {
     return !reading.empty() && HasSlot(SlotOfReading(reading));
 }
 
-EditorDictionary::EditorDictionary() {
+EditorDictionary::EditorDictionary() : generation_(NextGeneration()) {
     // The list's capacity is fixed; taking it once keeps adds from reallocating.
     entries_.reserve(static_cast<std::size_t>(kMaxEntries));
     slots_[kEndSentinel] = SlotInfo{0, -1};
 }
 
 EditorDictionary::EditorDictionary(EntryList entries, const SlotTable& slots)
-    : entries_(std::move(entries)), slots_(slots) {
+    : entries_(std::move(entries)), slots_(slots), generation_(NextGeneration()) {
     if (entries_.size() > kMaxEntries) throw std::invalid_argument("too many entries");
     slots_[kEndSentinel] = SlotInfo{entries_.size(), -1};
     slots_[86] = SlotInfo{};
@@ -135,6 +145,7 @@ AddResult EditorDictionary::AddEntry(std::u16string_view reading, std::u16string
     entries_.Insert(p, reading, word);
     ++slots_[s].count;
     for (std::size_t t = s + 1; t <= static_cast<std::size_t>(kEndSentinel); ++t) ++slots_[t].first;
+    generation_ = NextGeneration();
     saved_ = false;
     return AddResult{AddResult::Outcome::Inserted, p};
 }
@@ -146,6 +157,7 @@ void EditorDictionary::DeleteEntry(std::int32_t index) {
     for (std::size_t t = s + 1; t <= static_cast<std::size_t>(kEndSentinel); ++t) {
         if (Occupied(t)) --slots_[t].first;
     }
+    generation_ = NextGeneration();
     saved_ = false;
 }
 
@@ -164,6 +176,7 @@ void EditorDictionary::RestoreEntry(std::int32_t index, std::int16_t slot,
 
 void EditorDictionary::SetWord(std::int32_t index, std::u16string_view word) {
     entries_.SetWord(index, word);
+    generation_ = NextGeneration();
     saved_ = false;
 }
 

@@ -155,6 +155,12 @@ class EditorDictionary {
     bool Saved() const { return saved_; }
     void SetSaved(bool saved) { saved_ = saved; }
 
+    // A number that changes whenever the list does (AddEntry inserting, DeleteEntry, SetWord),
+    // drawn from one counter for all dictionaries, so that no two lists made or changed in one
+    // process share it unless one is a copy of the other. What is kept about a list (a search's
+    // folded texts) stays good while its generation is the same.
+    std::uint64_t Generation() const { return generation_; }
+
     const std::filesystem::path& CurrentPath() const { return currentPath_; }
     const std::u16string& CurrentTitle() const { return currentTitle_; }
     void SetCurrentFile(std::filesystem::path path, std::u16string title) {
@@ -201,6 +207,7 @@ class EditorDictionary {
 
     EntryList entries_;
     SlotTable slots_{};
+    std::uint64_t generation_;
     bool saved_ = true;
     std::filesystem::path currentPath_;
     std::u16string currentTitle_;

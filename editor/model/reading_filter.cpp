@@ -21,24 +21,6 @@ constexpr char16_t kHalfSemiVoiced = 0xFF9F;
 
 bool IsHalfWidthKana(char16_t c) { return c >= 0xFF61 && c <= 0xFF9F; }
 
-// The composed form of a full-width katakana and a voiced (or semi-voiced) mark, or 0 when
-// code page 932 has no such character.
-char16_t Composed(char16_t kana, bool semiVoiced) {
-    if (semiVoiced) {
-        if (kana >= u'ハ' && kana <= u'ホ' && (kana - u'ハ') % 3 == 0) return kana + 2;
-        return 0;
-    }
-    if (kana == u'ウ') return u'ヴ';
-    // カ to ト: the voiced form follows each of them, but ッ (U+30C3) has none.
-    if (kana >= u'カ' && kana <= u'ト') {
-        if (kana <= u'チ') return (kana - u'カ') % 2 == 0 ? kana + 1 : 0;
-        if (kana == u'ツ' || kana == u'テ' || kana == u'ト') return kana + 1;
-        return 0;
-    }
-    if (kana >= u'ハ' && kana <= u'ホ' && (kana - u'ハ') % 3 == 0) return kana + 1;
-    return 0;
-}
-
 char16_t ToHiragana(char16_t c) {
     // ァ to ン have hiragana forms in code page 932; ヴ, ヵ and ヶ do not.
     if (c >= u'ァ' && c <= u'ン') return static_cast<char16_t>(c - 0x60);
@@ -56,6 +38,26 @@ bool KeptInReading(std::u16string_view character) {
 
 }  // namespace
 
+char16_t FullWidthKana(char16_t c) {
+    return IsHalfWidthKana(c) ? kHalfWidthKana[static_cast<std::size_t>(c - 0xFF61)] : c;
+}
+
+char16_t ComposedKatakana(char16_t kana, bool semiVoiced) {
+    if (semiVoiced) {
+        if (kana >= u'ハ' && kana <= u'ホ' && (kana - u'ハ') % 3 == 0) return kana + 2;
+        return 0;
+    }
+    if (kana == u'ウ') return u'ヴ';
+    // カ to ト: the voiced form follows each of them, but ッ (U+30C3) has none.
+    if (kana >= u'カ' && kana <= u'ト') {
+        if (kana <= u'チ') return (kana - u'カ') % 2 == 0 ? kana + 1 : 0;
+        if (kana == u'ツ' || kana == u'テ' || kana == u'ト') return kana + 1;
+        return 0;
+    }
+    if (kana >= u'ハ' && kana <= u'ホ' && (kana - u'ハ') % 3 == 0) return kana + 1;
+    return 0;
+}
+
 std::u16string ToFullWidthHiragana(std::u16string_view text) {
     std::u16string out;
     out.reserve(text.size());
@@ -66,10 +68,10 @@ std::u16string ToFullWidthHiragana(std::u16string_view text) {
         } else if (c >= 0x21 && c <= 0x7E) {
             c = static_cast<char16_t>(c + 0xFEE0);
         } else if (IsHalfWidthKana(c)) {
-            c = kHalfWidthKana[static_cast<std::size_t>(c - 0xFF61)];
+            c = FullWidthKana(c);
             if (i + 1 < text.size() &&
                 (text[i + 1] == kHalfVoiced || text[i + 1] == kHalfSemiVoiced)) {
-                if (const char16_t composed = Composed(c, text[i + 1] == kHalfSemiVoiced)) {
+                if (const char16_t composed = ComposedKatakana(c, text[i + 1] == kHalfSemiVoiced)) {
                     c = composed;
                     ++i;
                 }

@@ -182,10 +182,12 @@ TEST(EntryList, AFullListOrSlotRefusesAndChangesNothing) {
     slots[2] = SlotInfo{0, kMaxSlotEntries};
     EditorDictionary d(std::move(entries), slots);
     const SlotTable before = d.Slots();
+    const std::uint64_t generation = d.Generation();
 
     const AddResult r = d.AddEntry(u"あ", u"新");
     EXPECT_EQ(r.outcome, AddResult::Outcome::SlotFull);
     EXPECT_EQ(d.Slots(), before);
+    EXPECT_EQ(d.Generation(), generation);
     EXPECT_EQ(d.EntryCount(), kMaxSlotEntries);
     EXPECT_TRUE(d.Saved());
     EXPECT_EQ(d.AddEntry(u"い", u"胃").outcome, AddResult::Outcome::Inserted);
@@ -238,6 +240,38 @@ TEST(EntryList, DeleteOfAnEntryFiledUnderAnotherSlotUsesTheSlotHoldingIt) {
     EXPECT_EQ(d.Slots()[11], SlotInfo{});
     EXPECT_EQ(d.Slots()[21], (SlotInfo{1, 1}));
     ExpectTiled(d);
+}
+
+TEST(EntryList, GenerationChangesExactlyWhenTheListDoes) {
+    EditorDictionary d;
+    EditorDictionary other;
+    EXPECT_NE(d.Generation(), other.Generation());
+    EditorDictionary loaded(EntryList{}, SlotTable{});
+    EXPECT_NE(loaded.Generation(), d.Generation());
+    EXPECT_NE(loaded.Generation(), other.Generation());
+
+    std::uint64_t seen = d.Generation();
+    const auto changed = [&] {
+        const bool c = d.Generation() != seen;
+        seen = d.Generation();
+        return c;
+    };
+    d.AddEntry(u"あい", u"愛");
+    EXPECT_TRUE(changed());
+    d.AddEntry(u"あい", u"愛");  // already present
+    EXPECT_FALSE(changed());
+    d.SetSaved(true);
+    d.SetCurrentFile("x.dic", u"x.dic");
+    EXPECT_FALSE(changed());
+    d.SetWord(0, u"藍");
+    EXPECT_TRUE(changed());
+    d.DeleteEntry(0);
+    EXPECT_TRUE(changed());
+
+    const EditorDictionary copy = d;  // the same list, so the same generation
+    EXPECT_EQ(copy.Generation(), d.Generation());
+    d.AddEntry(u"か", u"蚊");
+    EXPECT_NE(copy.Generation(), d.Generation());
 }
 
 }  // namespace
