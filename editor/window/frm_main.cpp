@@ -27,6 +27,7 @@
 #include "editor/model/reading_filter.h"
 #include "editor/window/edit_commands.h"
 #include "editor/window/entry_table_model.h"
+#include "editor/window/search_dialog.h"
 #include "window/dialogs.h"
 #include "window/file_names.h"
 #include "window/fit_text.h"
@@ -304,6 +305,11 @@ void frmMain::CreateMenus() {
     connect(undoStack_, &QUndoStack::canRedoChanged, mnuToolsRedo, &QAction::setEnabled);
     connect(mnuToolsUndo, &QAction::triggered, this, &frmMain::Undo);
     connect(mnuToolsRedo, &QAction::triggered, this, &frmMain::Redo);
+    mnuTools->addSeparator();
+    mnuToolsFind = mnuTools->addAction(QStringLiteral("検索(&F)..."));
+    mnuToolsFind->setObjectName(QStringLiteral("mnuToolsFind"));
+    mnuToolsFind->setShortcut(QKeySequence::Find);
+    connect(mnuToolsFind, &QAction::triggered, this, &frmMain::mnuToolsFind_Click);
 
     // Never in the menu bar: only the grid's pop-up menu.
     mnuEdit = new QMenu(QStringLiteral("編集(&E)"), this);
@@ -613,6 +619,29 @@ void frmMain::OutOfMemory() {
                QStringLiteral("メモリが足りないため、処理を続けられませんでした。") + QChar(13) +
                    QStringLiteral("ファイルは変更されていません。"),
                MessageButtons::Ok, MessageIcon::Warning);
+}
+
+void frmMain::mnuToolsFind_Click() {
+    if (busy_.Busy()) return;
+    if (searchDialog_ == nullptr) {
+        searchDialog_ = new SearchDialog(
+            dictionary_, [this](std::int32_t entry) { ShowFoundEntry(entry); }, this);
+    }
+    searchDialog_->show();
+    searchDialog_->raise();
+    searchDialog_->activateWindow();
+}
+
+void frmMain::ShowFoundEntry(std::int32_t entry) {
+    if (busy_.Busy() || entry < 0 || entry >= dictionary_.EntryCount()) return;
+    RunCommand([&] {
+        const int tab = EditorDictionary::TabOfSlot(dictionary_.SlotHoldingIndex(entry));
+        SelectTab(tab);
+        RefreshGrid();
+        const int row = dictionary_.RowOfEntry(tab, entry);
+        SetCurrentCell(row, 0);
+        MSFlexGrid1->scrollTo(gridModel_->index(row - 1, 0), QAbstractItemView::PositionAtTop);
+    });
 }
 
 void frmMain::Undo() {

@@ -36,11 +36,13 @@ class StatusPanel;
 namespace tama::editor {
 
 class EntryTableModel;
+class SearchDialog;
 
 class frmMain : public QMainWindow {
     Q_OBJECT
 
   public:
+    SearchDialog* Search() const { return searchDialog_; }
     explicit frmMain(window::Dialogs& dialogs, QWidget* parent = nullptr);
     ~frmMain() override;
 
@@ -114,6 +116,9 @@ class frmMain : public QMainWindow {
     void ShowChangedEntry(std::int32_t entry);
     void Undo();
     void Redo();
+    void mnuToolsFind_Click();
+    // Shows an entry found by the search: its tab, its row current and in view.
+    void ShowFoundEntry(std::int32_t entry);
 
     // The file on disk against what was loaded or last saved there. At Save: whether to go on
     // (asking when another program wrote the file; false when the user chose another name or
@@ -164,6 +169,8 @@ class frmMain : public QMainWindow {
     QMenu* mnuTools = nullptr;
     QAction* mnuToolsUndo = nullptr;
     QAction* mnuToolsRedo = nullptr;
+    QAction* mnuToolsFind = nullptr;
+    SearchDialog* searchDialog_ = nullptr;
     QUndoStack* undoStack_ = nullptr;
     bool pushing_ = false;  // a step being pushed has been done already: nothing to show
     // The current file as loaded or last saved; and a changed state the user chose not to

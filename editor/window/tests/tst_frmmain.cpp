@@ -1,5 +1,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -12,6 +14,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -939,6 +942,41 @@ class TestFrmMain : public QObject {
             WriteAll(Path("A.DIC"), Bytes(tama::testing::DictionaryFileBytes({{u"こ", {u"子"}}}))));
         activate();
         QCOMPARE(dialogs_.messages.size(), 2u);
+    }
+
+    void searchFindsAcrossTabsAndShowsTheChosenHit() {
+        std::vector<ReadingGroup> groups = ManyReadings(300);  // か tab
+        groups.insert(groups.begin(), {u"あいす", {u"アイス", u"氷"}});
+        groups.push_back({u"さかな", {u"魚"}});
+        Load(groups);
+        QTest::keyClick(TabStrip1(), Qt::Key_F, Qt::ControlModifier);
+        auto* dialog = Form().findChild<QDialog*>(QStringLiteral("SearchDialog"));
+        QVERIFY(dialog != nullptr && dialog->isVisible());
+        auto* text = dialog->findChild<QLineEdit*>(QStringLiteral("SearchText"));
+        auto* field = dialog->findChild<QComboBox*>(QStringLiteral("SearchField"));
+        auto* hits = dialog->findChild<QTableWidget*>(QStringLiteral("SearchHits"));
+        auto* count = dialog->findChild<QLabel*>(QStringLiteral("SearchCount"));
+
+        // Half-width katakana find the hiragana reading; a substring search finds さかな too.
+        text->setText(QStringLiteral("ｶ"));
+        field->setCurrentIndex(1);
+        QTest::keyClick(text, Qt::Key_Return);
+        QCOMPARE(count->text(), QStringLiteral("301 件"));
+        QCOMPARE(hits->item(300, 0)->text(), QStringLiteral("さ"));
+        hits->setCurrentCell(300, 1);
+        Q_EMIT hits->cellActivated(300, 1);
+        QCOMPARE(TabStrip1()->currentIndex(), 3);
+        QCOMPARE(Cell(CurrentRow(), 0), QStringLiteral("さかな"));
+
+        // By word; choosing the hit scrolls the grid to it.
+        text->setText(QStringLiteral("ｱｲｽ"));
+        field->setCurrentIndex(2);
+        QTest::keyClick(text, Qt::Key_Return);
+        QCOMPARE(count->text(), QStringLiteral("1 件"));
+        Q_EMIT hits->cellActivated(0, 0);
+        QCOMPARE(TabStrip1()->currentIndex(), 1);
+        QCOMPARE(Cell(CurrentRow(), 1), QStringLiteral("アイス"));
+        QVERIFY(Form().Dictionary().Saved());  // searching changes nothing
     }
 
     void inputDuringALoadDoesNotReachTheDictionary() {

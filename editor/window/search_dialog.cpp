@@ -1,0 +1,109 @@
+#include "editor/window/search_dialog.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace tama::editor {
+
+namespace {
+
+QString Q(std::u16string_view text) {
+    return QString(reinterpret_cast<const QChar*>(text.data()),
+                   static_cast<qsizetype>(text.size()));
+}
+
+struct FieldChoice {
+    const char16_t* caption;
+    SearchField field;
+    SearchMatch match;
+};
+
+constexpr FieldChoice kChoices[] = {
+    {u"読み（前方一致）", SearchField::Reading, SearchMatch::Prefix},
+    {u"読み（部分一致）", SearchField::Reading, SearchMatch::Substring},
+    {u"語句（部分一致）", SearchField::Word, SearchMatch::Substring},
+};
+
+}  // namespace
+
+SearchDialog::SearchDialog(const EditorDictionary& dictionary,
+                           std::function<void(std::int32_t)> show, QWidget* parent)
+    : QDialog(parent), dictionary_(dictionary), show_(std::move(show)) {
+    setObjectName(QStringLiteral("SearchDialog"));
+    setWindowTitle(QStringLiteral("検索"));
+    setModal(false);
+
+    query_ = new QLineEdit(this);
+    query_->setObjectName(QStringLiteral("SearchText"));
+    field_ = new QComboBox(this);
+    field_->setObjectName(QStringLiteral("SearchField"));
+    for (const FieldChoice& choice : kChoices) field_->addItem(QString::fromUtf16(choice.caption));
+    find_ = new QPushButton(QStringLiteral("検索(&S)"), this);
+    find_->setObjectName(QStringLiteral("SearchButton"));
+    find_->setDefault(true);
+    count_ = new QLabel(this);
+    count_->setObjectName(QStringLiteral("SearchCount"));
+    hits_ = new QTableWidget(0, 3, this);
+    hits_->setObjectName(QStringLiteral("SearchHits"));
+    hits_->setHorizontalHeaderLabels(
+        {QStringLiteral("タブ"), QStringLiteral("読み"), QStringLiteral("語句")});
+    hits_->verticalHeader()->hide();
+    hits_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    hits_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    hits_->setSelectionMode(QAbstractItemView::SingleSelection);
+    hits_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    hits_->horizontalHeader()->setStretchLastSection(true);
+    hits_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(query_, 0, 0);
+    layout->addWidget(field_, 0, 1);
+    layout->addWidget(find_, 0, 2);
+    layout->addWidget(hits_, 1, 0, 1, 3);
+    layout->addWidget(count_, 2, 0, 1, 3);
+    resize(420, 360);
+
+    connect(find_, &QPushButton::clicked, this, &SearchDialog::Search);
+    connect(query_, &QLineEdit::returnPressed, this, &SearchDialog::Search);
+    connect(hits_, &QTableWidget::cellActivated, this, [this](int row, int) { Choose(row); });
+    connect(hits_, &QTableWidget::cellClicked, this, [this](int row, int) { Choose(row); });
+}
+
+void SearchDialog::Search() {
+    const FieldChoice& choice = kChoices[std::max(0, field_->currentIndex())];
+    searched_ = dictionary_.Generation();
+    result_ = search_.Find(
+        dictionary_, SearchQuery{query_->text().toStdU16String(), choice.field, choice.match});
+    hits_->setRowCount(static_cast<int>(result_.hits.size()));
+    for (int row = 0; row < static_cast<int>(result_.hits.size()); ++row) {
+        const SearchHit& hit = result_.hits[static_cast<std::size_t>(row)];
+        const EntryView entry = dictionary_.Entry(hit.index);
+        hits_->setItem(row, 0, new QTableWidgetItem(Q(TabCaption(hit.tab))));
+        hits_->setItem(row, 1, new QTableWidgetItem(Q(entry.reading)));
+        hits_->setItem(row, 2, new QTableWidgetItem(Q(entry.word)));
+    }
+    count_->setText(result_.Truncated() ? QStringLiteral("%1 件（最初の %2 件を表示）")
+                                              .arg(result_.total)
+                                              .arg(result_.hits.size())
+                                        : QStringLiteral("%1 件").arg(result_.total));
+    if (!result_.hits.empty()) hits_->setCurrentCell(0, 0);
+}
+
+void SearchDialog::Choose(int row) {
+    if (row < 0 || row >= static_cast<int>(result_.hits.size())) return;
+    const SearchHit& hit = result_.hits[static_cast<std::size_t>(row)];
+    // Hits of a list that has changed since may stand elsewhere now: search it anew instead.
+    if (dictionary_.Generation() != searched_) {
+        Search();
+        return;
+    }
+    show_(hit.index);
+}
+
+}  // namespace tama::editor
