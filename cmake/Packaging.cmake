@@ -13,11 +13,12 @@ set(CPACK_PACKAGE_CONTACT "${TAMA_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "make and edit the dictionary of the TAMA Japanese input method")
 set(CPACK_PACKAGE_DESCRIPTION
-    "The TAMA input method reads one binary dictionary, TAMA.DIC, that maps readings to
-the words it offers for them. This package makes and maintains that file:
-tamaconv, a window that merges EUC-JP text dictionaries (*.u) into TAMA.DIC;
-tamadic, the same conversion on the command line, with dump and check;
-tamaedit, a window that opens a dictionary and adds, corrects and deletes entries.")
+    "The TAMA input method reads one binary dictionary, TAMA.DIC, that maps
+readings to the words it offers for them. This package makes and maintains
+that file: tamaconv, a window that merges EUC-JP text dictionaries (*.u) into
+TAMA.DIC; tamadic, the same conversion on the command line, with dump and
+check; tamaedit, a window that opens a dictionary and adds, corrects and
+deletes entries.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
