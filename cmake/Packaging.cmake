@@ -1,0 +1,38 @@
+# The Debian package: `cpack -G DEB` in a build tree packs what `cmake --install` installs
+# (scripts/package.sh does it from a clean build folder). Installed under /usr, so that the
+# desktop entries, the MIME type and the icons are where the desktop looks and where
+# Debian's triggers of shared-mime-info, desktop-file-utils and the icon cache see them.
+
+set(TAMA_PACKAGE_MAINTAINER "TAMA dictionary tools maintainers <maintainers@tama.invalid>"
+    CACHE STRING "The Maintainer field of the Debian package")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tama-dictionary-tools)
+set(CPACK_PACKAGE_VENDOR "TAMA dictionary tools")
+set(CPACK_PACKAGE_CONTACT "${TAMA_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "make and edit the dictionary of the TAMA Japanese input method")
+set(CPACK_PACKAGE_DESCRIPTION
+    "The TAMA input method reads one binary dictionary, TAMA.DIC, that maps
+readings to the words it offers for them. This package makes and maintains
+that file: tamaconv, a window that merges EUC-JP text dictionaries (*.u) into
+TAMA.DIC; tamadic, the same conversion on the command line, with dump and
+check; tamaedit, a window that opens a dictionary and adds, corrects and
+deletes entries.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# dpkg-shlibdeps (dpkg-dev) names the Qt, C++ and C libraries the programs link. Qt loads its
+# platform plugin, and the windows need a font with Japanese glyphs: neither is linked, so
+# they are named here.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-ipafont-gothic | fonts-noto-cjk")
+# What makes the desktop see the MIME type, the entries and the icons; a desktop has them.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info, desktop-file-utils, hicolor-icon-theme")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+include(CPack)
