@@ -6,6 +6,8 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    // Ties the window to its desktop entry, so the desktop shows the entry's name and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tamaedit"));
     tama::window::SetProgramTitle(QStringLiteral("TAMA辞書エディタ"));
     tama::window::QtDialogs dialogs;
     tama::editor::frmMain window(dialogs);
