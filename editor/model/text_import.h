@@ -72,8 +72,9 @@ struct ImportCheck {
 
 // Counts, without changing anything, what ApplyImport would add. Each pair must have a reading
 // in the slot domain and a word (as ReadTextDictionaries gives them). For a loaded list whose
-// header filed a reading's entries in two slots, the count may exceed what AddEntry then
-// inserts, never fall short of it, so a check that fits always holds.
+// header filed entries under other slots than their readings', the count may exceed what
+// AddEntry then inserts, never fall short of it, so a check that fits always holds. A list that
+// would pass the entry limit is ListFull even when a slot would pass its own as well.
 ImportCheck CheckImport(const EditorDictionary& dictionary, std::span<const DicEntry> pairs);
 
 // An entry the import inserted: AddEntry's position at the moment of its insertion. Deleting
