@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "converter/engine/conversion_engine.h"
+#include "converter/engine/text_export.h"
 #include "core/dictionary_check.h"
 #include "core/dictionary_reader.h"
 #include "core/unicode_text.h"
 #include "tools/error_text.h"
-#include "tools/dictionary_dump.h"
 #include "tools/problem_wording.h"
 
 namespace {
@@ -362,8 +362,8 @@ std::optional<FileCommand> ParseFileCommand(const std::vector<std::string>& args
     return command;
 }
 
-std::string WarningText(const tama::DumpWarning& warning) {
-    if (warning.kind == tama::DumpWarning::Kind::Unencodable) {
+std::string WarningText(const tama::TextExportWarning& warning) {
+    if (warning.kind == tama::TextExportWarning::Kind::Unencodable) {
         char code[16];
         std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(warning.character));
         return std::string("the character ") + code + " (" +
@@ -390,11 +390,11 @@ int Dump(const std::vector<std::string>& args) {
                      command->file.c_str(), tama::DescribeReadingFailure(reading).c_str());
         return kError;
     }
-    const tama::Dump dump = tama::DumpDictionary(
+    const tama::TextExport dump = tama::DumpDictionary(
         file->bytes, reading,
-        command->encoding == "utf-8" ? tama::DumpEncoding::Utf8 : tama::DumpEncoding::EucJp);
-    for (const tama::DumpWarning& warning : dump.warnings) {
-        std::fprintf(stderr, "%s:%d: %s\n", command->file.c_str(), warning.offset,
+        command->encoding == "utf-8" ? tama::TextEncoding::Utf8 : tama::TextEncoding::EucJp);
+    for (const tama::TextExportWarning& warning : dump.warnings) {
+        std::fprintf(stderr, "%s:%d: %s\n", command->file.c_str(), warning.at,
                      WarningText(warning).c_str());
     }
     if (std::fwrite(dump.text.data(), 1, dump.text.size(), stdout) != dump.text.size() ||

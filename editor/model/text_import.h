@@ -53,8 +53,10 @@ struct ImportReading {
 // Reads the files in the order given, each whole, with the converter's reader (EUC-JP as
 // Windows decodes it, lines ending at LF) and its line splitter; lines of blanks only are
 // skipped as the converter skips them. A reading is taken when its initial has a slot, as the
-// converter takes it: it need not be what the reading box would keep. Words are taken at any
-// length the dictionary format can store, not cut to the word box's 32 bytes.
+// converter takes it: it need not be what the reading box would keep. Words are taken as they
+// stand, not cut to the word box's 32 bytes, as a loaded file's words are; the format's own
+// limits (255 words to a reading, 65,534 bytes to a record) are Save's to refuse, as for
+// entries typed in.
 ImportReading ReadTextDictionaries(const std::vector<std::string>& fileNames);
 
 // What applying pairs would do to the dictionary as it stands.
@@ -70,8 +72,9 @@ struct ImportCheck {
 
 // Counts, without changing anything, what ApplyImport would add. Each pair must have a reading
 // in the slot domain and a word (as ReadTextDictionaries gives them). For a loaded list whose
-// header filed a reading's entries in two slots, the count may exceed what AddEntry then
-// inserts, never fall short of it, so a check that fits always holds.
+// header filed entries under other slots than their readings', the count may exceed what
+// AddEntry then inserts, never fall short of it, so a check that fits always holds. A list that
+// would pass the entry limit is ListFull even when a slot would pass its own as well.
 ImportCheck CheckImport(const EditorDictionary& dictionary, std::span<const DicEntry> pairs);
 
 // An entry the import inserted: AddEntry's position at the moment of its insertion. Deleting

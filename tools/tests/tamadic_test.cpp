@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "core/dictionary_file.h"
+#include "editor/model/dictionary_export.h"
+#include "editor/model/dictionary_loader.h"
+#include "editor/model/dictionary_saver.h"
 #include "testing/text_fixtures.h"
 
 namespace tama {
@@ -224,6 +227,45 @@ TEST(TamadicDump, GivesTextThatBuildsTheSameDictionaryAgain) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(ReadFile("again.dic"), ReadFile("first.dic"));
+}
+
+TEST(TamadicDump, PrintsWhatTheEditorExportsAndBuildsBackWhatItSaves) {
+    const WorkingFolder folder("tama-tool-editor-export");
+    folder.Write("a.u",
+                 u"か\t蚊 の 群れ\nい x\ty\n、ん 読点ん\n、あ 読点あ\nあ 愛\nあ 藍\nき ①\nヴ ヴ\n");
+    ASSERT_EQ(Tamadic("build -o a.dic a.u").status, 0);
+    class SilentLoad final : public editor::LoadReport {
+        void BodyRead(std::int32_t, std::int32_t) override {}
+        void RecordParsed(std::int32_t, std::int32_t) override {}
+    } report;
+    editor::LoadResult loaded = editor::LoadDictionaryFile("a.dic", report);
+    ASSERT_EQ(loaded.status, editor::LoadResult::Status::Loaded);
+    editor::EditorDictionary& d = loaded.dictionary;
+
+    for (const char* encoding : {"euc-jp", "utf-8"}) {
+        SCOPED_TRACE(encoding);
+        const ToolRun run = Tamadic(std::string("dump -e ") + encoding + " a.dic");
+        ASSERT_EQ(run.status, 0) << run.err;
+        const editor::DictionaryExport exported = editor::ExportTextDictionary(
+            d, encoding[0] == 'e' ? TextEncoding::EucJp : TextEncoding::Utf8);
+        EXPECT_EQ(exported.text.text, run.out);
+    }
+
+    d.AddEntry(u"あお", u"青");
+    d.AddEntry(u"き", u"木");
+    d.DeleteEntry(0);
+    const editor::DictionaryExport exported = editor::ExportTextDictionary(d, TextEncoding::EucJp);
+    ASSERT_TRUE(exported.differences.empty());
+    tama::testing::WriteFile("export.u",
+                             Bytes(exported.text.text.begin(), exported.text.text.end()));
+    const ToolRun run = Tamadic("build -o back.dic export.u");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const BuildResult saved = editor::BuildDictionaryForSave(d, nullptr);
+    ASSERT_EQ(saved.status, BuildResult::Status::Built);
+    Bytes savedBytes = EncodeIndexHeader(saved.dictionary.header);
+    savedBytes.insert(savedBytes.end(), saved.dictionary.body.begin(), saved.dictionary.body.end());
+    EXPECT_EQ(ReadFile("back.dic"), savedBytes);
 }
 
 TEST(TamadicDump, WarnsOfWhatItsLinesCannotCarry) {

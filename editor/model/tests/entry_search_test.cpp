@@ -10,6 +10,7 @@ namespace {
 
 std::vector<DicEntry> ListOf(const EditorDictionary& d) {
     std::vector<DicEntry> out;
+    out.reserve(static_cast<std::size_t>(d.EntryCount()));
     for (std::int32_t i = 0; i < d.EntryCount(); ++i) out.push_back(d.Entry(i).Copy());
     return out;
 }
@@ -165,9 +166,9 @@ TEST(EntrySearch, GivesEachHitItsTabAndRow) {
 }
 
 TEST(EntrySearch, TakesTheTabFromTheSlotThatHoldsALoadedEntry) {
-    // The header filed "か" under slot 2 (tab "あ") and "Ａ" under slot 0 (tab "記号").
+    // The header filed "か" under slot 2 (tab "あ"), and "A", which has no slot, under slot 0.
     EntryList entries;
-    entries.push_back({u"Ａ", u"英字"});
+    entries.push_back({u"A", u"英字"});
     entries.push_back({u"あ", u"亜"});
     entries.push_back({u"か", u"蚊"});
     entries.push_back({u"さ", u"差"});
@@ -180,7 +181,7 @@ TEST(EntrySearch, TakesTheTabFromTheSlotThatHoldsALoadedEntry) {
     const SearchResult r = SearchEntries(d, {u"カ", SearchField::Reading, SearchMatch::Prefix});
     ASSERT_EQ(r.hits.size(), 1u);
     EXPECT_EQ(r.hits[0], (SearchHit{2, 2, 2}));
-    EXPECT_EQ(SearchEntries(d, {u"a", SearchField::Reading}).hits,
+    EXPECT_EQ(SearchEntries(d, {u"ａ", SearchField::Reading}).hits,
               (std::vector<SearchHit>{{0, 1, 1}}));
     EXPECT_EQ(SearchEntries(d, {u"差", SearchField::Word}).hits,
               (std::vector<SearchHit>{{3, 4, 1}}));

@@ -1,13 +1,17 @@
-// The editor's search on a full dictionary: the one the converter makes of the generated text
-// dictionary (records just under 2,000,000 bytes, about 200,000 entries), loaded as the editor
-// loads it. Searches of an unchanged list reuse the folded texts; the first search after a
-// change folds the whole list again.
+// The editor model's search, import and export on a full dictionary: the one the converter
+// makes of the generated text dictionary (records just under 2,000,000 bytes, about 200,000
+// entries), loaded as the editor loads it. Searches of an unchanged list reuse the folded texts;
+// the first search after a change folds the whole list again.
 
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+
 #include "converter/engine/conversion_engine.h"
+#include "editor/model/dictionary_export.h"
 #include "editor/model/dictionary_loader.h"
 #include "editor/model/entry_search.h"
+#include "editor/model/text_import.h"
 #include "large_input.h"
 #include "quiet_report.h"
 
@@ -88,6 +92,42 @@ void BM_SearchAfterAChange(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SearchAfterAChange)->Unit(benchmark::kMillisecond);
+
+void BM_ExportFullDictionary(benchmark::State& state) {
+    const tama::editor::EditorDictionary& dictionary = FullDictionary();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            tama::editor::ExportTextDictionary(dictionary, tama::TextEncoding::EucJp));
+    }
+}
+BENCHMARK(BM_ExportFullDictionary)->Unit(benchmark::kMillisecond);
+
+// A small text dictionary of new words for readings spread over all slots, read and added to
+// a copy of the full dictionary (the copy is not timed).
+void BM_ImportIntoFullDictionary(benchmark::State& state) {
+    const tama::bench::LargeInput& input = tama::bench::TheLargeInput();
+    const std::filesystem::path path = input.folder / "import.u";
+    {
+        const tama::bench::GeneratedDictionary small =
+            tama::bench::GenerateTextDictionary(static_cast<std::size_t>(state.range(0)), 7);
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(small.text.data()),
+                   static_cast<std::streamsize>(small.text.size()));
+    }
+    std::int32_t added = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        tama::editor::EditorDictionary copy = FullDictionary();
+        state.ResumeTiming();
+        const tama::editor::ImportReading reading =
+            tama::editor::ReadTextDictionaries({path.string()});
+        const tama::editor::ImportResult result = tama::editor::ApplyImport(copy, reading.pairs);
+        if (!result.applied()) state.SkipWithError("refused");
+        added = static_cast<std::int32_t>(result.added.size());
+    }
+    state.counters["added"] = added;
+}
+BENCHMARK(BM_ImportIntoFullDictionary)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

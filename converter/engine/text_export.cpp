@@ -1,4 +1,4 @@
-#include "tools/dictionary_dump.h"
+#include "converter/engine/text_export.h"
 
 #include <iconv.h>
 
@@ -11,11 +11,9 @@
 #include "core/unicode_text.h"
 
 namespace tama {
-namespace {
 
-// UTF-16 to EUC-JP through the table the converter decodes with, so that every character of
-// code page 932 comes back as itself. Opened once for the whole dump.
-class EucJpEncoder {
+// UTF-16 to EUC-JP through the table the converter decodes with. Opened once per writer.
+class TextDictionaryWriter::EucJpEncoder {
   public:
     EucJpEncoder() : handle_(iconv_open("EUC-JP-MS", "UTF-16LE")) {
         if (handle_ == reinterpret_cast<iconv_t>(-1))
@@ -62,13 +60,7 @@ class EucJpEncoder {
     iconv_t handle_;
 };
 
-// UTF-8 has a form for every character; unpaired surrogates cannot come from code page 932.
-std::optional<char32_t> AppendText(std::optional<EucJpEncoder>& encoder, std::u16string_view text,
-                                   std::string& out) {
-    if (encoder) return encoder->Append(text, out);
-    out += ToUtf8(text);
-    return std::nullopt;
-}
+namespace {
 
 bool SplitsBack(std::u16string_view reading, std::u16string_view word, char16_t separator) {
     if (reading.find(u'\n') != std::u16string_view::npos ||
@@ -83,48 +75,71 @@ bool SplitsBack(std::u16string_view reading, std::u16string_view word, char16_t 
 
 }  // namespace
 
-Dump DumpDictionary(std::span<const std::uint8_t> fileBytes, const DictionaryReading& reading,
-                    DumpEncoding encoding) {
-    Dump dump;
-    std::optional<EucJpEncoder> encoder;
-    if (encoding == DumpEncoding::EucJp) encoder.emplace();
-    dump.text.reserve(static_cast<std::size_t>(reading.bodyLength) * 2);
+TextDictionaryWriter::TextDictionaryWriter(TextEncoding encoding, std::size_t expectedBytes) {
+    if (encoding == TextEncoding::EucJp) encoder_ = std::make_unique<EucJpEncoder>();
+    out_.text.reserve(expectedBytes);
+}
 
+TextDictionaryWriter::~TextDictionaryWriter() = default;
+
+// UTF-8 has a form for every character; unpaired surrogates cannot come from code page 932.
+void TextDictionaryWriter::AppendText(std::u16string_view text, std::string& out, std::int32_t at,
+                                      std::u16string_view word) {
+    if (!encoder_) {
+        out += ToUtf8(text);
+        return;
+    }
+    if (const std::optional<char32_t> c = encoder_->Append(text, out)) {
+        out_.warnings.push_back(
+            {TextExportWarning::Kind::Unencodable, at, reading_, std::u16string(word), *c});
+    }
+}
+
+void TextDictionaryWriter::StartReading(std::u16string_view reading, std::int32_t at) {
+    reading_.assign(reading);
+    readingAt_ = at;
+    readingWritten_ = false;
+}
+
+void TextDictionaryWriter::AddWord(std::u16string_view word, std::int32_t at) {
+    if (!readingWritten_) {
+        readingBytes_.clear();
+        AppendText(reading_, readingBytes_, readingAt_, {});
+        readingWritten_ = true;
+    }
+    const char16_t separator = word.find(u'\t') == std::u16string_view::npos ? u'\t' : u' ';
+    if (!SplitsBack(reading_, word, separator)) {
+        out_.warnings.push_back(
+            {TextExportWarning::Kind::NotSplitBack, at, reading_, std::u16string(word), 0});
+    }
+    out_.text += readingBytes_;
+    out_.text += static_cast<char>(separator);
+    AppendText(word, out_.text, at, word);
+    out_.text += '\n';
+}
+
+TextExport TextDictionaryWriter::Take() {
+    TextExport taken = std::move(out_);
+    out_ = TextExport{};
+    return taken;
+}
+
+TextExport DumpDictionary(std::span<const std::uint8_t> fileBytes, const DictionaryReading& reading,
+                          TextEncoding encoding) {
+    TextDictionaryWriter writer(encoding, static_cast<std::size_t>(reading.bodyLength) * 2);
     const auto offsetOf = [](BodyRange range) {
         return static_cast<std::int32_t>(kHeaderBytes) + range.start;
     };
-    std::string readingBytes;
     for (const RecordReading& record : reading.records) {
-        const std::u16string readingText = FromLegacyBytes(BodyBytes(fileBytes, record.reading));
-        readingBytes.clear();
-        if (record.count > 0) {
-            if (auto c = AppendText(encoder, readingText, readingBytes)) {
-                dump.warnings.push_back({DumpWarning::Kind::Unencodable,
-                                         offsetOf(record.reading),
-                                         readingText,
-                                         {},
-                                         *c});
-            }
-        }
+        writer.StartReading(FromLegacyBytes(BodyBytes(fileBytes, record.reading)),
+                            offsetOf(record.reading));
         for (int w = 0; w < record.count; ++w) {
             const BodyRange range = reading.words[static_cast<std::size_t>(record.firstWord) +
                                                   static_cast<std::size_t>(w)];
-            const std::u16string word = FromLegacyBytes(BodyBytes(fileBytes, range));
-            const char16_t separator = word.find(u'\t') == std::u16string::npos ? u'\t' : u' ';
-            if (!SplitsBack(readingText, word, separator)) {
-                dump.warnings.push_back(
-                    {DumpWarning::Kind::NotSplitBack, offsetOf(range), readingText, word, 0});
-            }
-            dump.text += readingBytes;
-            dump.text += static_cast<char>(separator);
-            if (auto c = AppendText(encoder, word, dump.text)) {
-                dump.warnings.push_back(
-                    {DumpWarning::Kind::Unencodable, offsetOf(range), readingText, word, *c});
-            }
-            dump.text += '\n';
+            writer.AddWord(FromLegacyBytes(BodyBytes(fileBytes, range)), offsetOf(range));
         }
     }
-    return dump;
+    return writer.Take();
 }
 
 }  // namespace tama
