@@ -3,20 +3,14 @@
 #include <QString>
 #include <stdexcept>
 
+#include "window/text_view.h"
+
 namespace tama::editor {
-
-namespace {
-
-QString Q(std::u16string_view text) {
-    return QString(reinterpret_cast<const QChar*>(text.data()),
-                   static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
 
 AddCommand::AddCommand(EditorDictionary& dictionary, ShowEntry show, std::u16string reading,
                        std::u16string word, std::int32_t position)
-    : QUndoCommand(QStringLiteral("追加 %1 %2").arg(Q(reading), Q(word))),
+    : QUndoCommand(
+          QStringLiteral("追加 %1 %2").arg(window::ToQString(reading), window::ToQString(word))),
       dictionary_(dictionary),
       show_(std::move(show)),
       reading_(std::move(reading)),
@@ -46,7 +40,8 @@ DeleteCommand::DeleteCommand(EditorDictionary& dictionary, ShowEntry show, std::
       index_(index),
       slot_(dictionary.SlotHoldingIndex(index)),
       entry_(dictionary.Entry(index).Copy()) {
-    setText(QStringLiteral("削除 %1 %2").arg(Q(entry_.reading), Q(entry_.word)));
+    setText(QStringLiteral("削除 %1 %2")
+                .arg(window::ToQString(entry_.reading), window::ToQString(entry_.word)));
 }
 
 void DeleteCommand::undo() {
@@ -66,7 +61,7 @@ SetWordCommand::SetWordCommand(EditorDictionary& dictionary, ShowEntry show, std
       index_(index),
       before_(dictionary.Entry(index).word),
       after_(std::move(word)) {
-    setText(QStringLiteral("修正 %1").arg(Q(after_)));
+    setText(QStringLiteral("修正 %1").arg(window::ToQString(after_)));
 }
 
 void SetWordCommand::undo() {
@@ -83,7 +78,7 @@ bool SetWordCommand::mergeWith(const QUndoCommand* other) {
     const auto* next = static_cast<const SetWordCommand*>(other);
     if (next->index_ != index_) return false;
     after_ = next->after_;
-    setText(QStringLiteral("修正 %1").arg(Q(after_)));
+    setText(QStringLiteral("修正 %1").arg(window::ToQString(after_)));
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "window/text_view.h"
+
 namespace tama::editor {
 
 EntryTableModel::EntryTableModel(const EditorDictionary& dictionary, QObject* parent)
@@ -35,8 +37,7 @@ QVariant EntryTableModel::data(const QModelIndex& index, int role) const {
     if (entry >= dictionary_.EntryCount()) return {};
     const EntryView e = dictionary_.Entry(entry);
     const std::u16string_view text = index.column() == 0 ? e.reading : e.word;
-    return QString(reinterpret_cast<const QChar*>(text.data()),
-                   static_cast<qsizetype>(text.size()));
+    return window::ToQString(text);
 }
 
 QVariant EntryTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

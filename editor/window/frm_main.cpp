@@ -112,7 +112,7 @@ class LoadProgress final : public LoadReport {
 }  // namespace
 
 frmMain::frmMain(window::Dialogs& dialogs, QWidget* parent)
-    : QMainWindow(parent), dialogs_(dialogs), dlgCommonDialog(dialogs) {
+    : QMainWindow(parent), dialogs_(dialogs), dlgCommonDialog(dialogs), textDialog_(dialogs) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(kCaption);
     // The layout is made for a 12-pixel font: larger ones would be clipped by the 13-pixel
@@ -310,6 +310,17 @@ void frmMain::CreateMenus() {
     mnuToolsFind->setObjectName(QStringLiteral("mnuToolsFind"));
     mnuToolsFind->setShortcut(QKeySequence::Find);
     connect(mnuToolsFind, &QAction::triggered, this, &frmMain::mnuToolsFind_Click);
+    mnuTools->addSeparator();
+    mnuToolsImport = mnuTools->addAction(QStringLiteral("ﾃｷｽﾄ辞書の取り込み(&I)..."));
+    mnuToolsImport->setObjectName(QStringLiteral("mnuToolsImport"));
+    connect(mnuToolsImport, &QAction::triggered, this, &frmMain::mnuToolsImport_Click);
+    mnuToolsExport = mnuTools->addAction(QStringLiteral("ﾃｷｽﾄ辞書へ書き出し(&E)..."));
+    mnuToolsExport->setObjectName(QStringLiteral("mnuToolsExport"));
+    connect(mnuToolsExport, &QAction::triggered, this, [this] { ExportText(TextEncoding::EucJp); });
+    mnuToolsExportUtf8 = mnuTools->addAction(QStringLiteral("ﾃｷｽﾄ辞書へ書き出し UTF-8(&8)..."));
+    mnuToolsExportUtf8->setObjectName(QStringLiteral("mnuToolsExportUtf8"));
+    connect(mnuToolsExportUtf8, &QAction::triggered, this,
+            [this] { ExportText(TextEncoding::Utf8); });
 
     // Never in the menu bar: only the grid's pop-up menu.
     mnuEdit = new QMenu(QStringLiteral("編集(&E)"), this);

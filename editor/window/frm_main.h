@@ -9,6 +9,7 @@
 #include <map>
 #include <new>
 
+#include "converter/engine/text_export.h"
 #include "editor/model/entry_list.h"
 #include "editor/model/file_identity.h"
 #include "window/busy_guard.h"
@@ -117,6 +118,8 @@ class frmMain : public QMainWindow {
     void Undo();
     void Redo();
     void mnuToolsFind_Click();
+    void mnuToolsImport_Click();
+    void ExportText(TextEncoding encoding);
     // Shows an entry found by the search: its tab, its row current and in view.
     void ShowFoundEntry(std::int32_t entry);
 
@@ -170,6 +173,11 @@ class frmMain : public QMainWindow {
     QAction* mnuToolsUndo = nullptr;
     QAction* mnuToolsRedo = nullptr;
     QAction* mnuToolsFind = nullptr;
+    QAction* mnuToolsImport = nullptr;
+    QAction* mnuToolsExport = nullptr;
+    QAction* mnuToolsExportUtf8 = nullptr;
+    // Import and export keep their own dialog, so the dictionary dialog keeps its last name.
+    window::FileDialog textDialog_;
     SearchDialog* searchDialog_ = nullptr;
     QUndoStack* undoStack_ = nullptr;
     bool pushing_ = false;  // a step being pushed has been done already: nothing to show

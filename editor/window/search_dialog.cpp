@@ -9,14 +9,11 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "window/text_view.h"
+
 namespace tama::editor {
 
 namespace {
-
-QString Q(std::u16string_view text) {
-    return QString(reinterpret_cast<const QChar*>(text.data()),
-                   static_cast<qsizetype>(text.size()));
-}
 
 struct FieldChoice {
     const char16_t* caption;
@@ -84,9 +81,9 @@ void SearchDialog::Search() {
     for (int row = 0; row < static_cast<int>(result_.hits.size()); ++row) {
         const SearchHit& hit = result_.hits[static_cast<std::size_t>(row)];
         const EntryView entry = dictionary_.Entry(hit.index);
-        hits_->setItem(row, 0, new QTableWidgetItem(Q(TabCaption(hit.tab))));
-        hits_->setItem(row, 1, new QTableWidgetItem(Q(entry.reading)));
-        hits_->setItem(row, 2, new QTableWidgetItem(Q(entry.word)));
+        hits_->setItem(row, 0, new QTableWidgetItem(window::ToQString(TabCaption(hit.tab))));
+        hits_->setItem(row, 1, new QTableWidgetItem(window::ToQString(entry.reading)));
+        hits_->setItem(row, 2, new QTableWidgetItem(window::ToQString(entry.word)));
     }
     count_->setText(result_.Truncated() ? QStringLiteral("%1 件（最初の %2 件を表示）")
                                               .arg(result_.total)

@@ -29,6 +29,7 @@
 #include "testing/scripted_dialogs.h"
 #include "testing/text_fixtures.h"
 #include "window/status_panel.h"
+#include "window/text_view.h"
 #include "window/twips.h"
 
 using tama::ReadingGroup;
@@ -45,10 +46,7 @@ QByteArray Bytes(const tama::testing::Bytes& bytes) {
                       static_cast<qsizetype>(bytes.size()));
 }
 
-QString ToQ(std::u16string_view text) {
-    return QString(reinterpret_cast<const QChar*>(text.data()),
-                   static_cast<qsizetype>(text.size()));
-}
+QString ToQ(std::u16string_view text) { return tama::window::ToQString(text); }
 
 QByteArray ReadAll(const QString& path) {
     QFile file(path);
@@ -977,6 +975,49 @@ class TestFrmMain : public QObject {
         QCOMPARE(TabStrip1()->currentIndex(), 1);
         QCOMPARE(Cell(CurrentRow(), 1), QStringLiteral("アイス"));
         QVERIFY(Form().Dictionary().Saved());  // searching changes nothing
+    }
+
+    void importListsWhatItLeavesOutAndUndoesAtOnce() {
+        Load({{u"あ", {u"亜"}}}, QStringLiteral("I.DIC"));
+        const QString text = Path("words.u");
+        QVERIFY(WriteAll(text, Bytes(tama::testing::EucJp(
+                                   u"かき\t柿\nカキ\t牡蠣\nかき\t柿\nあ\t亜\nさくら\t桜\nそら\n"))));
+        dialogs_.files = {text};
+        dialogs_.answers = {MessageAnswer::Yes};
+        TriggerMenu("mnuToolsImport");
+        QCOMPARE(dialogs_.messages.size(), 2u);
+        // First the lines left out, with their places, before anything changed.
+        QVERIFY(dialogs_.messages[0].text.contains(QStringLiteral("words.u:2:")));
+        QVERIFY(dialogs_.messages[0].text.contains(QStringLiteral("words.u:6:")));
+        QCOMPARE(dialogs_.messages[0].buttons, MessageButtons::YesNo);
+        QCOMPARE(Form().Dictionary().EntryCount(), 3);  // 柿, 桜 new; 亜 and the repeat present
+        QVERIFY(dialogs_.messages[1].text.startsWith(QStringLiteral("2 語を取り込みました。")));
+        QCOMPARE(Panel(2), QStringLiteral("語句数：3"));
+
+        QTest::keyClick(Grid(), Qt::Key_Z, Qt::ControlModifier);  // one step
+        QCOMPARE(Form().Dictionary().EntryCount(), 1);
+        QVERIFY(Form().Dictionary().Saved());
+
+        // Answered No: nothing changes.
+        dialogs_.files = {text};
+        dialogs_.answers = {MessageAnswer::No};
+        TriggerMenu("mnuToolsImport");
+        QCOMPARE(Form().Dictionary().EntryCount(), 1);
+    }
+
+    void exportWritesWhatTamadicDumpWrites() {
+        const std::vector<ReadingGroup> groups = {
+            {u"ー", {u"長音"}}, {u"あい", {u"愛", u"藍"}}, {u"かき", {u"柿"}}};
+        Load(groups, QStringLiteral("E.DIC"));
+        dialogs_.files = {Path("out.u")};
+        TriggerMenu("mnuToolsExport");
+        QVERIFY(dialogs_.messages.empty());
+        QCOMPARE(ReadAll(Path("out.u")),
+                 Bytes(tama::testing::EucJp(u"ー\t長音\nあい\t愛\nあい\t藍\nかき\t柿\n")));
+        dialogs_.files = {Path("out8.u")};
+        TriggerMenu("mnuToolsExportUtf8");
+        QCOMPARE(QString::fromUtf8(ReadAll(Path("out8.u"))),
+                 QStringLiteral("ー\t長音\nあい\t愛\nあい\t藍\nかき\t柿\n"));
     }
 
     void inputDuringALoadDoesNotReachTheDictionary() {
