@@ -203,12 +203,15 @@ class Conversion {
         }
 
         report_.WritingStarted();
-        const WriteResult written =
-            WriteDictionaryFile(output, built.dictionary.header, built.dictionary.body,
-                                [&](std::int32_t, std::int32_t) {
-                                    report_.Yield();
-                                    return !report_.StopRequested();
-                                });
+        // After each written piece, and once more before the old file is replaced: a stop
+        // asked while the file was flushed still keeps the old file.
+        const auto goOn = [&] {
+            report_.Yield();
+            return !report_.StopRequested();
+        };
+        const WriteResult written = WriteDictionaryFile(
+            output, built.dictionary.header, built.dictionary.body,
+            [&](std::int32_t, std::int32_t) { return goOn(); }, goOn);
         switch (written.status) {
             case WriteResult::Status::Written:
                 return Finish(ConversionOutcome::Result::Written);
