@@ -213,10 +213,8 @@ std::filesystem::path FileToReplace(const std::filesystem::path& path) {
 }
 
 // Makes the rename itself durable; a failure here cannot undo it, so it is not reported.
-void SyncFolderOf(const std::filesystem::path& target) {
-    const std::filesystem::path folder =
-        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+void SyncFolder(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
@@ -259,6 +257,9 @@ WriteResult WriteDictionaryFile(const std::filesystem::path& givenPath, const In
     if (FsyncRetryingInterrupts(file.fd()) != 0) return failed(Failure::Flush);
     // The flush can take long; a stop asked meanwhile still keeps the old file.
     if (replaceNow && !replaceNow()) return stopped;
+    // Nothing after the rename may fail, not even for memory: the file counts as written.
+    const std::filesystem::path folder =
+        path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     switch (file.Commit()) {
         case AtomicFileWrite::Step::Close:
             return failed(Failure::Close);
@@ -267,7 +268,7 @@ WriteResult WriteDictionaryFile(const std::filesystem::path& givenPath, const In
         case AtomicFileWrite::Step::None:
             break;
     }
-    SyncFolderOf(path);
+    SyncFolder(folder);
     return WriteResult{WriteResult::Status::Written, Failure::None, 0};
 }
 
