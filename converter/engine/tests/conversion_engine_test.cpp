@@ -198,6 +198,7 @@ TEST(ConvertDictionaries, LeavesOutLinesItCannotStoreAndSaysWhere) {
     EXPECT_EQ(report.problems[5].word, u"語1xxxxxxxxxx");  // the 102nd distinct word
 
     std::vector<std::u16string> kept;
+    kept.reserve(101);
     for (int i = 0; i < 101; ++i)
         kept.push_back(u"語" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) +
                        std::u16string(static_cast<std::size_t>(i / 10), u'x'));
@@ -217,7 +218,7 @@ TEST(ConvertDictionaries, StopsWhenAskedAndLeavesTheOldDictionary) {
         std::function<bool(const Events&)> stop;
         std::string lastEvent;
     };
-    auto lastIs = [](std::string event) {
+    auto lastIs = [](const std::string& event) {
         return [event](const Events& e) { return !e.empty() && e.back() == event; };
     };
     // Each run gets its own copy of the counter.
