@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <optional>
+
+#include "core/atomic_file.h"
 
 namespace tama {
 
@@ -130,36 +133,34 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
     return true;
 }
 
-// Owns the temporary file until it has been renamed over the target.
-class TemporaryFile {
+// Ignores a signal for the length of a scope.
+class IgnoredSignal {
   public:
-    explicit TemporaryFile(const std::filesystem::path& target) {
-        const std::filesystem::path folder =
-            target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-        name_ = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-        fd_ = ::mkstemp(name_.data());
+    explicit IgnoredSignal(int signal) : signal_(signal) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        restore_ = ::sigaction(signal_, &ignore, &previous_) == 0;
     }
-    ~TemporaryFile() {
-        if (fd_ >= 0) ::close(fd_);
-        if (!renamed_) ::unlink(name_.c_str());
+    ~IgnoredSignal() {
+        if (restore_) ::sigaction(signal_, &previous_, nullptr);
     }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    int fd() const { return fd_; }
-    const std::string& name() const { return name_; }
-    bool Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-    void MarkRenamed() { renamed_ = true; }
+    IgnoredSignal(const IgnoredSignal&) = delete;
+    IgnoredSignal& operator=(const IgnoredSignal&) = delete;
 
   private:
-    std::string name_;
-    int fd_ = -1;
-    bool renamed_ = false;
+    int signal_;
+    struct sigaction previous_ {};
+    bool restore_ = false;
 };
+
+int FsyncRetryingInterrupts(int fd) {
+    int r = 0;
+    do {
+        r = ::fsync(fd);
+    } while (r != 0 && errno == EINTR);
+    return r;
+}
 
 // Gives the new file the old one's permissions and, where allowed, its owner; a new file gets
 // what the umask leaves of 0666, as any newly created file would.
@@ -212,10 +213,8 @@ std::filesystem::path FileToReplace(const std::filesystem::path& path) {
 }
 
 // Makes the rename itself durable; a failure here cannot undo it, so it is not reported.
-void SyncFolderOf(const std::filesystem::path& target) {
-    const std::filesystem::path folder =
-        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+void SyncFolder(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
@@ -224,43 +223,52 @@ void SyncFolderOf(const std::filesystem::path& target) {
 }  // namespace
 
 WriteResult WriteDictionaryFile(const std::filesystem::path& givenPath, const IndexHeader& header,
-                                std::span<const std::uint8_t> body, const WriteProgress& progress) {
+                                std::span<const std::uint8_t> body, const WriteProgress& progress,
+                                const ReplaceQuestion& replaceNow) {
     using Failure = WriteResult::Failure;
     // Takes errno at once, before any cleanup can change it.
     auto failed = [](Failure failure, int errorNumber = errno) {
         return WriteResult{WriteResult::Status::Failed, failure, errorNumber};
     };
+    const WriteResult stopped{WriteResult::Status::Stopped, Failure::None, 0};
     // No file can be made under an empty name, as opening it would say; a temporary file
     // must not appear in the working directory meanwhile.
     if (givenPath.empty()) return failed(Failure::CreateTemporary, ENOENT);
     if (auto refusal = RefusalOf(givenPath)) return *refusal;
     const std::filesystem::path path = FileToReplace(givenPath);
 
-    TemporaryFile file(path);
-    if (file.fd() < 0) return failed(Failure::CreateTemporary);
+    // A file-size limit would otherwise kill the process with SIGXFSZ half-way through.
+    const IgnoredSignal fileSizeLimit(SIGXFSZ);
+    AtomicFileWrite file(path);
+    if (file.fd() < 0) return failed(Failure::CreateTemporary, file.error());
 
     const std::vector<std::uint8_t> headerBytes = EncodeIndexHeader(header);
     if (!WriteAll(file.fd(), headerBytes.data(), headerBytes.size())) return failed(Failure::Write);
 
-    // The bytes go out in pieces; the callback still sees every index in order.
-    constexpr std::size_t kPiece = std::size_t{64} * 1024;
     const auto last = static_cast<std::int32_t>(body.size()) - 1;
+    constexpr auto kPiece = static_cast<std::size_t>(kWritePieceBytes);
     for (std::size_t at = 0; at < body.size(); at += kPiece) {
         const std::size_t size = std::min(kPiece, body.size() - at);
         if (!WriteAll(file.fd(), body.data() + at, size)) return failed(Failure::Write);
-        if (!progress) continue;
-        for (std::size_t i = at; i < at + size; ++i) {
-            if (!progress(static_cast<std::int32_t>(i), last))
-                return WriteResult{WriteResult::Status::Stopped, Failure::None, 0};
-        }
+        if (progress && !progress(static_cast<std::int32_t>(at + size) - 1, last)) return stopped;
     }
 
     if (!TakeOverAttributes(file.fd(), path)) return failed(Failure::SetPermissions);
-    if (::fsync(file.fd()) != 0) return failed(Failure::Flush);
-    if (!file.Close()) return failed(Failure::Close);
-    if (::rename(file.name().c_str(), path.c_str()) != 0) return failed(Failure::Rename);
-    file.MarkRenamed();
-    SyncFolderOf(path);
+    if (FsyncRetryingInterrupts(file.fd()) != 0) return failed(Failure::Flush);
+    // The flush can take long; a stop asked meanwhile still keeps the old file.
+    if (replaceNow && !replaceNow()) return stopped;
+    // Nothing after the rename may fail, not even for memory: the file counts as written.
+    const std::filesystem::path folder =
+        path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    switch (file.Commit()) {
+        case AtomicFileWrite::Step::Close:
+            return failed(Failure::Close);
+        case AtomicFileWrite::Step::Replace:
+            return failed(Failure::Rename);
+        case AtomicFileWrite::Step::None:
+            break;
+    }
+    SyncFolder(folder);
     return WriteResult{WriteResult::Status::Written, Failure::None, 0};
 }
 

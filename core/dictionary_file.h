@@ -85,8 +85,19 @@ inline std::uint8_t HighByte(std::int32_t length) {
 // slots go down. A reading that comes in two groups of its slot gives two records.
 BuildResult BuildDictionary(std::span<const ReadingGroup> groups, const BuildProgress& progress);
 
-// Called after each body byte with (its index, the last index); returns whether to go on.
-using WriteProgress = std::function<bool(std::int32_t index, std::int32_t lastIndex)>;
+// The body goes to the file in pieces of this many bytes; the last piece may be shorter.
+inline constexpr std::int32_t kWritePieceBytes = 64 * 1024;
+
+// Called after each piece of the body has been written, in order, with the index of the last
+// byte written so far and the index of the body's last byte (the terminator byte); the last
+// call has lastWritten == lastIndex. A caller that shows a text at each multiple of a step
+// shows those in (the previous call's lastWritten, lastWritten], starting after -1. Returns
+// whether to go on.
+using WriteProgress = std::function<bool(std::int32_t lastWritten, std::int32_t lastIndex)>;
+
+// Asked once the new file is complete and on the disk, just before it replaces the target;
+// returns whether to replace it.
+using ReplaceQuestion = std::function<bool()>;
 
 struct WriteResult {
     enum class Status { Written, Stopped, Failed };
@@ -98,7 +109,7 @@ struct WriteResult {
         SetPermissions,
         Flush,  // the data cannot be forced to the disk
         Close,
-        Rename,  // the temporary file cannot be renamed over the target
+        Rename,  // the complete file cannot be put in place of the target
         // Refusals, before anything is written:
         ReadOnly,        // the target exists and the user may not write it
         NotRegularFile,  // the target is a folder, a device, a FIFO or the like
@@ -111,13 +122,17 @@ struct WriteResult {
     bool ok() const { return status == Status::Written; }
 };
 
-// Writes header and body to a temporary file beside path, flushes it to disk and renames it
-// over path, keeping an existing file's permissions. A symbolic link stays: its target is the
-// file replaced. A target that is read-only, not a regular file, or a link that leads nowhere
-// is refused before anything is written, and an empty path fails as a file that cannot be
-// created (CreateTemporary, ENOENT). On failure or a stop the old file is left byte-identical
-// and the temporary file is removed.
+// Writes header and body to a new file in the target's folder, flushes it to disk and renames
+// it over path, keeping an existing file's permissions; where the file system allows, the new
+// file has no name until it is complete, so a killed process leaves nothing behind. A symbolic
+// link stays: its target is the file replaced. A target that is read-only, not a regular file,
+// or a link that leads nowhere is refused before anything is written, and an empty path fails
+// as a file that cannot be created (CreateTemporary, ENOENT). A stop asked by progress or by
+// replaceNow ends with Stopped; on failure or a stop the old file is left byte-identical and no
+// temporary file stays. While writing, a file-size limit fails the write (Write, EFBIG)
+// instead of killing the process.
 WriteResult WriteDictionaryFile(const std::filesystem::path& path, const IndexHeader& header,
-                                std::span<const std::uint8_t> body, const WriteProgress& progress);
+                                std::span<const std::uint8_t> body, const WriteProgress& progress,
+                                const ReplaceQuestion& replaceNow = nullptr);
 
 }  // namespace tama

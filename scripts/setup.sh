@@ -9,11 +9,15 @@ tama_packages=(
     # what the packaging tests check the desktop entries, MIME type and man pages with
     desktop-file-utils shared-mime-info libglib2.0-bin groff-base
 )
+# What ./test needs beyond the build: clang with its sanitizer and libFuzzer runtimes for the
+# second build, and the style tools.
+tama_test_packages=(clang libclang-rt-dev clang-format clang-tidy)
 
+# tama_install_missing [PACKAGE...]: installs those of tama_packages and PACKAGE... that are missing.
 tama_install_missing() {
     local missing=()
     local p
-    for p in "${tama_packages[@]}"; do
+    for p in "${tama_packages[@]}" "$@"; do
         if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
             missing+=("$p")
         fi
@@ -49,4 +53,74 @@ tama_build() {
         echo "The build failed; its output is above and in $log." >&2
         exit 1
     fi
+}
+
+# The second build of ./test: clang with AddressSanitizer and UndefinedBehaviorSanitizer, and
+# the libFuzzer harnesses, in build-sanitize/. Optimised a little and with line tables only, so
+# that it builds fast and still names the lines of a report; the benchmarks are left out.
+# Warnings are the first build's business.
+tama_build_sanitized() {
+    local build="$TAMA_ROOT/build-sanitize"
+    mkdir -p "$build"
+    local log="$build/build.log"
+    echo "Building with sanitizers in $build ..." >&2
+    if ! {
+        cmake -S "$TAMA_ROOT" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
+            -DTAMA_SANITIZE=ON -DTAMA_FUZZ=ON -DTAMA_BENCHMARKS=OFF &&
+            cmake --build "$build" --parallel "$(nproc)"
+    } >"$log" 2>&1; then
+        cat "$log" >&2
+        echo "The sanitizer build failed; its output is above and in $log." >&2
+        exit 1
+    fi
+}
+
+# The C++ files changed on this branch: since it left TAMA_BASE (by default origin/main, or
+# main), committed or not, deleted ones left out. Nothing when git or the base is missing.
+tama_changed_files() {
+    git -C "$TAMA_ROOT" rev-parse --git-dir >/dev/null 2>&1 || return 0
+    local base="${TAMA_BASE:-}"
+    if [ -z "$base" ]; then
+        local candidate
+        for candidate in origin/main main; do
+            if git -C "$TAMA_ROOT" rev-parse --verify -q "$candidate" >/dev/null; then
+                base="$candidate"
+                break
+            fi
+        done
+    fi
+    [ -n "$base" ] || return 0
+    local fork
+    fork="$(git -C "$TAMA_ROOT" merge-base HEAD "$base")" || return 0
+    {
+        git -C "$TAMA_ROOT" diff --name-only --diff-filter=d "$fork" -- '*.cpp' '*.h'
+        git -C "$TAMA_ROOT" ls-files --others --exclude-standard -- '*.cpp' '*.h'
+    } | sort -u
+}
+
+# clang-format and the repository's clang-tidy checks on the changed files. clang-tidy looks
+# at the Qt-free sources, with the sanitizer build's compile commands (clang's own flags, and
+# the fuzz harnesses are there).
+tama_style_check() {
+    local files=()
+    mapfile -t files < <(tama_changed_files)
+    if [ ${#files[@]} -eq 0 ]; then
+        echo "Style: no changed C++ files." >&2
+        return 0
+    fi
+    echo "Style: clang-format and clang-tidy on ${#files[@]} changed files ..." >&2
+    (cd "$TAMA_ROOT" && clang-format --dry-run -Werror "${files[@]}")
+    local sources=()
+    local f
+    for f in "${files[@]}"; do
+        case "$f" in
+            window/* | converter/window/* | editor/window/*) ;;
+            *.cpp) sources+=("$f") ;;
+        esac
+    done
+    [ ${#sources[@]} -eq 0 ] && return 0
+    (cd "$TAMA_ROOT" && printf '%s\n' "${sources[@]}" |
+        xargs -P "$(nproc)" -n 1 clang-tidy -p build-sanitize --quiet --warnings-as-errors='*' \
+            2>/dev/null)
 }

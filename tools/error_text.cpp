@@ -1,12 +1,28 @@
 #include "tools/error_text.h"
 
-#include <cstring>
+#include <sys/stat.h>
 
+#include <cstring>
+#include <filesystem>
+
+#include "core/message_text.h"
 #include "core/unicode_text.h"
 
 namespace tama::tool {
 
 namespace {
+
+// What a name leads to that is not a regular file, following symbolic links.
+std::string WhatStandsAt(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return "something else";
+    if (S_ISDIR(info.st_mode)) return "a folder";
+    if (S_ISCHR(info.st_mode)) return "a character device";
+    if (S_ISBLK(info.st_mode)) return "a block device";
+    if (S_ISFIFO(info.st_mode)) return "a FIFO";
+    if (S_ISSOCK(info.st_mode)) return "a socket";
+    return "something else";
+}
 
 std::string SystemInParentheses(const WriteResult& result) {
     return result.errorNumber == 0 ? std::string()
@@ -16,7 +32,7 @@ std::string SystemInParentheses(const WriteResult& result) {
 }  // namespace
 
 std::string BuildErrorText(const BuildError& error) {
-    const std::string reading = "\"" + ToUtf8(error.reading) + "\"";
+    const std::string reading = "\"" + ToUtf8(MessageText(error.reading)) + "\"";
     const std::string value = std::to_string(error.value);
     switch (error.kind) {
         case BuildError::Kind::NoGroups:
@@ -51,32 +67,48 @@ std::string BuildErrorText(const BuildError& error) {
 
 std::string WriteFailureText(const WriteResult& result, const std::string& path) {
     using Failure = WriteResult::Failure;
+    const std::string shown = ShownFileName(path);
     const std::string system = std::strerror(result.errorNumber);
+    std::string text;
     switch (result.failure) {
         case Failure::CreateTemporary:
-            return "cannot create a file beside " + path + ": " + system;
+            text = "cannot create a file beside " + shown + ": " + system;
+            break;
         case Failure::Write:
         case Failure::Flush:
-            return "cannot write " + path + ": " + system;
-        case Failure::SetPermissions:
-            return "cannot set the permissions of " + path + ": " + system;
-        case Failure::Close:
-            return "cannot close " + path + ": " + system;
-        case Failure::Rename:
-            return "cannot replace " + path + ": " + system;
-        case Failure::ReadOnly:
-            return "cannot replace " + path + ": the file is read-only" +
-                   SystemInParentheses(result);
-        case Failure::NotRegularFile:
-            return "cannot replace " + path + ": it is not a regular file";
-        case Failure::DanglingLink:
-            return "cannot replace " + path + ": it is a symbolic link that leads to no file" +
-                   SystemInParentheses(result);
         case Failure::None:
+            text = "cannot write " + shown + ": " + system;
+            break;
+        case Failure::SetPermissions:
+            text = "cannot set the permissions of " + shown + ": " + system;
+            break;
+        case Failure::Close:
+            text = "cannot close " + shown + ": " + system;
+            break;
+        case Failure::Rename:
+            text = "cannot replace " + shown + ": " + system;
+            break;
+        case Failure::ReadOnly:
+            text =
+                "cannot replace " + shown + ": the file is read-only" + SystemInParentheses(result);
+            break;
+        case Failure::NotRegularFile:
+            text =
+                "cannot write " + shown + ": it is " + WhatStandsAt(path) + ", not a regular file";
+            break;
+        case Failure::DanglingLink:
+            text = "cannot write " + shown + ": it is a symbolic link that leads to no file" +
+                   SystemInParentheses(result);
             break;
     }
-    return "cannot write " + path;
+    // A failed write never touches the old file, so what stands there now stood there before.
+    std::error_code error;
+    return text + (std::filesystem::is_regular_file(path, error)
+                       ? "; the old file is left as it was"
+                       : "; nothing was written");
 }
+
+std::string ShownFileName(const std::string& name) { return ToUtf8(MessageFileName(name)); }
 
 std::string FileReadErrorText(const FileReadError& error) {
     return std::strerror(error.errorNumber);

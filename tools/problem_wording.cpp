@@ -4,12 +4,13 @@
 
 #include "core/dictionary_file.h"
 #include "core/legacy_text.h"
+#include "core/message_text.h"
 #include "core/unicode_text.h"
 
 namespace tama {
 namespace {
 
-std::string Quoted(const std::u16string& text) { return "\"" + ToUtf8(text) + "\""; }
+std::string Quoted(const std::u16string& text) { return "\"" + ToUtf8(MessageText(text)) + "\""; }
 
 // "the record of the reading "あ"", or "the record" when its reading is empty.
 std::string RecordOf(const DictionaryProblem& p) {

@@ -8,20 +8,26 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "converter/engine/conversion_engine.h"
 #include "converter/engine/text_export.h"
+#include "converter/engine/run_preconditions.h"
 #include "core/dictionary_check.h"
 #include "core/dictionary_reader.h"
+#include "core/message_text.h"
 #include "core/unicode_text.h"
 #include "tools/error_text.h"
 #include "tools/problem_wording.h"
 
 namespace {
+
+using tama::tool::ShownFileName;
 
 constexpr int kWritten = 0;
 constexpr int kNothingToWrite = 1;
@@ -135,14 +141,14 @@ class TerminalReport : public tama::ConversionReport {
         DrawProgress(true);
     }
     void FileUnreadable(const std::string& fileName, const tama::FileReadError& error) override {
-        Message("tamadic: cannot read " + fileName + ": " + tama::tool::FileReadErrorText(error) +
-                "; it is left out\n");
+        Message("tamadic: cannot read " + ShownFileName(fileName) + ": " +
+                tama::tool::FileReadErrorText(error) + "; it is left out\n");
     }
     void LineTaken(std::u16string_view, std::u16string_view) override {}
     void ReadingCount(std::int32_t readings) override { readings_ = readings; }
     void WordCount(std::int32_t words) override { words_ = words; }
     void ProblemFound(const tama::LineProblem& problem) override {
-        Message(problem.fileName + ":" + std::to_string(problem.line) + ": " +
+        Message(ShownFileName(problem.fileName) + ":" + std::to_string(problem.line) + ": " +
                 tama::DescribeLineProblem(problem) + "\n");
     }
     void RecordBuilt(std::int32_t number, std::int32_t readings) override {
@@ -159,8 +165,7 @@ class TerminalReport : public tama::ConversionReport {
         DrawProgress(true);
     }
     void WriteFailed(const std::string& path, const tama::WriteResult& result) override {
-        Message("tamadic: " + tama::tool::WriteFailureText(result, path) +
-                "; the old file is left as it was\n");
+        Message("tamadic: " + tama::tool::WriteFailureText(result, path) + "\n");
     }
     void Yield() override {
         // Called per line and per byte: look at the clock only now and then.
@@ -194,8 +199,8 @@ class TerminalReport : public tama::ConversionReport {
                 done = fileCount_ == 0
                            ? 0
                            : static_cast<double>(fileNumber_ - 1) / static_cast<double>(fileCount_);
-                what = "reading " + fileName_ + " (" + std::to_string(readings_) + " readings, " +
-                       std::to_string(words_) + " words)";
+                what = "reading " + ShownFileName(fileName_) + " (" + std::to_string(readings_) +
+                       " readings, " + std::to_string(words_) + " words)";
                 break;
             case Phase::Building:
                 done = readings_ == 0 ? 0 : static_cast<double>(built_) / readings_;
@@ -234,6 +239,17 @@ int UsageError(const std::string& message) {
     return kError;
 }
 
+// Says which character set the system's iconv lacks, if it lacks one the commands need.
+bool CharacterSetsMissing() {
+    const std::optional<std::string> missing = tama::MissingCharacterSet();
+    if (!missing) return false;
+    std::fprintf(stderr,
+                 "tamadic: the system's iconv cannot convert %s text, which tamadic needs (glibc's "
+                 "gconv modules may be missing); nothing was done\n",
+                 missing->c_str());
+    return true;
+}
+
 int Build(const std::vector<std::string>& args) {
     std::string output = tama::kDefaultDictionaryName;
     std::vector<std::string> files;
@@ -260,13 +276,28 @@ int Build(const std::vector<std::string>& args) {
     }
     if (output.empty()) return UsageError("the output file name is empty");
     if (files.empty()) return UsageError("no text dictionary given");
+    if (CharacterSetsMissing()) return kError;
+    // The conversion reads everything before it writes, but the new file would still take the
+    // place of the text dictionary.
+    if (const auto input = tama::InputThatIsTheOutput(output, files)) {
+        std::fprintf(stderr,
+                     "tamadic: cannot write %s: it is the text dictionary %s given to read, which "
+                     "it would replace; nothing was written\n",
+                     ShownFileName(output).c_str(), ShownFileName(files[*input]).c_str());
+        return kError;
+    }
 
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
     tama::ConversionOutcome outcome;
-    {
+    try {
         TerminalReport report(files.size());
         outcome = tama::ConvertDictionaries(files, report, output);
+    } catch (const std::bad_alloc&) {
+        // The table, the files read and a half-written file are gone with the conversion; the
+        // old file was never touched.
+        std::fputs("tamadic: out of memory; nothing was written\n", stderr);
+        return kError;
     }
 
     using Result = tama::ConversionOutcome::Result;
@@ -274,7 +305,7 @@ int Build(const std::vector<std::string>& args) {
                                std::to_string(outcome.wordCount) + " words";
     switch (outcome.result) {
         case Result::Written:
-            std::printf("%s: %s\n", output.c_str(), counts.c_str());
+            std::printf("%s: %s\n", ShownFileName(output).c_str(), counts.c_str());
             return outcome.unreadableFiles > 0 ? kError : kWritten;
         case Result::NothingToWrite:
             std::fprintf(stderr, "tamadic: no line gave a reading (%s); nothing was written\n",
@@ -298,17 +329,17 @@ std::optional<tama::DictionaryFileRead> ReadFileOrSay(const std::string& path) {
         case Status::Read:
             return file;
         case Status::SystemError:
-            std::fprintf(stderr, "tamadic: cannot read %s: %s\n", path.c_str(),
+            std::fprintf(stderr, "tamadic: cannot read %s: %s\n", ShownFileName(path).c_str(),
                          std::strerror(file.errorNumber));
             break;
         case Status::NotRegularFile:
             std::fprintf(stderr, "tamadic: cannot read %s: it is not a regular file\n",
-                         path.c_str());
+                         ShownFileName(path).c_str());
             break;
         case Status::BodyTooLarge:
             std::fprintf(stderr,
                          "tamadic: %s is too large to be a dictionary: %lld bytes, at most %lld\n",
-                         path.c_str(), static_cast<long long>(file.fileSize),
+                         ShownFileName(path).c_str(), static_cast<long long>(file.fileSize),
                          static_cast<long long>(tama::kHeaderBytes) + tama::kMaxReadBodyBytes);
             break;
     }
@@ -366,12 +397,15 @@ std::string WarningText(const tama::TextExportWarning& warning) {
     if (warning.kind == tama::TextExportWarning::Kind::Unencodable) {
         char code[16];
         std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(warning.character));
-        return std::string("the character ") + code + " (" +
-               tama::CodePointToUtf8(warning.character) +
-               ") has no EUC-JP form and is written as \"?\"";
+        const std::string shown = tama::ShownAsEscape(warning.character)
+                                      ? ""
+                                      : " (" + tama::CodePointToUtf8(warning.character) + ")";
+        return std::string("the character ") + code + shown +
+               " has no EUC-JP form and is written as \"?\"";
     }
-    return "the line of the reading \"" + tama::ToUtf8(warning.reading) + "\" and the word \"" +
-           tama::ToUtf8(warning.word) + "\" does not split back into them";
+    return "the line of the reading \"" + tama::ToUtf8(tama::MessageText(warning.reading)) +
+           "\" and the word \"" + tama::ToUtf8(tama::MessageText(warning.word)) +
+           "\" does not split back into them";
 }
 
 int Dump(const std::vector<std::string>& args) {
@@ -382,26 +416,26 @@ int Dump(const std::vector<std::string>& args) {
         std::fputs(kDumpHelp, stdout);
         return kWritten;
     }
+    if (CharacterSetsMissing()) return kError;
     const std::optional<tama::DictionaryFileRead> file = ReadFileOrSay(command->file);
     if (!file) return kError;
     const tama::DictionaryReading reading = tama::ReadDictionary(file->bytes);
     if (reading.status != tama::DictionaryReading::Status::Read) {
         std::fprintf(stderr, "tamadic: cannot dump %s: %s; the editor would refuse it too\n",
-                     command->file.c_str(), tama::DescribeReadingFailure(reading).c_str());
+                     ShownFileName(command->file).c_str(),
+                     tama::DescribeReadingFailure(reading).c_str());
         return kError;
     }
     const tama::TextExport dump = tama::DumpDictionary(
         file->bytes, reading,
         command->encoding == "utf-8" ? tama::TextEncoding::Utf8 : tama::TextEncoding::EucJp);
+    const std::string shown = ShownFileName(command->file);
     for (const tama::TextExportWarning& warning : dump.warnings) {
-        std::fprintf(stderr, "%s:%d: %s\n", command->file.c_str(), warning.at,
+        std::fprintf(stderr, "%s:%d: %s\n", shown.c_str(), warning.at,
                      WarningText(warning).c_str());
     }
-    if (std::fwrite(dump.text.data(), 1, dump.text.size(), stdout) != dump.text.size() ||
-        std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "tamadic: cannot write the entries: %s\n", std::strerror(errno));
-        return kError;
-    }
+    // A failed write is told once standard output is flushed at the end.
+    std::fwrite(dump.text.data(), 1, dump.text.size(), stdout);
     return kWritten;
 }
 
@@ -413,27 +447,25 @@ int Check(const std::vector<std::string>& args) {
         std::fputs(kCheckHelp, stdout);
         return kValid;
     }
+    if (CharacterSetsMissing()) return kError;
     const std::optional<tama::DictionaryFileRead> file = ReadFileOrSay(command->file);
     if (!file) return kError;
     const tama::DictionaryCheck check = tama::CheckDictionary(file->bytes);
+    const std::string shown = ShownFileName(command->file);
     for (const tama::DictionaryProblem& problem : check.problems) {
-        std::printf("%s:%d: %s\n", command->file.c_str(), problem.offset,
+        std::printf("%s:%d: %s\n", shown.c_str(), problem.offset,
                     tama::DescribeDictionaryProblem(problem).c_str());
     }
     if (check.valid()) {
-        std::printf("%s: valid, %d records, %d words\n", command->file.c_str(), check.records,
-                    check.words);
+        std::printf("%s: valid, %d records, %d words\n", shown.c_str(), check.records, check.words);
         return kValid;
     }
-    std::printf("%s: invalid, %zu %s\n", command->file.c_str(), check.problems.size(),
+    std::printf("%s: invalid, %zu %s\n", shown.c_str(), check.problems.size(),
                 check.problems.size() == 1 ? "problem" : "problems");
     return kInvalid;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+int Run(const std::vector<std::string>& args) {
     if (args.empty()) return UsageError("no command given");
     if (args[0] == "-h" || args[0] == "--help" || args[0] == "help") {
         std::fputs(kHelp, stdout);
@@ -443,4 +475,25 @@ int main(int argc, char** argv) {
     if (args[0] == "dump") return Dump({args.begin() + 1, args.end()});
     if (args[0] == "check") return Check({args.begin() + 1, args.end()});
     return UsageError("unknown command " + args[0]);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int status = kError;
+    try {
+        status = Run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::bad_alloc&) {
+        std::fputs("tamadic: out of memory\n", stderr);
+        return kError;
+    }
+    // Output that did not reach its file is a failure, as for any tool (a full disk, /dev/full).
+    const bool flushFailed = std::fflush(stdout) != 0;
+    const int flushError = errno;
+    if (flushFailed || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "tamadic: cannot write to standard output%s%s\n",
+                     flushFailed ? ": " : "", flushFailed ? std::strerror(flushError) : "");
+        return kError;
+    }
+    return status;
 }

@@ -5,12 +5,13 @@
 #include "converter/engine/dictionary_line.h"
 #include "converter/engine/text_dictionary.h"
 #include "core/dictionary_rules.h"
+#include "core/message_text.h"
 #include "core/unicode_text.h"
 
 namespace tama {
 
 std::string DescribeLineProblem(const LineProblem& problem) {
-    const std::string reading = "\"" + ToUtf8(problem.reading) + "\"";
+    const std::string reading = "\"" + ToUtf8(MessageText(problem.reading)) + "\"";
     switch (problem.kind) {
         case LineProblem::Kind::NoSlot:
             return "the reading " + reading +
@@ -19,13 +20,15 @@ std::string DescribeLineProblem(const LineProblem& problem) {
         case LineProblem::Kind::TooManyWords:
             return "the reading " + reading + " already has " +
                    std::to_string(kMaxWordsPerReading) + " words; the word \"" +
-                   ToUtf8(problem.word) + "\" is left out";
+                   ToUtf8(MessageText(problem.word)) + "\" is left out";
         case LineProblem::Kind::Replaced: {
             char code[16];
             std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(problem.character));
-            return std::string("the character ") + code + " (" +
-                   CodePointToUtf8(problem.character) +
-                   ") has no code page 932 form and is written as \"?\"";
+            const std::string shown = ShownAsEscape(problem.character)
+                                          ? ""
+                                          : " (" + CodePointToUtf8(problem.character) + ")";
+            return std::string("the character ") + code + shown +
+                   " has no code page 932 form and is written as \"?\"";
         }
     }
     return "the line cannot be taken";
@@ -203,12 +206,15 @@ class Conversion {
         }
 
         report_.WritingStarted();
-        const WriteResult written =
-            WriteDictionaryFile(output, built.dictionary.header, built.dictionary.body,
-                                [&](std::int32_t, std::int32_t) {
-                                    report_.Yield();
-                                    return !report_.StopRequested();
-                                });
+        // After each written piece, and once more before the old file is replaced: a stop
+        // asked while the file was flushed still keeps the old file.
+        const auto goOn = [&] {
+            report_.Yield();
+            return !report_.StopRequested();
+        };
+        const WriteResult written = WriteDictionaryFile(
+            output, built.dictionary.header, built.dictionary.body,
+            [&](std::int32_t, std::int32_t) { return goOn(); }, goOn);
         switch (written.status) {
             case WriteResult::Status::Written:
                 return Finish(ConversionOutcome::Result::Written);

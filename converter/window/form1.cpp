@@ -11,14 +11,20 @@
 #include <QStringList>
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <limits>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "converter/engine/conversion_engine.h"
+#include "converter/engine/run_preconditions.h"
+#include "converter/engine/text_dictionary.h"
+#include "core/message_text.h"
 #include "window/core_error_text.h"
 #include "window/dialogs.h"
-#include "window/file_names.h"
 #include "window/twips.h"
 #include "window/version.h"
 
@@ -37,7 +43,42 @@ constexpr QChar kCr = QChar(13);
 // The end-of-run message names this many places of each kind of problem.
 constexpr int kPlacesShown = 5;
 
-using window::NameOf;
+// An item's real name, the bytes the engine opens; its text is only how the name is shown.
+constexpr int kNameRole = Qt::UserRole;
+
+// How a file name is shown: as UTF-8 where it is UTF-8; else as EUC-JP, as names of these
+// legacy files often are, when its bytes are all EUC-JP characters; else with each byte that is
+// not UTF-8 as \xHH. Control characters show escaped either way.
+QString ShownName(const std::string& bytes) {
+    if (!IsValidUtf8(bytes)) {
+        const std::u16string eucJp = DecodeEucJp(std::span<const std::uint8_t>(
+            reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+        if (eucJp.find(u'\uFFFD') == std::u16string::npos) {
+            return QString::fromStdU16String(
+                MessageText(eucJp, std::numeric_limits<std::size_t>::max()));
+        }
+    }
+    return QString::fromStdU16String(MessageFileName(bytes));
+}
+
+// A reading or word as the labels and boxes show it: escaped, and cut when long.
+QString Shown(std::u16string_view text) { return QString::fromStdU16String(MessageText(text)); }
+
+// Keeps enough of a text for Shown to cut it the same way, so that a reading of megabytes is
+// not copied at every line.
+void KeepShownPart(std::u16string& kept, std::u16string_view text) {
+    kept.assign(text.substr(0, 2 * (kMessageTextCharacters + 1)));
+}
+
+QListWidgetItem* NameItem(const std::string& bytes) {
+    auto* item = new QListWidgetItem(ShownName(bytes));
+    item->setData(kNameRole, QByteArray::fromStdString(bytes));
+    return item;
+}
+
+std::string BytesOf(const QListWidgetItem* item) {
+    return item->data(kNameRole).toByteArray().toStdString();
+}
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, int left, int top,
                   int width, int height) {
@@ -59,14 +100,29 @@ QLabel* MakeValueLabel(QWidget* parent, const char* name, const QString& caption
     return label;
 }
 
-QStringList TextDictionariesInWorkingDirectory() {
-    QStringList names = QDir::current().entryList(
-        QStringList{QStringLiteral("*.u")}, QDir::Files | QDir::CaseSensitive, QDir::Unsorted);
-    names.removeIf([](const QString& name) { return !name.endsWith(u".u", Qt::CaseSensitive); });
-    // Name order by code units, the same on every machine whatever its locale.
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return a.compare(b, Qt::CaseSensitive) < 0;
+// The names of the working directory's "*.u" files (regular files, or links to them; hidden
+// ones left out), as their bytes: a name that is not UTF-8 must still be listed and opened.
+std::vector<std::string> TextDictionariesInWorkingDirectory() {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(".", error), end; !error && it != end;
+         it.increment(error)) {
+        std::string name = it->path().filename().string();
+        if (name.size() < 3 || name.front() == '.' || !name.ends_with(".u")) continue;
+        std::error_code kindError;
+        if (!std::filesystem::is_regular_file(it->path(), kindError)) continue;
+        names.push_back(std::move(name));
+    }
+    // Name order by the shown names' code units, the same on every machine whatever its locale;
+    // names shown alike keep their byte order.
+    std::vector<std::pair<QString, std::string>> shown;
+    for (std::string& name : names) shown.emplace_back(ShownName(name), std::move(name));
+    std::sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) {
+        const int c = a.first.compare(b.first, Qt::CaseSensitive);
+        return c != 0 ? c < 0 : a.second < b.second;
     });
+    names.clear();
+    for (auto& [text, name] : shown) names.push_back(std::move(name));
     return names;
 }
 
@@ -86,7 +142,7 @@ class Form1::EngineReport final : public ConversionReport {
 
     void FileUnreadable(const std::string& fileName, const FileReadError& error) override {
         ShowProgress();
-        const QString text = QStringLiteral("ﾌｧｲﾙ名 = ") + NameOf(fileName) + kCr +
+        const QString text = QStringLiteral("ﾌｧｲﾙ名 = ") + ShownName(fileName) + kCr +
                              QStringLiteral("ｴﾗｰ情報 = ") + window::FileReadErrorText(error) + kCr +
                              QStringLiteral("このファイルは処理されません。");
         window::MessageBox(form_.dialogs_, &form_, text, MessageButtons::Ok, MessageIcon::Critical,
@@ -94,8 +150,8 @@ class Form1::EngineReport final : public ConversionReport {
     }
 
     void LineTaken(std::u16string_view reading, std::u16string_view word) override {
-        reading_.assign(reading);
-        word_.assign(word);
+        KeepShownPart(reading_, reading);
+        KeepShownPart(word_, word);
         label5_ = Label5Text::Line;
         label5Dirty_ = true;
     }
@@ -113,7 +169,7 @@ class Form1::EngineReport final : public ConversionReport {
     void ProblemFound(const LineProblem& problem) override {
         Tally& tally = tallies_[static_cast<std::size_t>(problem.kind)];
         if (tally.count < kPlacesShown) {
-            tally.places << NameOf(problem.fileName) + u':' + QString::number(problem.line);
+            tally.places << ShownName(problem.fileName) + u':' + QString::number(problem.line);
         }
         ++tally.count;
     }
@@ -133,7 +189,9 @@ class Form1::EngineReport final : public ConversionReport {
     }
 
     void WriteFailed(const std::string& path, const WriteResult& result) override {
-        writeFailure_ = {NameOf(path), window::WriteFailureText(result)};
+        std::error_code error;  // a failed write leaves whatever stood at path as it was
+        writeFailure_ = {ShownName(path), window::WriteFailureText(result),
+                         std::filesystem::is_regular_file(path, error)};
     }
 
     void Yield() override {
@@ -147,14 +205,13 @@ class Form1::EngineReport final : public ConversionReport {
 
     // Shows the values reported since the last time.
     void ShowProgress() {
-        if (fileDirty_) form_.Label3->setText(NameOf(fileName_));
+        if (fileDirty_) form_.Label3->setText(ShownName(fileName_));
         if (readingsDirty_) form_.Label6->setText(QString::number(readings_));
         if (wordsDirty_) form_.Label2->setText(QString::number(words_));
         if (label5Dirty_) {
             switch (label5_) {
                 case Label5Text::Line:
-                    form_.Label5->setText(QString::fromStdU16String(reading_) + u' ' +
-                                          QString::fromStdU16String(word_));
+                    form_.Label5->setText(Shown(reading_) + u' ' + Shown(word_));
                     break;
                 case Label5Text::Build:
                     form_.Label5->setText(QStringLiteral("辞書ファイルを構築中 ") +
@@ -188,16 +245,17 @@ class Form1::EngineReport final : public ConversionReport {
             QString text = QStringLiteral("TAMA.DIC の形式に収まらないため、書き出されません。") +
                            kCr + QStringLiteral("ｴﾗｰ情報 = ") + window::BuildErrorText(*refusal_);
             if (!refusal_->reading.empty()) {
-                text +=
-                    kCr + QStringLiteral("読み = ") + QString::fromStdU16String(refusal_->reading);
+                text += kCr + QStringLiteral("読み = ") + Shown(refusal_->reading);
             }
             sections << text;
         }
         if (writeFailure_) {
-            sections << QStringLiteral("TAMA.DIC を書き出せませんでした。") + kCr +
-                            QStringLiteral("ﾌｧｲﾙ名 = ") + writeFailure_->path + kCr +
-                            QStringLiteral("ｴﾗｰ情報 = ") + writeFailure_->error + kCr +
-                            QStringLiteral("元のﾌｧｲﾙは変更されていません。");
+            QString text = QStringLiteral("TAMA.DIC を書き出せませんでした。") + kCr +
+                           QStringLiteral("ﾌｧｲﾙ名 = ") + writeFailure_->path + kCr +
+                           QStringLiteral("ｴﾗｰ情報 = ") + writeFailure_->error;
+            if (writeFailure_->oldFileStands)
+                text += kCr + QStringLiteral("元のﾌｧｲﾙは変更されていません。");
+            sections << text;
         }
         if (sections.isEmpty()) return;
         if (outcome.result == ConversionOutcome::Result::Written) {
@@ -222,6 +280,7 @@ class Form1::EngineReport final : public ConversionReport {
     struct WriteFailure {
         QString path;
         QString error;
+        bool oldFileStands = false;  // a regular file stood at the path, and still does
     };
 
     void AddTally(QStringList& sections, LineProblem::Kind kind, const QString& heading,
@@ -282,7 +341,8 @@ void Form1::CreateControls() {
     File1->setObjectName(QStringLiteral("File1"));
     File1->setToolTip(QStringLiteral("クリックで追加"));
     PlaceControl(*File1, 180, 240, 2235, 1890);
-    File1->addItems(TextDictionariesInWorkingDirectory());
+    for (const std::string& name : TextDictionariesInWorkingDirectory())
+        File1->addItem(NameItem(name));
 
     frame2_ = new QGroupBox(QStringLiteral("変換する辞書ファイル"), this);
     frame2_->setObjectName(QStringLiteral("Frame2"));
@@ -360,12 +420,13 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
 
 void Form1::File1_Click(QListWidgetItem* item) {
     if (busy_.Busy() || item == nullptr) return;
-    const QString name = item->text();
+    // Names are compared by their bytes: two names may be shown alike.
+    const std::string name = BytesOf(item);
     bool listed = false;
     for (int i = 0; i < List1->count(); ++i) {
-        if (List1->item(i)->text() == name) listed = true;
+        if (BytesOf(List1->item(i)) == name) listed = true;
     }
-    if (!listed) List1->addItem(name);
+    if (!listed) List1->addItem(NameItem(name));
 }
 
 void Form1::List1_Click(QListWidgetItem* item) {
@@ -376,7 +437,7 @@ void Form1::List1_Click(QListWidgetItem* item) {
 void Form1::Command2_Click() {
     if (busy_.Busy()) return;
     List1->clear();
-    for (int i = 0; i < File1->count(); ++i) List1->addItem(File1->item(i)->text());
+    for (int i = 0; i < File1->count(); ++i) List1->addItem(NameItem(BytesOf(File1->item(i))));
 }
 
 void Form1::Command3_Click() {
@@ -390,17 +451,30 @@ void Form1::Command1_Click() {
     if (busy_.Busy()) return;
     std::vector<std::string> fileNames;
     fileNames.reserve(static_cast<std::size_t>(List1->count()));
-    for (int i = 0; i < List1->count(); ++i)
-        fileNames.push_back(window::PathOf(List1->item(i)->text()).string());
+    for (int i = 0; i < List1->count(); ++i) fileNames.push_back(BytesOf(List1->item(i)));
+    if (!CanRun(fileNames)) return;
 
-    EngineReport report(*this);
+    // The report is made inside the run's scope so that, when memory runs out, what it holds
+    // goes with the table before the box is shown.
+    enum class Ending { Ran, OutOfMemory, Failed };
+    Ending ending = Ending::Ran;
+    std::optional<EngineReport> report;
     ConversionOutcome outcome;
     {
         window::BusyGuard busy(busy_);
         EnterRunning();
         cancel_ = false;
-        outcome = ConvertDictionaries(fileNames, report);
-        report.ShowProgress();
+        try {
+            report.emplace(*this);
+            outcome = ConvertDictionaries(fileNames, *report);
+            report->ShowProgress();
+        } catch (const std::bad_alloc&) {
+            report.reset();
+            ending = Ending::OutOfMemory;
+        } catch (const std::exception&) {
+            report.reset();
+            ending = Ending::Failed;
+        }
         Label5->setText(QString());
         LeaveRunning();
     }
@@ -408,8 +482,36 @@ void Form1::Command1_Click() {
         close();
         return;
     }
+    if (ending != Ending::Ran) {
+        // Nothing was written: the writer replaces the old file only as its very last step.
+        const QString what =
+            ending == Ending::OutOfMemory
+                ? QStringLiteral("メモリが不足したため、変換を中止しました。")
+                : QStringLiteral("変換中にｴﾗｰが発生したため、変換を中止しました。");
+        window::MessageBox(dialogs_, this,
+                           what + kCr + QStringLiteral("TAMA.DIC は書き出されていません。"),
+                           MessageButtons::Ok, MessageIcon::Critical, kErrorTitle);
+        return;
+    }
     // After a Cancel nothing was written, so what the partial run met does not matter.
-    if (outcome.result != ConversionOutcome::Result::Stopped) report.TellProblems(outcome);
+    if (outcome.result != ConversionOutcome::Result::Stopped) report->TellProblems(outcome);
+}
+
+bool Form1::CanRun(const std::vector<std::string>& fileNames) {
+    QString refusal;
+    if (const std::optional<std::string> missing = MissingCharacterSet()) {
+        refusal =
+            QStringLiteral("文字コード %1 の変換がこのシステムでは使えないため、変換できません。")
+                .arg(QString::fromStdString(*missing));
+    } else if (const auto input = InputThatIsTheOutput(kDefaultDictionaryName, fileNames)) {
+        refusal = QStringLiteral(
+                      "変換する辞書ファイル %1 は TAMA.DIC と同じファイルのため、変換できません。")
+                      .arg(ShownName(fileNames[*input]));
+    }
+    if (refusal.isEmpty()) return true;
+    window::MessageBox(dialogs_, this, refusal, MessageButtons::Ok, MessageIcon::Critical,
+                       kErrorTitle);
+    return false;
 }
 
 void Form1::EnterRunning() {

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "window/busy_guard.h"
 #include "window/yield.h"
@@ -50,6 +52,8 @@ class Form1 : public QWidget {
     void Command3_Click();
     void Command4_Click();
 
+    // Whether a run over fileNames can start; tells why not when it cannot.
+    bool CanRun(const std::vector<std::string>& fileNames);
     void EnterRunning();
     void LeaveRunning();
 

@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstring>
 
+#include "core/atomic_file.h"
 #include "testing/file_fixtures.h"
 #include "testing/text_fixtures.h"
 
@@ -229,16 +231,26 @@ TEST(LengthBytes, TakeBits0To15) {
     EXPECT_EQ(HighByte(0x12345), 0x23);
 }
 
-// Runs in a child process: exits with 3 when the write reports the failure.
+// Runs in a child process that, as the programs do, leaves SIGXFSZ at its default, which
+// kills. Exits with 3 when the write reports the failure and SIGXFSZ is the default again.
 [[noreturn]] void WriteUnderAFileSizeLimit(const fs::path& target, const BuiltDictionary& built) {
-    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_DFL);
     const rlimit limit{100000, 100000};
     ::setrlimit(RLIMIT_FSIZE, &limit);
     const WriteResult r = WriteDictionaryFile(target, built.header, built.body, nullptr);
     std::fprintf(stderr, "%s", std::strerror(r.errorNumber));
-    std::_Exit(r.status == WriteResult::Status::Failed && r.failure == WriteResult::Failure::Write
+    struct sigaction after {};
+    ::sigaction(SIGXFSZ, nullptr, &after);
+    std::_Exit(r.status == WriteResult::Status::Failed &&
+                       r.failure == WriteResult::Failure::Write && r.errorNumber == EFBIG &&
+                       after.sa_handler == SIG_DFL
                    ? 3
                    : 0);
+}
+
+// A dictionary of four pieces, the last one short.
+BuiltDictionary FourPieces() {
+    return Build({{u"あ", std::vector<std::u16string>(200, std::u16string(1000, u'a'))}});
 }
 
 class WriteDictionaryFileTest : public ::testing::Test {
@@ -281,22 +293,66 @@ TEST_F(WriteDictionaryFileTest, WritesHeaderAndBodyOverALongerFileAndKeepsItsPer
     expected.insert(expected.end(), built_.body.begin(), built_.body.end());
     EXPECT_EQ(ReadFile(target), expected);
     EXPECT_EQ(expected.size(), 380u);
-    ASSERT_EQ(calls.size(), 40u);
-    for (int i = 0; i < 40; ++i)
-        EXPECT_EQ(calls[static_cast<std::size_t>(i)], std::make_pair(i, 39));
+    EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{39, 39}}));  // one piece
     EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0640));
     EXPECT_EQ(FolderContents(), std::vector<fs::path>{"TAMA.DIC"});
+}
+
+TEST_F(WriteDictionaryFileTest, ReportsEachPieceInOrderThenAsksBeforeReplacing) {
+    const BuiltDictionary big = FourPieces();
+    const auto last = static_cast<std::int32_t>(big.body.size()) - 1;
+    ASSERT_GT(last, 3 * kWritePieceBytes);
+    ASSERT_LT(last, 4 * kWritePieceBytes);
+    const fs::path target = folder_ / "TAMA.DIC";
+    WriteFile(target, Bytes{1, 2, 3});
+    std::vector<std::pair<int, int>> calls;
+    const WriteResult result = WriteDictionaryFile(
+        target, big.header, big.body,
+        [&](std::int32_t i, std::int32_t l) {
+            calls.emplace_back(i, l);
+            EXPECT_EQ(ReadFile(target), (Bytes{1, 2, 3}));
+            return true;
+        },
+        [&] {
+            calls.emplace_back(-1, -1);
+            EXPECT_EQ(ReadFile(target), (Bytes{1, 2, 3}));
+            return true;
+        });
+    ASSERT_TRUE(result.ok()) << std::strerror(result.errorNumber);
+    constexpr int kPiece = kWritePieceBytes;
+    EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{kPiece - 1, last},
+                                                       {2 * kPiece - 1, last},
+                                                       {3 * kPiece - 1, last},
+                                                       {last, last},
+                                                       {-1, -1}}));
+    EXPECT_EQ(fs::file_size(target), kHeaderBytes + big.body.size());
 }
 
 TEST_F(WriteDictionaryFileTest, LeavesTheOldFileAndNoTemporaryFileWhenItFails) {
     const Bytes old(5000, 0xAB);
     const fs::path target = folder_ / "TAMA.DIC";
     WriteFile(target, old);
+    const BuiltDictionary big = FourPieces();
 
-    // A stop asked half-way through the body.
-    WriteResult result = WriteDictionaryFile(target, built_.header, built_.body,
-                                             [](std::int32_t i, std::int32_t) { return i < 20; });
+    // A stop asked after a piece, and one asked once all is on the disk, just before the old
+    // file would be replaced.
+    int calls = 0;
+    WriteResult result = WriteDictionaryFile(
+        target, big.header, big.body, [&](std::int32_t, std::int32_t) { return ++calls < 2; });
     EXPECT_EQ(result.status, WriteResult::Status::Stopped);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(ReadFile(target), old);
+    EXPECT_EQ(FolderContents(), std::vector<fs::path>{"TAMA.DIC"});
+    calls = 0;
+    result = WriteDictionaryFile(
+        target, big.header, big.body,
+        [&](std::int32_t, std::int32_t) {
+            ++calls;
+            return true;
+        },
+        [] { return false; });
+    EXPECT_EQ(result.status, WriteResult::Status::Stopped);
+    EXPECT_EQ(calls, 4);
     EXPECT_EQ(ReadFile(target), old);
     EXPECT_EQ(FolderContents(), std::vector<fs::path>{"TAMA.DIC"});
 
@@ -391,14 +447,43 @@ TEST_F(WriteDictionaryFileTest, LeavesTheOldFileWhenTheDiskRunsOutOfRoomHalfWay)
     const Bytes old(5000, 0xAB);
     const fs::path target = folder_ / "TAMA.DIC";
     WriteFile(target, old);
-    const BuiltDictionary big =
-        Build({{u"あ", std::vector<std::u16string>(200, std::u16string(1000, u'a'))}});
+    const BuiltDictionary big = FourPieces();
     ASSERT_GT(big.body.size(), 150000u);
 
     EXPECT_EXIT(WriteUnderAFileSizeLimit(target, big), ::testing::ExitedWithCode(3),
                 "File too large");
     EXPECT_EQ(ReadFile(target), old);
     EXPECT_EQ(FolderContents(), std::vector<fs::path>{"TAMA.DIC"});
+}
+
+// Runs in a child process: kills itself once the first piece of the body has been written.
+[[noreturn]] void KilledWhileWriting(const fs::path& target, const BuiltDictionary& built) {
+    WriteDictionaryFile(target, built.header, built.body, [](std::int32_t, std::int32_t) {
+        ::kill(::getpid(), SIGKILL);
+        return true;
+    });
+    std::_Exit(0);
+}
+
+TEST_F(WriteDictionaryFileTest, AProcessKilledWhileWritingLeavesNothingBehind) {
+    if (AtomicFileWrite(folder_ / "probe").kind() != AtomicFileWrite::Kind::Unnamed)
+        GTEST_SKIP() << "the file system of " << folder_ << " has no unnamed files";
+    const Bytes old(5000, 0xAB);
+    const fs::path target = folder_ / "TAMA.DIC";
+    WriteFile(target, old);
+    EXPECT_EXIT(KilledWhileWriting(target, FourPieces()), ::testing::KilledBySignal(SIGKILL), "");
+    EXPECT_EQ(ReadFile(target), old);
+    EXPECT_EQ(FolderContents(), std::vector<fs::path>{"TAMA.DIC"});
+}
+
+TEST_F(WriteDictionaryFileTest, WritesATargetWhoseNameHasTheLongestLengthAllowed) {
+    const std::string name(NAME_MAX, 'D');
+    WriteFile(folder_ / name, Bytes(10, 1));
+    const WriteResult result =
+        WriteDictionaryFile(folder_ / name, built_.header, built_.body, nullptr);
+    ASSERT_TRUE(result.ok()) << std::strerror(result.errorNumber);
+    EXPECT_EQ(fs::file_size(folder_ / name), 380u);
+    EXPECT_EQ(FolderContents(), std::vector<fs::path>{name});
 }
 
 TEST_F(WriteDictionaryFileTest, ReplacesTheTargetOfASymbolicLink) {

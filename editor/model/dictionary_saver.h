@@ -1,8 +1,8 @@
 #pragma once
 
 // Save's model part: the reading groups Save forms from the entry list, and the build that
-// reports Save's progress. The window writes the built dictionary with WriteDictionaryFile
-// and shows its write progress at the indices ShowsWriteProgress names.
+// reports Save's progress. The window writes the built dictionary with WriteDictionaryFile,
+// which reports once per written piece, and shows each multiple of kWriteProgressStep inside.
 
 #include <cstdint>
 #include <functional>
@@ -18,8 +18,6 @@ namespace tama::editor {
 // kWriteProgressStep (index 0 included).
 inline constexpr std::int32_t kBuildProgressStep = 300;
 inline constexpr std::int32_t kWriteProgressStep = 3000;
-
-inline bool ShowsWriteProgress(std::int32_t index) { return index % kWriteProgressStep == 0; }
 
 // Save's reading groups: each run of consecutive entries with equal readings is one group,
 // with the run's words in list order, so a group holds one word per entry. A reading in two

@@ -126,9 +126,11 @@ void frmMain::Save() {
     if (!dictionary_.CurrentPath().empty()) {
         const WriteResult result = WriteDictionaryFile(
             dictionary_.CurrentPath(), built.dictionary.header, built.dictionary.body,
-            [&](std::int32_t index, std::int32_t last) {
-                if (index % 3000 == 0) {
-                    SetPanel1(Progress(QStringLiteral("辞書ファイルを書き出し中"), index, last));
+            // Called once a piece has been written: each multiple of 3000 inside it is shown
+            // in turn, index 0 first, as a byte-by-byte write would show them.
+            [&, next = std::int32_t{0}](std::int32_t lastWritten, std::int32_t last) mutable {
+                for (; next <= lastWritten; next += kWriteProgressStep) {
+                    SetPanel1(Progress(QStringLiteral("辞書ファイルを書き出し中"), next, last));
                     window::YieldOnce();
                 }
                 return true;

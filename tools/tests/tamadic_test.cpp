@@ -12,6 +12,7 @@
 #include "editor/model/dictionary_export.h"
 #include "editor/model/dictionary_loader.h"
 #include "editor/model/dictionary_saver.h"
+#include "testing/sanitizers.h"
 #include "testing/text_fixtures.h"
 
 namespace tama {
@@ -34,9 +35,10 @@ std::string ReadText(const char* path) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-ToolRun Tamadic(const std::string& args) {
-    const std::string command =
-        std::string("'") + TAMADIC_PATH + "' " + args + " >out.txt 2>err.txt";
+// Runs tamadic with args in the working directory; before, if given, is put before the program
+// in the shell's command (an environment or "ulimit -d N;").
+ToolRun Tamadic(const std::string& args, const std::string& before = "") {
+    const std::string command = before + " '" + TAMADIC_PATH + "' " + args + " >out.txt 2>err.txt";
     const int raw = std::system(command.c_str());
     ToolRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadText("out.txt"), ReadText("err.txt")};
     std::filesystem::remove("out.txt");
@@ -83,25 +85,27 @@ TEST(Tamadic, ExitsWithTheStatusOfWhatHappened) {
     folder.Write("huge.u", u"あ " + std::u16string(40000, u'愛') + u"\nい 胃\n");
     struct Case {
         std::string args;
-        int status;
         std::string errStart;
+        int status;
         bool written;
     };
     const Case cases[] = {
-        {"build blank.u", 1,
-         "tamadic: no line gave a reading (0 readings, 0 words); nothing was written", false},
-        {"build gone.u good.u", 2,
-         "tamadic: cannot read gone.u: No such file or directory; it is left out", true},
-        {"build huge.u", 2,
-         "tamadic: the dictionary cannot be built: the record of the reading \"あ\" is 80007",
+        {"build blank.u",
+         "tamadic: no line gave a reading (0 readings, 0 words); nothing was written", 1, false},
+        {"build gone.u good.u",
+         "tamadic: cannot read gone.u: No such file or directory; it is left out", 2, true},
+        {"build huge.u",
+         "tamadic: the dictionary cannot be built: the record of the reading \"あ\" is 80007", 2,
          false},
-        {"build -o missing/x.dic good.u", 2, "tamadic: cannot create a file beside missing/x.dic",
-         false},
-        {"", 2, "tamadic: no command given\nUsage:", false},
-        {"build", 2, "tamadic: no text dictionary given", false},
-        {"build -o", 2, "tamadic: -o needs a file name", false},
-        {"build --frobnicate good.u", 2, "tamadic: unknown option --frobnicate", false},
-        {"convert good.u", 2, "tamadic: unknown command convert", false},
+        {"build -o missing/x.dic good.u",
+         "tamadic: cannot create a file beside missing/x.dic: No such file or directory; nothing "
+         "was written\n",
+         2, false},
+        {"", "tamadic: no command given\nUsage:", 2, false},
+        {"build", "tamadic: no text dictionary given", 2, false},
+        {"build -o", "tamadic: -o needs a file name", 2, false},
+        {"build --frobnicate good.u", "tamadic: unknown option --frobnicate", 2, false},
+        {"convert good.u", "tamadic: unknown command convert", 2, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -136,6 +140,172 @@ TEST(Tamadic, RefusesToReplaceAReadOnlyDictionary) {
     EXPECT_NE(run.err.find("; the old file is left as it was\n"), std::string::npos) << run.err;
     EXPECT_EQ(ReadFile("ro.dic"), old);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 2);
+}
+
+TEST(Tamadic, RefusesOutputsThatAreNotRegularFilesAndSaysWhatBecameOfThem) {
+    const WorkingFolder folder("tama-tool-targets");
+    folder.Write("good.u", u"あ 愛\n");
+    ASSERT_EQ(::mkfifo("fifo.dic", 0600), 0);
+    std::filesystem::create_directory("folder.dic");
+    std::filesystem::create_symlink("gone.dic", "dangling.dic");
+    std::filesystem::create_symlink("loop-b.dic", "loop-a.dic");
+    std::filesystem::create_symlink("loop-a.dic", "loop-b.dic");
+    const auto contents = std::distance(std::filesystem::directory_iterator("."), {});
+    struct Case {
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"/dev/null", "cannot write /dev/null: it is a character device, not a regular file"},
+        {"fifo.dic", "cannot write fifo.dic: it is a FIFO, not a regular file"},
+        {"folder.dic", "cannot write folder.dic: it is a folder, not a regular file"},
+        {"dangling.dic",
+         "cannot write dangling.dic: it is a symbolic link that leads to no file (No such file or "
+         "directory)"},
+        {"loop-a.dic",
+         "cannot write loop-a.dic: it is a symbolic link that leads to no file (Too many levels "
+         "of symbolic links)"},
+        {"missing/x.dic", "cannot create a file beside missing/x.dic: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        const ToolRun run = Tamadic("build -o " + c.out + " good.u");
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "tamadic: " + c.err + "; nothing was written\n");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), contents);
+    }
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+    EXPECT_TRUE(std::filesystem::is_fifo("fifo.dic"));
+    EXPECT_TRUE(std::filesystem::is_symlink("dangling.dic"));
+}
+
+TEST(Tamadic, RefusesToWriteOverATextDictionaryItReads) {
+    const WorkingFolder folder("tama-tool-same");
+    folder.Write("a.u", u"あ 愛\n");
+    folder.Write("b.u", u"い 胃\n");
+    std::filesystem::create_symlink("a.u", "link.u");
+    ASSERT_EQ(::link("a.u", "hard.u"), 0);
+    const Bytes a = ReadFile("a.u");
+    struct Case {
+        std::string args;
+        std::string out;
+        std::string input;
+    };
+    const Case cases[] = {
+        {"-o a.u a.u", "a.u", "a.u"},           {"-o ./a.u b.u a.u", "./a.u", "a.u"},
+        {"-o link.u b.u a.u", "link.u", "a.u"}, {"-o a.u link.u", "a.u", "link.u"},
+        {"-o hard.u a.u", "hard.u", "a.u"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ToolRun run = Tamadic("build " + c.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "tamadic: cannot write " + c.out + ": it is the text dictionary " +
+                               c.input +
+                               " given to read, which it would replace; nothing was written\n");
+        EXPECT_EQ(ReadFile("a.u"), a);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 4);
+    }
+}
+
+TEST(Tamadic, EscapesControlCharactersAndCutsLongTextsInWhatItSays) {
+    const WorkingFolder folder("tama-tool-echo");
+    std::u16string text = u"カ\x1B[2J\a 語\n" + std::u16string(100, u'キ') + u" 語\n";
+    for (int i = 0; i < 101; ++i) {
+        const std::string number = std::to_string(i);
+        text += u"あ w" + std::u16string(number.begin(), number.end()) + u"\n";
+    }
+    text += u"あ " + std::u16string(60, u'x') + u"\tend\n";
+    folder.Write("a.u", text);
+    const ToolRun run = Tamadic("build a.u 'gone\x1B]0;title\a.u'");
+    EXPECT_EQ(run.status, 2);
+    const std::string noSlot =
+        " does not begin with a hiragana, \"ヴ\" or a full-width symbol; the line is left out\n";
+    std::string fortyKi;
+    for (int i = 0; i < 40; ++i) fortyKi += "キ";
+    EXPECT_EQ(run.err, "a.u:1: the reading \"カ\\x1B[2J\\x07\"" + noSlot + "a.u:2: the reading \"" +
+                           fortyKi + "…\"" + noSlot +
+                           "a.u:104: the reading \"あ\" already has 101 words; the word \"" +
+                           std::string(40, 'x') + "…\" is left out\n" +
+                           "tamadic: cannot read gone\\x1B]0;title\\x07.u: No such file or "
+                           "directory; it is left out\n");
+}
+
+TEST(Tamadic, ReportsAFailedWriteToStandardOutput) {
+    const WorkingFolder folder("tama-tool-stdout");
+    folder.Write("a.u", u"あ 愛\n");
+    ASSERT_EQ(Tamadic("build -o x.dic a.u").status, 0);
+    for (const char* args : {"build a.u", "dump x.dic", "check x.dic", "--help"}) {
+        SCOPED_TRACE(args);
+        const std::string command =
+            std::string("'") + TAMADIC_PATH + "' " + args + " >/dev/full 2>err.txt";
+        const int raw = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(raw));
+        EXPECT_EQ(WEXITSTATUS(raw), 2);
+        EXPECT_EQ(ReadText("err.txt"),
+                  "tamadic: cannot write to standard output: No space left on device\n");
+    }
+    EXPECT_EQ(ReadFile("TAMA.DIC"), DictionaryFileBytes({{u"あ", {u"愛"}}}));  // written before
+}
+
+// 150,000 readings of three hiragana each, one word each: a dictionary within the format's
+// limits, but one whose table and reading groups need far more than 8 MB.
+Bytes ManyReadingsText() {
+    Bytes text;
+    int lines = 0;
+    for (int a = 0xA1; a <= 0xF3 && lines < 150000; ++a) {
+        for (int b = 0xA1; b <= 0xF3 && lines < 150000; ++b) {
+            for (int c = 0xA1; c <= 0xF3 && lines < 150000; ++c, ++lines) {
+                for (const int kana : {a, b, c})
+                    text.insert(text.end(), {0xA4, static_cast<std::uint8_t>(kana)});
+                text.insert(text.end(), {' ', 'x', '\n'});
+            }
+        }
+    }
+    return text;
+}
+
+TEST(TamadicOutOfMemory, EndsWithAMessageAndLeavesTheOldDictionary) {
+    if (tama::testing::kAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer cannot run out of memory";
+    const WorkingFolder folder("tama-tool-memory");
+    folder.Write("small.u", u"あ 愛\n");
+    tama::testing::WriteFile("big.u", ManyReadingsText());
+    const Bytes old{1, 2, 3};
+    tama::testing::WriteFile("TAMA.DIC", old);
+    const std::string limit = "ulimit -d 8000;";  // KiB of data
+
+    // The limit leaves room for a small conversion...
+    ToolRun run = Tamadic("build -o small.dic small.u", limit);
+    EXPECT_EQ(run.status, 0) << run.err;
+    // ... but not for the big one, which ends with a message instead of an abort.
+    run = Tamadic("build big.u", limit);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "tamadic: out of memory; nothing was written\n");
+    EXPECT_EQ(ReadFile("TAMA.DIC"), old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 4);
+}
+
+TEST(Tamadic, SaysWhichCharacterSetTheSystemLacks) {
+    const WorkingFolder folder("tama-tool-charset");
+    folder.Write("a.u", u"あ 愛\n");
+    ASSERT_EQ(Tamadic("build -o x.dic a.u").status, 0);
+    for (const char* set : {"CP932", "EUC-JP-MS"}) {
+        const std::string hidden =
+            std::string("LD_PRELOAD='") + HIDDEN_CHARSET_PATH + "' TAMA_TEST_HIDDEN_CHARSET=" + set;
+        for (const char* args : {"build a.u", "dump x.dic", "check x.dic"}) {
+            SCOPED_TRACE(std::string(set) + ": " + args);
+            const ToolRun run = Tamadic(args, hidden);
+            EXPECT_EQ(run.status, 2);
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err, std::string("tamadic: the system's iconv cannot convert ") + set +
+                                   " text, which tamadic needs (glibc's gconv modules may be "
+                                   "missing); nothing was done\n");
+            EXPECT_FALSE(std::filesystem::exists("TAMA.DIC"));
+        }
+        EXPECT_EQ(Tamadic("--help", hidden).status, 0);
+    }
 }
 
 TEST(Tamadic, StopsOnCtrlCAndLeavesTheOldDictionary) {
@@ -283,7 +453,7 @@ TEST(TamadicDump, WarnsOfWhatItsLinesCannotCarry) {
     EXPECT_EQ(run.err,
               "w.dic:346: the character U+FFFD (\uFFFD) has no EUC-JP form and is written as "
               "\"?\"\n"
-              "w.dic:349: the line of the reading \"あ\" and the word \"a b\tc\" does not split "
+              "w.dic:349: the line of the reading \"あ\" and the word \"a b\\tc\" does not split "
               "back into them\n");
     const Bytes eucJp = tama::testing::EucJp(u"あ\t?\nあ a b\tc\n");
     EXPECT_EQ(run.out, std::string(eucJp.begin(), eucJp.end()));

@@ -78,12 +78,6 @@ class RecordingReport : public ConversionReport {
     void Add(std::string event) { events.push_back(std::move(event)); }
 };
 
-BuiltDictionary Built(const std::vector<ReadingGroup>& groups) {
-    BuildResult result = BuildDictionary(groups, nullptr);
-    EXPECT_EQ(result.status, BuildResult::Status::Built);
-    return std::move(result.dictionary);
-}
-
 TEST(ConvertDictionaries, ReportsEachStepInOrderAndWritesTheMergedTable) {
     const WorkingFolder folder("tama-engine-order");
     folder.Write("a.u", u"あい 愛\n\n   \nあい 藍\n");
@@ -113,10 +107,9 @@ TEST(ConvertDictionaries, ReportsEachStepInOrderAndWritesTheMergedTable) {
                                  "built 2/2",
                                  "writing",
                              }));
-    // One yield per line (blank ones too), per record and per written byte.
-    const long bodyBytes =
-        static_cast<long>(Built({{u"あい", {u"愛", u"藍", u"哀"}}, {u"か", {u"蚊"}}}).body.size());
-    EXPECT_EQ(report.yields, 4 + 3 + 2 + bodyBytes);
+    // One yield per line (blank ones too), per record, per written piece (the body is one)
+    // and one before the old file is replaced.
+    EXPECT_EQ(report.yields, 4 + 3 + 2 + 1 + 1);
     EXPECT_EQ(ReadFile("TAMA.DIC"),
               DictionaryFileBytes({{u"あい", {u"愛", u"藍", u"哀"}}, {u"か", {u"蚊"}}}));
 }
@@ -205,6 +198,7 @@ TEST(ConvertDictionaries, LeavesOutLinesItCannotStoreAndSaysWhere) {
     EXPECT_EQ(report.problems[5].word, u"語1xxxxxxxxxx");  // the 102nd distinct word
 
     std::vector<std::u16string> kept;
+    kept.reserve(101);
     for (int i = 0; i < 101; ++i)
         kept.push_back(u"語" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) +
                        std::u16string(static_cast<std::size_t>(i / 10), u'x'));
@@ -224,17 +218,22 @@ TEST(ConvertDictionaries, StopsWhenAskedAndLeavesTheOldDictionary) {
         std::function<bool(const Events&)> stop;
         std::string lastEvent;
     };
-    auto lastIs = [](std::string event) {
+    auto lastIs = [](const std::string& event) {
         return [event](const Events& e) { return !e.empty() && e.back() == event; };
     };
-    long bytesSeen = 0;
+    // Each run gets its own copy of the counter.
+    auto whileWriting = [](long question) {
+        return [question, asked = 0L](const Events& e) mutable {
+            return !e.empty() && e.back() == "writing" && ++asked == question;
+        };
+    };
     const Case cases[] = {
         {"while reading", lastIs("words 2"), "words 2"},
         {"during the build", lastIs("built 2/4"), "built 2/4"},
         {"after the last record", lastIs("built 4/4"), "built 4/4"},
-        {"while writing",
-         [&](const Events& e) { return !e.empty() && e.back() == "writing" && ++bytesSeen > 5; },
-         "writing"},
+        {"after the written piece", whileWriting(1), "writing"},
+        // Once the file is on the disk, before the old one would be replaced.
+        {"before replacing", whileWriting(2), "writing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.when);

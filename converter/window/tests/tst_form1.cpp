@@ -9,13 +9,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <vector>
 
 #include "converter/window/form1.h"
 #include "core/dictionary_file.h"
+#include "testing/sanitizers.h"
 #include "testing/scripted_dialogs.h"
 #include "testing/text_fixtures.h"
 #include "window/dialogs.h"
@@ -34,6 +38,28 @@ namespace {
 constexpr tama::window::YieldPacing kEveryYield{0ms, 1};
 
 using tama::testing::ScriptedDialogs;
+
+#if !TAMA_ADDRESS_SANITIZER
+// While set, every operator new of at least this many bytes fails, as when memory runs out.
+std::atomic<std::size_t> failAllocationsFrom{0};
+#endif
+
+// Makes large allocations fail for its lifetime.
+class FailingAllocations {
+  public:
+    explicit FailingAllocations([[maybe_unused]] std::size_t from) {
+#if !TAMA_ADDRESS_SANITIZER
+        failAllocationsFrom = from;
+#endif
+    }
+    ~FailingAllocations() {
+#if !TAMA_ADDRESS_SANITIZER
+        failAllocationsFrom = 0;
+#endif
+    }
+    FailingAllocations(const FailingAllocations&) = delete;
+    FailingAllocations& operator=(const FailingAllocations&) = delete;
+};
 
 QByteArray ToByteArray(const tama::testing::Bytes& bytes) {
     return QByteArray(reinterpret_cast<const char*>(bytes.data()),
@@ -529,8 +555,7 @@ class TestForm1 : public QObject {
         QTest::newRow("a folder where TAMA.DIC goes")
             << EucJp("あい 愛\n") << QStringLiteral("folder") << MessageIcon::Critical
             << QStringList{"TAMA.DIC を書き出せませんでした。\rﾌｧｲﾙ名 = TAMA.DIC\rｴﾗｰ情報 = "
-                           "通常のﾌｧｲﾙではないため置き換えられません。\r"
-                           "元のﾌｧｲﾙは変更されていません。"}
+                           "通常のﾌｧｲﾙではないため置き換えられません。"}
             << false;
 
         QTest::newRow("read-only dictionary")
@@ -571,8 +596,138 @@ class TestForm1 : public QObject {
         VerifyIdle();
         QCOMPARE(QFileInfo("TAMA.DIC").isFile() && ReadFile("TAMA.DIC") != old, written);
         if (oldDictionary == u"read-only") QCOMPARE(ReadFile("TAMA.DIC"), old);
+        // Only a file that stood there can have been kept.
+        if (oldDictionary == u"folder") QVERIFY(!message.text.contains(QStringLiteral("元の")));
+    }
+
+    void namesThatAreNotUtf8AreListedReadablyAndReadByTheirBytes() {
+        // 辞書.u in EUC-JP, bytes that are neither UTF-8 nor EUC-JP, and an escape character.
+        const std::string eucJp = "\xBC\xAD\xBD\xF1.u";
+        const std::string neither = "\xFF\xFE.u";
+        const std::string control = "c\x1B.u";
+        tama::testing::WriteFile(eucJp, tama::testing::EucJp(u"あい 愛\n"));
+        tama::testing::WriteFile(neither, tama::testing::EucJp(u"かき 柿\n"));
+        tama::testing::WriteFile(control, tama::testing::EucJp(u"さけ 酒\n"));
+        OpenForm();
+        const QStringList shown{"\\xFF\\xFE.u", "c\\x1B.u", "辞書.u"};
+        QCOMPARE(Items(File1()), shown);
+        ClickItem(File1(), shown[2]);
+        ClickItem(File1(), shown[2]);
+        ClickItem(File1(), shown[0]);
+        QCOMPARE(Items(List1()), (QStringList{shown[2], shown[0]}));
+        ClickControl(Command(2));
+        QCOMPARE(Items(List1()), shown);
+
+        QStringList label3Seen;
+        EveryPass watch([&] {
+            if (form_->Running() && (label3Seen.isEmpty() || label3Seen.back() != LabelText(3)))
+                label3Seen << LabelText(3);
+        });
+        ClickControl(Command(1));
+        QCOMPARE(dialogs_.messages.size(), 0u);
+        QCOMPARE(label3Seen, shown);
+        QCOMPARE(ReadFile("TAMA.DIC"),
+                 DictionaryOf({{u"あい", {u"愛"}}, {u"かき", {u"柿"}}, {u"さけ", {u"酒"}}}));
+    }
+
+    void readingsAndWordsAreShownEscapedAndCut() {
+        const QString longWord(100, QChar(u'語'));
+        WriteText("a.u", QStringLiteral("あ\x1B[2J ") + longWord + QStringLiteral("\nカ\a x\n"));
+        OpenForm();
+        ClickItem(File1(), "a.u");
+        QStringList label5Seen;
+        EveryPass watch([&] {
+            if (form_->Running() && (label5Seen.isEmpty() || label5Seen.back() != LabelText(5)))
+                label5Seen << LabelText(5);
+        });
+        ClickControl(Command(1));
+        QVERIFY(label5Seen.size() >= 2);
+        QCOMPARE(label5Seen[0], QStringLiteral("あ\\x1B[2J ") + longWord.left(40) + u'…');
+        QCOMPARE(label5Seen[1], QStringLiteral("カ\\x07 x"));
+    }
+
+    void aChosenFileThatIsTheOutputIsRefused() {
+        WriteText("a.u", QStringLiteral("あい 愛\n"));
+        WriteText("b.u", QStringLiteral("かき 柿\n"));
+        QVERIFY(QFile::link("b.u", "TAMA.DIC"));  // writing TAMA.DIC would replace b.u
+        const QByteArray b = ReadFile("b.u");
+        OpenForm();
+        ClickControl(Command(2));
+        bool ran = false;
+        EveryPass watch([&] { ran = ran || form_->Running(); });
+        ClickControl(Command(1));
+        QVERIFY(!ran);
+        QCOMPARE(dialogs_.messages.size(), 1u);
+        QCOMPARE(
+            dialogs_.messages[0].text,
+            QStringLiteral(
+                "変換する辞書ファイル b.u は TAMA.DIC と同じファイルのため、変換できません。"));
+        QCOMPARE(dialogs_.messages[0].icon, MessageIcon::Critical);
+        QCOMPARE(dialogs_.messages[0].title, QStringLiteral("ｴﾗｰ発生"));
+        VerifyIdle();
+        QCOMPARE(ReadFile("b.u"), b);
+        QVERIFY(QFileInfo("TAMA.DIC").isSymLink());
+    }
+
+    void runningOutOfMemoryIsToldAndTheWindowReturnsToIdle() {
+        if (tama::testing::kAddressSanitizer) QSKIP("AddressSanitizer cannot run out of memory");
+        WriteText("a.u", QStringLiteral("あい 愛\n"));
+        const QByteArray old("the dictionary the user had");
+        WriteFile("TAMA.DIC", old);
+        OpenForm();
+        ClickItem(File1(), "a.u");
+        bool idleAtMessage = false;
+        dialogs_.onMessage = [&](const Message&) { idleAtMessage = !form_->Running(); };
+        {
+            // The writer's buffer alone is larger than this.
+            const FailingAllocations failing(std::size_t{1} << 20);
+            ClickControl(Command(1));
+        }
+        QCOMPARE(dialogs_.messages.size(), 1u);
+        QCOMPARE(dialogs_.messages[0].text,
+                 QStringLiteral("メモリが不足したため、変換を中止しました。\r"
+                                "TAMA.DIC は書き出されていません。"));
+        QCOMPARE(dialogs_.messages[0].icon, MessageIcon::Critical);
+        QVERIFY(idleAtMessage);
+        VerifyIdle();
+        QCOMPARE(ReadFile("TAMA.DIC"), old);
+        QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden).size(), 2);
+    }
+
+    // Runs as the test tst_form1_without_cp932, under tama_hidden_charset.
+    void aMissingCharacterSetIsToldAndNothingRuns() {
+        const QByteArray hidden = qgetenv("TAMA_TEST_HIDDEN_CHARSET");
+        if (hidden.isEmpty()) QSKIP("runs under tama_hidden_charset only");
+        WriteFile("a.u", QByteArray("\xA4\xA2 x\n"));
+        OpenForm();
+        ClickItem(File1(), "a.u");
+        bool ran = false;
+        EveryPass watch([&] { ran = ran || form_->Running(); });
+        ClickControl(Command(1));
+        QVERIFY(!ran);
+        QCOMPARE(dialogs_.messages.size(), 1u);
+        QCOMPARE(
+            dialogs_.messages[0].text,
+            QStringLiteral("文字コード %1 の変換がこのシステムでは使えないため、変換できません。")
+                .arg(QString::fromLatin1(hidden)));
+        QCOMPARE(dialogs_.messages[0].icon, MessageIcon::Critical);
+        VerifyIdle();
+        QVERIFY(!QFile::exists("TAMA.DIC"));
     }
 };
+
+#if !TAMA_ADDRESS_SANITIZER
+// The program's allocation functions, replaced so that a test can make large ones fail; the
+// other forms of new and delete go through these.
+void* operator new(std::size_t size) {
+    const std::size_t from = failAllocationsFrom.load(std::memory_order_relaxed);
+    if (from != 0 && size >= from) throw std::bad_alloc();
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#endif
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -166,12 +166,5 @@ TEST(BuildDictionaryForSave, ReportsTakenAtEachMultipleOf300ReachedAfterAGroup) 
     EXPECT_EQ(result.status, BuildResult::Status::Built);
 }
 
-TEST(ShowsWriteProgress, AtIndex0AndEvery3000th) {
-    for (const auto& [index, shown] : std::vector<std::pair<std::int32_t, bool>>{
-             {0, true}, {1, false}, {2999, false}, {3000, true}, {3001, false}, {6000, true}}) {
-        EXPECT_EQ(ShowsWriteProgress(index), shown) << index;
-    }
-}
-
 }  // namespace
 }  // namespace tama::editor
