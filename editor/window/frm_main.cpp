@@ -125,7 +125,16 @@ frmMain::frmMain(window::Dialogs& dialogs, QWidget* parent)
     Form_Load();
 }
 
-frmMain::~frmMain() { qApp->removeEventFilter(this); }
+frmMain::~frmMain() {
+    qApp->removeEventFilter(this);
+    // The children outlive this class's members; those that read the dictionary go first. The
+    // stack tells its clean state once more as it is destroyed.
+    undoStack_->disconnect(this);
+    delete undoStack_;
+    delete searchDialog_;
+    MSFlexGrid1->setModel(nullptr);
+    delete gridModel_;
+}
 
 void frmMain::CreateControls() {
     client_ = new QWidget(this);
