@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -63,6 +64,8 @@ class Report final : public tama::ConversionReport {
     std::set<std::int32_t> leftOut;  // line numbers of words past a reading's 101st
 };
 
+void RemoveFolder();
+
 // A folder of this process's own, in memory where the system has one, for the input and the
 // dictionary.
 const std::filesystem::path& Folder() {
@@ -75,7 +78,15 @@ const std::filesystem::path& Folder() {
         std::filesystem::create_directories(path);
         return path;
     }();
+    // Registered after the path is made, so that it runs before the path is destroyed.
+    [[maybe_unused]] static const bool removedAtExit = std::atexit(RemoveFolder) == 0;
     return folder;
+}
+
+// libFuzzer ends a run with exit(); a crash leaves the folder for its input to be looked at.
+void RemoveFolder() {
+    std::error_code error;
+    std::filesystem::remove_all(Folder(), error);
 }
 
 Bytes ReadAll(const std::filesystem::path& path) {

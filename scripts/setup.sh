@@ -110,7 +110,9 @@ tama_style_check() {
         return 0
     fi
     echo "Style: clang-format and clang-tidy on ${#files[@]} changed files ..." >&2
-    (cd "$TAMA_ROOT" && clang-format --dry-run -Werror "${files[@]}")
+    # Called as a condition, so errexit is off here: each failure is counted by hand.
+    local status=0
+    (cd "$TAMA_ROOT" && clang-format --dry-run -Werror "${files[@]}") || status=1
     local sources=()
     local f
     for f in "${files[@]}"; do
@@ -119,8 +121,10 @@ tama_style_check() {
             *.cpp) sources+=("$f") ;;
         esac
     done
-    [ ${#sources[@]} -eq 0 ] && return 0
-    (cd "$TAMA_ROOT" && printf '%s\n' "${sources[@]}" |
-        xargs -P "$(nproc)" -n 1 clang-tidy -p build-sanitize --quiet --warnings-as-errors='*' \
-            2>/dev/null)
+    if [ ${#sources[@]} -gt 0 ]; then
+        (cd "$TAMA_ROOT" && printf '%s\n' "${sources[@]}" |
+            xargs -P "$(nproc)" -n 1 clang-tidy -p build-sanitize --quiet \
+                --warnings-as-errors='*' 2>/dev/null) || status=1
+    fi
+    return "$status"
 }

@@ -75,12 +75,13 @@ constexpr char kBuildHelp[] =
     "full-width symbol, a word beyond the 101st of a reading) are left out, and characters\n"
     "that code page 932 cannot hold are written as \"?\"; each is reported as FILE:LINE: reason.\n"
     "An unreadable file is reported and left out; the others are still converted. OUT is\n"
-    "replaced only once the new dictionary is complete, so a failed run leaves it as it was;\n"
-    "an OUT that is read-only or not a regular file is not replaced at all.\n"
+    "replaced only once the new dictionary is complete, so a failed or interrupted run leaves\n"
+    "it as it was; an OUT that is read-only, not a regular file, or one of the FILEs is not\n"
+    "replaced at all.\n"
     "\n"
     "Exit status: 0 written, 1 nothing to write (no line gave a reading), 2 an error (usage,\n"
-    "an unreadable file, a dictionary beyond the format's limits, a failed write),\n"
-    "130 interrupted (nothing written).\n";
+    "an unreadable file, a dictionary beyond the format's limits, a failed write, no memory\n"
+    "left), 130 interrupted (nothing written).\n";
 
 constexpr char kDumpHelp[] =
     "Usage: tamadic dump [--encoding euc-jp|utf-8] FILE.DIC\n"

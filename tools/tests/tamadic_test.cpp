@@ -180,6 +180,22 @@ TEST(Tamadic, RefusesOutputsThatAreNotRegularFilesAndSaysWhatBecameOfThem) {
     EXPECT_TRUE(std::filesystem::is_symlink("dangling.dic"));
 }
 
+TEST(Tamadic, FailsAWriteBeyondTheFileSizeLimitInsteadOfBeingKilled) {
+    const WorkingFolder folder("tama-tool-fsize");
+    std::u16string text;
+    for (char16_t c = u'ぁ'; c <= u'ん'; ++c) text += std::u16string(1, c) + u" 語句\n";
+    folder.Write("a.u", text);
+    const Bytes old{1, 2, 3};
+    tama::testing::WriteFile("TAMA.DIC", old);
+    const ToolRun run = Tamadic("build a.u", "ulimit -f 1;");  // 512 bytes
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err,
+              "tamadic: cannot write TAMA.DIC: File too large; the old file is left as it "
+              "was\n");
+    EXPECT_EQ(ReadFile("TAMA.DIC"), old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 2);
+}
+
 TEST(Tamadic, RefusesToWriteOverATextDictionaryItReads) {
     const WorkingFolder folder("tama-tool-same");
     folder.Write("a.u", u"あ 愛\n");

@@ -494,7 +494,7 @@ class TestFrmMain : public QObject {
         Load(ManyReadings(100));
         TabStrip1()->setCurrentIndex(2);
         QVERIFY(HasFocus(Grid()));
-        const auto wheel = [this](QWidget* target, int delta) {
+        const auto wheel = [](QWidget* target, int delta) {
             QWheelEvent event(QPointF(20, 20), target->mapToGlobal(QPointF(20, 20)), {},
                               QPoint(0, delta), Qt::NoButton, {}, Qt::NoScrollPhase, false);
             QApplication::sendEvent(target, &event);

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# scripts/fuzz.sh [SECONDS]: builds the sanitizer build when needed, then runs each fuzz
+# harness for SECONDS (default 3600) side by side. The corpora grow in
+# build-sanitize/fuzz/NAME/corpus; an input that fails lands in build-sanitize/fuzz/NAME/crashes/
+# and the run's output in build-sanitize/fuzz/NAME/fuzz.log.
+set -euo pipefail
+TAMA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+. "$TAMA_ROOT/scripts/setup.sh"
+seconds="${1:-3600}"
+
+tama_install_missing "${tama_test_packages[@]}"
+tama_build_sanitized
+export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+names=(dictionary_reader build_dictionary text_dictionary)
+pids=()
+for name in "${names[@]}"; do
+    work="$TAMA_ROOT/build-sanitize/fuzz/$name"
+    mkdir -p "$work/corpus" "$work/crashes"
+    "$TAMA_ROOT/build-sanitize/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 \
+        -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/crashes/" \
+        "$work/corpus" "$TAMA_ROOT/fuzz/corpus/$name" >"$work/fuzz.log" 2>&1 &
+    pids+=($!)
+done
+failed=0
+for i in "${!names[@]}"; do
+    if wait "${pids[$i]}"; then
+        echo "${names[$i]}: no failure in ${seconds} s" >&2
+    else
+        echo "${names[$i]}: FAILED; see build-sanitize/fuzz/${names[$i]}/fuzz.log" >&2
+        failed=1
+    fi
+done
+exit "$failed"
