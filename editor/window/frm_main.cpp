@@ -647,9 +647,7 @@ void frmMain::mnuToolsFind_Click() {
         searchDialog_ = new SearchDialog(
             dictionary_, [this](std::int32_t entry) { ShowFoundEntry(entry); }, this);
     }
-    searchDialog_->show();
-    searchDialog_->raise();
-    searchDialog_->activateWindow();
+    searchDialog_->Open();
 }
 
 void frmMain::ShowFoundEntry(std::int32_t entry) {

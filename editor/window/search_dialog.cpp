@@ -57,6 +57,8 @@ SearchDialog::SearchDialog(const EditorDictionary& dictionary,
     hits_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     hits_->horizontalHeader()->setStretchLastSection(true);
     hits_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    hits_->verticalHeader()->setDefaultSectionSize(hits_->fontMetrics().height() + 4);
+    hits_->setWordWrap(false);
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(query_, 0, 0);
@@ -70,6 +72,14 @@ SearchDialog::SearchDialog(const EditorDictionary& dictionary,
     connect(query_, &QLineEdit::returnPressed, this, &SearchDialog::Search);
     connect(hits_, &QTableWidget::cellActivated, this, [this](int row, int) { Choose(row); });
     connect(hits_, &QTableWidget::cellClicked, this, [this](int row, int) { Choose(row); });
+}
+
+void SearchDialog::Open() {
+    show();
+    raise();
+    activateWindow();
+    query_->setFocus();
+    query_->selectAll();
 }
 
 void SearchDialog::Search() {

@@ -25,6 +25,8 @@ class SearchDialog final : public QDialog {
     SearchDialog(const EditorDictionary& dictionary, std::function<void(std::int32_t)> show,
                  QWidget* parent);
 
+    // Shows the dialog in front, its query selected for typing over.
+    void Open();
     // Runs the query in the boxes and lists its hits.
     void Search();
     // Shows the hit on the given row of the list in the main window.
