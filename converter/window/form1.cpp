@@ -184,6 +184,10 @@ class Form1::EngineReport final : public ConversionReport {
         AddTally(sections, LineProblem::Kind::Replaced,
                  QStringLiteral("辞書に保存できない文字 = %1 箇所"),
                  QStringLiteral("これらの文字は「?」に置き換えて登録されます。"));
+        AddTally(sections, LineProblem::Kind::TextAfterCarriageReturn,
+                 QStringLiteral("行の途中の CR (復帰) の後に文字が続く行 = %1 行"),
+                 QStringLiteral("行の区切りは LF だけのため、CR は項目の区切りとして扱われ、"
+                                "3 番目以降の項目は処理されません。"));
         if (refusal_) {
             QString text = QStringLiteral("TAMA.DIC の形式に収まらないため、書き出されません。") +
                            kCr + QStringLiteral("ｴﾗｰ情報 = ") + window::BuildErrorText(*refusal_);
@@ -252,7 +256,7 @@ class Form1::EngineReport final : public ConversionReport {
     bool wordsDirty_ = false;
     bool label5Dirty_ = false;
 
-    std::array<Tally, 3> tallies_;  // by LineProblem::Kind
+    std::array<Tally, 4> tallies_;  // by LineProblem::Kind
     std::optional<BuildError> refusal_;
     std::optional<WriteFailure> writeFailure_;
 };

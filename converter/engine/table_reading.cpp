@@ -1,0 +1,139 @@
+#include "converter/engine/table_reading.h"
+
+#include <limits>
+
+#include "core/legacy_text.h"
+
+namespace tama {
+namespace {
+
+// How many lines ahead of the one taken the table's memory is asked for.
+constexpr std::size_t kPrefetchAhead = 8;
+
+}  // namespace
+
+TableReading::Result TableReading::ReadFile(const std::string& fileName) {
+    report_.FileStarted(fileName);
+    fileName_ = &fileName;
+    lineNumber_ = 0;
+    const TextDictionaryRead read = reader_.Read(fileName, *this);
+    if (read.status == TextDictionaryRead::Status::Unreadable) {
+        ++unreadableFiles_;
+        report_.FileUnreadable(fileName, read.error);
+    }
+    if (refusal_) return Result::Refused;
+    return read.status == TextDictionaryRead::Status::Stopped ? Result::Stopped : Result::Read;
+}
+
+// Encodes and hashes every line first, so that the table's memory for a line can be asked
+// for some lines ahead of it; then takes the lines one by one, in order.
+bool TableReading::Take(std::span<const DictionaryLine> lines) {
+    Prepare(lines);
+    for (std::size_t j = 0; j < lines.size(); ++j) {
+        if (j + 2 * kPrefetchAhead < lines.size() &&
+            prepared_[j + 2 * kPrefetchAhead].goes == Prepared::Goes::Table)
+            table_.PrefetchPlace(prepared_[j + 2 * kPrefetchAhead].hash);
+        if (j + kPrefetchAhead < lines.size() &&
+            prepared_[j + kPrefetchAhead].goes == Prepared::Goes::Table)
+            table_.PrefetchRecordAt(prepared_[j + kPrefetchAhead].hash);
+        if (lineNumber_ < std::numeric_limits<std::int32_t>::max()) ++lineNumber_;
+        if (!TakeLine(lines[j], prepared_[j])) return false;
+        report_.Yield();
+        if (report_.StopRequested()) return false;
+    }
+    return true;
+}
+
+bool TableReading::GoOn() {
+    report_.Yield();
+    return !report_.StopRequested();
+}
+
+void TableReading::Prepare(std::span<const DictionaryLine> lines) {
+    prepared_.resize(lines.size());
+    std::size_t units = 0;
+    for (const DictionaryLine& line : lines) units += line.first.size() + line.second.size();
+    // Room for two bytes a unit, set aside once for the largest piece.
+    if (bytes_.size() < 2 * units) bytes_.resize(2 * units);
+    std::size_t used = 0;
+    for (std::size_t j = 0; j < lines.size(); ++j) {
+        const DictionaryLine& line = lines[j];
+        Prepared& p = prepared_[j];
+        p = Prepared{};
+        if (line.count == 0) continue;
+        p.reading = used;
+        p.readingLength = WriteLegacyBytes(line.first, bytes_.data() + used, p.readingStored);
+        used += p.readingLength;
+        p.word = used;
+        p.wordLength = WriteLegacyBytes(line.second, bytes_.data() + used, p.wordStored);
+        used += p.wordLength;
+        if (line.first.empty()) {
+            p.goes = Prepared::Goes::EmptyReading;
+        } else if (!HasSlot(InitialSlotOfBytes(ReadingOf(p)))) {
+            p.goes = Prepared::Goes::NoSlot;
+        } else {
+            p.goes = Prepared::Goes::Table;
+            p.hash = ReadingTable::HashOf(ReadingOf(p));
+        }
+    }
+}
+
+void TableReading::Problem(const DictionaryLine& fields, LineProblem::Kind kind,
+                           char32_t character) {
+    ++problems_;
+    report_.ProblemFound({kind, *fileName_, lineNumber_, std::u16string(fields.first),
+                          std::u16string(fields.second), character});
+}
+
+// Returns false when the line would take the table beyond the format.
+bool TableReading::TakeLine(const DictionaryLine& fields, const Prepared& prepared) {
+    if (fields.count == 0) return true;
+    report_.LineTaken(fields.first, fields.second);
+    if (fields.textAfterCarriageReturn) Problem(fields, LineProblem::Kind::TextAfterCarriageReturn);
+
+    switch (prepared.goes) {
+        case Prepared::Goes::Nowhere:
+            break;
+        case Prepared::Goes::EmptyReading:
+            // Words without a reading are counted but never reach the dictionary.
+            if (emptyReadingWords_.Add(WordOf(prepared))) ++wordCount_;
+            break;
+        case Prepared::Goes::NoSlot:
+            Problem(fields, LineProblem::Kind::NoSlot);
+            break;
+        case Prepared::Goes::Table: {
+            const ReadingTable::Addition addition =
+                table_.Add(fields.first, ReadingOf(prepared), prepared.hash, WordOf(prepared));
+            switch (addition.added) {
+                case ReadingTable::Added::BeyondFormat:
+                    refusal_ = BuildError{BuildError::Kind::BodyTooLarge,
+                                          std::u16string(fields.first), addition.recordBytes};
+                    return false;
+                case ReadingTable::Added::NewReading:
+                    ++readingCount_;
+                    report_.ReadingCount(readingCount_);
+                    ++wordCount_;
+                    break;
+                case ReadingTable::Added::NewWord:
+                    ++wordCount_;
+                    break;
+                case ReadingTable::Added::AlreadyThere:
+                case ReadingTable::Added::Full:
+                    break;
+            }
+            // Only a text that lost a character is walked again, to name the character.
+            if (addition.added == ReadingTable::Added::Full) {
+                Problem(fields, LineProblem::Kind::TooManyWords);
+            } else if (!prepared.readingStored) {
+                Problem(fields, LineProblem::Kind::Replaced, *FirstUnrepresentable(fields.first));
+            } else if (!prepared.wordStored) {
+                Problem(fields, LineProblem::Kind::Replaced, *FirstUnrepresentable(fields.second));
+            }
+            break;
+        }
+    }
+    report_.WordCount(wordCount_);
+    return true;
+}
+
+}  // namespace tama
