@@ -54,7 +54,7 @@ tama::ReadingTable& TableOf(const LargeInput& input) {
     if (!reading) {
         reading = std::make_unique<tama::TableReading>(report);
         reading->ReadFile(input.path());
-        reading->table().DropIndex();
+        reading->FinishReading();
     }
     return reading->table();
 }

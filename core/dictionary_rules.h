@@ -49,20 +49,19 @@ inline constexpr std::size_t kTableOrderGroups = 88;
 // reading that entered the table i-th. The readings must be distinct and not empty.
 template <typename ReadingOf>
 std::vector<std::uint32_t> SortInTableOrder(std::uint32_t count, const ReadingOf& readingOf) {
-    // Counted into their groups first, in the order they entered.
-    std::vector<std::uint64_t> keyOf(count);
+    // Counted into their groups first, in the order they entered; the keys are made twice
+    // rather than held twice.
     std::array<std::uint32_t, kTableOrderGroups + 1> start{};
-    for (std::uint32_t i = 0; i < count; ++i) {
-        keyOf[i] = MakeTableOrderKey(readingOf(i), i).key;
-        ++start[TableOrderGroup(keyOf[i]) + 1];
-    }
+    for (std::uint32_t i = 0; i < count; ++i)
+        ++start[TableOrderGroup(MakeTableOrderKey(readingOf(i), i).key) + 1];
     for (std::size_t g = 1; g <= kTableOrderGroups; ++g) start[g] += start[g - 1];
     std::vector<TableOrderKey> keys(count);
     std::array<std::uint32_t, kTableOrderGroups> next{};
     std::copy_n(start.begin(), kTableOrderGroups, next.begin());
-    for (std::uint32_t i = 0; i < count; ++i)
-        keys[next[TableOrderGroup(keyOf[i])]++] = {keyOf[i], i};
-    std::vector<std::uint64_t>().swap(keyOf);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const TableOrderKey key = MakeTableOrderKey(readingOf(i), i);
+        keys[next[TableOrderGroup(key.key)]++] = key;
+    }
 
     const auto byKey = [](const TableOrderKey& x, const TableOrderKey& y) { return x.key < y.key; };
     for (std::size_t g = 0; g < kTableOrderGroups; ++g)

@@ -58,8 +58,8 @@ class Conversion {
     // The body is built straight from the table in table order; the table's texts are already
     // the bytes the body holds.
     ConversionOutcome BuildAndWrite(const std::filesystem::path& output) {
+        reading_.FinishReading();
         ReadingTable& table = reading_.table();
-        table.DropIndex();
         const std::int32_t readings = reading_.readingCount();
         BuildResult built = table.Build(table.TableOrder(), [&](std::int32_t number, std::int32_t) {
             report_.RecordBuilt(number, readings);

@@ -11,10 +11,10 @@ namespace tama {
 namespace {
 
 // Bounds that hold for any table whose records fit in a body, so that the buffers are set
-// aside once and never move: a record takes at least 7 bytes (its length, a two-byte initial,
+// aside once and, but for blocks_ in the worst case, never move (all refer to offsets, so a
+// move would only cost time): a record takes at least 7 bytes (its length, a two-byte initial,
 // the zero after it, the count and one word's zero), a reading's bytes are at least half its
-// code units, and the blocks take at most twice their room and header, the room being at most
-// twice their bytes and seven more.
+// code units, and a block's room is at most half as much again as its bytes and 8 more.
 constexpr std::size_t kMostRecords = kMaxRecordBytes / 7 + 1;
 constexpr std::size_t kMostReadingUnits = 2 * kMaxRecordBytes;
 
@@ -36,8 +36,21 @@ bool SameBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t size) {
     return true;
 }
 
-// Room a multiple of 8, so that blocks stay aligned for their headers.
-std::size_t RoomFor(std::size_t bytes) { return (bytes + 7) & ~std::size_t{7}; }
+constexpr std::uint32_t kNoBlock = 0xFFFFFFFF;
+
+// The room class of a block using size bytes, and the room of class k.
+std::size_t RoomClass(std::size_t size) {
+    if (size <= 64) return size <= 8 ? 0 : (size - 1) / 8;
+    std::size_t k = 7;
+    for (std::size_t room = 64; room < size; ++k) room = (room + room / 2 + 7) & ~std::size_t{7};
+    return k;
+}
+std::size_t RoomOf(std::size_t k) {
+    if (k < 8) return 8 * (k + 1);
+    std::size_t room = 64;
+    for (std::size_t c = 7; c < k; ++c) room = (room + room / 2 + 7) & ~std::size_t{7};
+    return room;
+}
 
 }  // namespace
 
@@ -60,7 +73,7 @@ std::uint32_t ReadingTable::HashOf(std::span<const std::uint8_t> bytes) {
 ReadingTable::ReadingTable() : index_(4096) {
     records_.reserve(kMostRecords);
     text_.reserve(kMostReadingUnits);
-    blocks_.reserve(2 * (kHeaderBytes * kMostRecords + 2 * kMaxRecordBytes + 7 * kMostRecords));
+    blocks_.reserve(2 * (kHeaderBytes * kMostRecords + 2 * kMaxRecordBytes + 8 * kMostRecords));
 }
 
 ReadingTable::BlockHeader ReadingTable::Header(std::uint32_t block) const {
@@ -73,10 +86,21 @@ void ReadingTable::SetHeader(std::uint32_t block, const BlockHeader& header) {
     std::memcpy(blocks_.data() + block, &header, kHeaderBytes);
 }
 
-std::uint32_t ReadingTable::NewBlock(std::size_t room) {
+std::uint32_t ReadingTable::NewBlock(std::size_t k) {
+    if (k < freeBlocks_.size() && freeBlocks_[k] != kNoBlock) {
+        const std::uint32_t block = freeBlocks_[k];
+        std::memcpy(&freeBlocks_[k], blocks_.data() + block, sizeof(std::uint32_t));
+        return block;
+    }
     const std::size_t block = blocks_.size();
-    blocks_.resize(block + kHeaderBytes + room);
+    blocks_.resize(block + kHeaderBytes + RoomOf(k));
     return static_cast<std::uint32_t>(block);
+}
+
+void ReadingTable::FreeBlock(std::uint32_t block, std::size_t k) {
+    if (freeBlocks_.size() <= k) freeBlocks_.resize(k + 1, kNoBlock);
+    std::memcpy(blocks_.data() + block, &freeBlocks_[k], sizeof(std::uint32_t));
+    freeBlocks_[k] = block;
 }
 
 std::u16string_view ReadingTable::Reading(std::uint32_t i) const {
@@ -89,6 +113,11 @@ std::span<const std::uint8_t> ReadingTable::ReadingBytes(std::uint32_t i) const 
     return {blocks_.data() + block + kHeaderBytes, Header(block).readingLength};
 }
 
+std::size_t ReadingTable::WordCount(std::uint32_t i) const {
+    const std::span<const std::uint8_t> words = StoredWords(i);
+    return static_cast<std::size_t>(std::count(words.begin(), words.end(), 0));
+}
+
 std::span<const std::uint8_t> ReadingTable::StoredWords(std::uint32_t i) const {
     const std::uint32_t block = records_[i].block;
     const BlockHeader header = Header(block);
@@ -97,8 +126,9 @@ std::span<const std::uint8_t> ReadingTable::StoredWords(std::uint32_t i) const {
 }
 
 bool ReadingTable::HoldsWord(const std::uint8_t* p, const std::uint8_t* end,
-                             std::span<const std::uint8_t> word) const {
-    while (p < end) {
+                             std::span<const std::uint8_t> word, std::size_t& count) const {
+    count = 0;
+    for (; p < end; ++count) {
         // Every word ends at its zero byte, and no word holds one.
         const auto left = static_cast<std::size_t>(end - p);
         if (left > word.size() && p[word.size()] == 0 && SameBytes(p, word.data(), word.size()))
@@ -112,24 +142,24 @@ bool ReadingTable::HoldsWord(const std::uint8_t* p, const std::uint8_t* end,
 void ReadingTable::AppendWord(std::size_t slot, std::uint32_t block, BlockHeader header,
                               std::span<const std::uint8_t> word) {
     const std::size_t needed = header.size + word.size() + 1;
-    if (needed > header.room) {
-        const std::size_t room = RoomFor(std::max<std::size_t>(2 * header.room, needed));
-        if (block + kHeaderBytes + header.room == blocks_.size()) {
-            blocks_.resize(block + kHeaderBytes + room);  // the last block grows where it stands
+    const std::size_t k = RoomClass(header.size);
+    if (needed > RoomOf(k)) {
+        const std::size_t grown = RoomClass(needed);
+        if (block + kHeaderBytes + RoomOf(k) == blocks_.size()) {
+            blocks_.resize(block + kHeaderBytes + RoomOf(grown));  // the last grows where it stands
         } else {
-            const std::uint32_t moved = NewBlock(room);
+            const std::uint32_t moved = NewBlock(grown);
             std::memcpy(blocks_.data() + moved, blocks_.data() + block, kHeaderBytes + header.size);
+            FreeBlock(block, k);
             block = moved;
             index_[slot].block = block + 1;
             records_[header.record].block = block;
         }
-        header.room = static_cast<std::uint32_t>(room);
     }
     std::uint8_t* p = blocks_.data() + block + kHeaderBytes + header.size;
     std::memcpy(p, word.data(), word.size());
     p[word.size()] = 0;
     header.size = static_cast<std::uint32_t>(needed);
-    ++header.wordCount;
     SetHeader(block, header);
     recordBytes_ += word.size() + 1;
 }
@@ -162,9 +192,10 @@ ReadingTable::Addition ReadingTable::Add(std::u16string_view reading,
         if (header.readingLength != readingBytes.size() ||
             !SameBytes(bytes, readingBytes.data(), readingBytes.size()))
             continue;
-        if (HoldsWord(bytes + header.readingLength, bytes + header.size, wordBytes))
+        std::size_t words = 0;
+        if (HoldsWord(bytes + header.readingLength, bytes + header.size, wordBytes, words))
             return {Added::AlreadyThere, recordBytes_};
-        if (header.wordCount >= kMaxWordsPerReading) return {Added::Full, recordBytes_};
+        if (words >= kMaxWordsPerReading) return {Added::Full, recordBytes_};
         const std::size_t grown = recordBytes_ + wordBytes.size() + 1;
         if (grown > kMaxRecordBytes) return {Added::BeyondFormat, grown};
         AppendWord(i, block, header, wordBytes);
@@ -175,12 +206,11 @@ ReadingTable::Addition ReadingTable::Add(std::u16string_view reading,
         recordBytes_ + kRecordOverhead + readingBytes.size() + wordBytes.size() + 1;
     if (grown > kMaxRecordBytes) return {Added::BeyondFormat, grown};
     const auto record = static_cast<std::uint32_t>(records_.size());
-    const std::size_t room = RoomFor(readingBytes.size() + wordBytes.size() + 1);
-    const std::uint32_t block = NewBlock(room);
+    // The last block: its first word grows it where it stands.
+    const std::uint32_t block = NewBlock(RoomClass(readingBytes.size()));
     std::memcpy(blocks_.data() + block + kHeaderBytes, readingBytes.data(), readingBytes.size());
     const BlockHeader header{record, static_cast<std::uint32_t>(readingBytes.size()),
-                             static_cast<std::uint32_t>(readingBytes.size()),
-                             static_cast<std::uint32_t>(room), 0};
+                             static_cast<std::uint32_t>(readingBytes.size())};
     records_.push_back({static_cast<std::uint32_t>(text_.size()), block});
     text_.insert(text_.end(), reading.begin(), reading.end());
     index_[i] = {hash, block + 1};
@@ -212,10 +242,11 @@ BuildResult ReadingTable::Build(const std::vector<std::uint32_t>& order,
         const std::uint32_t block = records_[i].block;
         const BlockHeader header = Header(block);
         const std::uint8_t* bytes = blocks_.data() + block + kHeaderBytes;
-        if (auto error =
-                builder.Add(Reading(i), {bytes, header.readingLength},
-                            {bytes + header.readingLength, header.size - header.readingLength},
-                            header.wordCount, k + 1 == order.size())) {
+        const std::span<const std::uint8_t> words(bytes + header.readingLength,
+                                                  header.size - header.readingLength);
+        const auto wordCount = static_cast<std::size_t>(std::count(words.begin(), words.end(), 0));
+        if (auto error = builder.Add(Reading(i), {bytes, header.readingLength}, words, wordCount,
+                                     k + 1 == order.size())) {
             return {BuildResult::Status::Refused, {}, std::move(*error)};
         }
         if (progress && !progress(static_cast<std::int32_t>(k + 1), total))

@@ -72,7 +72,7 @@ class ReadingTable {
     // Record i's words as the body stores them, in the order first read: each word's bytes
     // followed by 0x00.
     std::span<const std::uint8_t> StoredWords(std::uint32_t i) const;
-    std::size_t WordCount(std::uint32_t i) const { return Header(records_[i].block).wordCount; }
+    std::size_t WordCount(std::uint32_t i) const;
 
     // Frees the look-up index, which the build does not need; nothing can be added after.
     void DropIndex();
@@ -86,14 +86,15 @@ class ReadingTable {
     // A record's stored bytes stand in one block of blocks_, after a header: the reading's
     // bytes, then each word's bytes and 0x00, as the body holds them after the reading's zero
     // and the count. The index leads to the block, so that a look-up touches one place beside
-    // the index, and so does the build. A block that outgrows its room moves to the end with
-    // twice the room, so the room left behind is less than what is used.
+    // the index, and so does the build. A block's room follows from the bytes it uses: room
+    // classes of 8 bytes at a time up to 64, then half as much again each. A block that outgrows
+    // its class moves to a block of the next (the last block grows where it stands) and leaves
+    // its own to the next block of that class, so moving wastes no memory for long. A record's
+    // words are counted by their zeros.
     struct BlockHeader {
         std::uint32_t record;         // the record's number
         std::uint32_t readingLength;  // bytes of the reading
         std::uint32_t size;           // bytes used after the header
-        std::uint32_t room;           // bytes after the header
-        std::uint32_t wordCount;
     };
     static constexpr std::size_t kHeaderBytes = sizeof(BlockHeader);
 
@@ -108,9 +109,13 @@ class ReadingTable {
 
     BlockHeader Header(std::uint32_t block) const;
     void SetHeader(std::uint32_t block, const BlockHeader& header);
-    std::uint32_t NewBlock(std::size_t room);
-    bool HoldsWord(const std::uint8_t* words, const std::uint8_t* end,
-                   std::span<const std::uint8_t> word) const;
+    // A block of room class k, a free one when there is one; a free block holds the next free
+    // block of its class where a header holds the record's number.
+    std::uint32_t NewBlock(std::size_t k);
+    void FreeBlock(std::uint32_t block, std::size_t k);
+    // Whether the words from p to end hold word; counts them meanwhile.
+    bool HoldsWord(const std::uint8_t* p, const std::uint8_t* end,
+                   std::span<const std::uint8_t> word, std::size_t& count) const;
     void AppendWord(std::size_t slot, std::uint32_t block, BlockHeader header,
                     std::span<const std::uint8_t> word);
     void Grow();
@@ -118,6 +123,7 @@ class ReadingTable {
     std::vector<Record> records_;
     std::vector<char16_t> text_;  // the readings one after another, in the order added
     std::vector<std::uint8_t> blocks_;
+    std::vector<std::uint32_t> freeBlocks_;  // by room class: the first free block, or none
     std::vector<Slot> index_;  // open addressing, linear probing, a power of two in size
     std::size_t recordBytes_ = 0;
 };

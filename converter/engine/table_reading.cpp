@@ -16,13 +16,20 @@ TableReading::Result TableReading::ReadFile(const std::string& fileName) {
     report_.FileStarted(fileName);
     fileName_ = &fileName;
     lineNumber_ = 0;
-    const TextDictionaryRead read = reader_.Read(fileName, *this);
+    const TextDictionaryRead read = reader_->Read(fileName, *this);
     if (read.status == TextDictionaryRead::Status::Unreadable) {
         ++unreadableFiles_;
         report_.FileUnreadable(fileName, read.error);
     }
     if (refusal_) return Result::Refused;
     return read.status == TextDictionaryRead::Status::Stopped ? Result::Stopped : Result::Read;
+}
+
+void TableReading::FinishReading() {
+    reader_.reset();
+    std::vector<Prepared>().swap(prepared_);
+    std::vector<std::uint8_t>().swap(bytes_);
+    table_.DropIndex();
 }
 
 // Encodes and hashes every line first, so that the table's memory for a line can be asked

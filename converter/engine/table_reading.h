@@ -29,6 +29,10 @@ class TableReading final : private TextDictionaryReader::Lines {
     // unreadable when it is.
     Result ReadFile(const std::string& fileName);
 
+    // Ends the reading: frees what only reading needs (the reader's buffers, the look-up
+    // index), so that the build has that memory. No file can be read after.
+    void FinishReading();
+
     ReadingTable& table() { return table_; }
     const BuildError& refusal() const { return *refusal_; }
     std::int32_t readingCount() const { return readingCount_; }
@@ -63,7 +67,7 @@ class TableReading final : private TextDictionaryReader::Lines {
     }
 
     ConversionReport& report_;
-    TextDictionaryReader reader_;
+    std::optional<TextDictionaryReader> reader_{std::in_place};
     ReadingTable table_;
     EmptyReadingWords emptyReadingWords_;
     std::vector<Prepared> prepared_;  // the current lines', reused
