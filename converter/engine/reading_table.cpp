@@ -164,8 +164,8 @@ void ReadingTable::AppendWord(std::size_t slot, std::uint32_t block, BlockHeader
     recordBytes_ += word.size() + 1;
 }
 
-void ReadingTable::Grow() {
-    std::vector<Slot> old(2 * index_.size());
+void ReadingTable::Grow(std::size_t slots) {
+    std::vector<Slot> old(slots);
     old.swap(index_);
     const std::size_t mask = index_.size() - 1;
     for (const Slot& slot : old) {
@@ -176,12 +176,20 @@ void ReadingTable::Grow() {
     }
 }
 
+void ReadingTable::ExpectMore(std::size_t readings) {
+    // No more readings than a body can hold records.
+    const std::size_t expected = records_.size() + std::min(readings, kMostRecords);
+    std::size_t slots = index_.size();
+    while (4 * expected > 3 * slots) slots *= 2;
+    if (slots != index_.size()) Grow(slots);
+}
+
 ReadingTable::Addition ReadingTable::Add(std::u16string_view reading,
                                          std::span<const std::uint8_t> readingBytes,
                                          std::uint32_t hash,
                                          std::span<const std::uint8_t> wordBytes) {
     // At most three quarters full, so that a look-up that misses ends within a few slots.
-    if (4 * (records_.size() + 1) > 3 * index_.size()) Grow();
+    if (4 * (records_.size() + 1) > 3 * index_.size()) Grow(2 * index_.size());
     const std::size_t mask = index_.size() - 1;
     std::size_t i = hash & mask;
     for (; index_[i].block != 0; i = (i + 1) & mask) {

@@ -35,6 +35,10 @@ class ReadingTable {
         std::size_t recordBytes;
     };
 
+    // Makes room in the look-up index for readings more readings than it holds, so that it is
+    // sized once rather than grown step by step; it still grows as it must.
+    void ExpectMore(std::size_t readings);
+
     // What a reading is looked up by: Add and the prefetch hints take it.
     static std::uint32_t HashOf(std::span<const std::uint8_t> readingBytes);
 
@@ -118,7 +122,7 @@ class ReadingTable {
                    std::span<const std::uint8_t> word, std::size_t& count) const;
     void AppendWord(std::size_t slot, std::uint32_t block, BlockHeader header,
                     std::span<const std::uint8_t> word);
-    void Grow();
+    void Grow(std::size_t slots);
 
     std::vector<Record> records_;
     std::vector<char16_t> text_;  // the readings one after another, in the order added

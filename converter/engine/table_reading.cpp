@@ -1,5 +1,6 @@
 #include "converter/engine/table_reading.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "core/legacy_text.h"
@@ -49,6 +50,12 @@ bool TableReading::Take(std::span<const DictionaryLine> lines) {
         if (report_.StopRequested()) return false;
     }
     return true;
+}
+
+// A line of a real dictionary takes some 18 bytes, and a reading some 1.4 lines: sized for a
+// reading in 40 bytes, the index seldom grows, and never by more than one step.
+void TableReading::Opened(std::uint64_t bytes) {
+    table_.ExpectMore(static_cast<std::size_t>(std::min<std::uint64_t>(bytes / 40, 1u << 30)));
 }
 
 bool TableReading::GoOn() {

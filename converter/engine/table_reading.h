@@ -56,6 +56,7 @@ class TableReading final : private TextDictionaryReader::Lines {
 
     bool Take(std::span<const DictionaryLine> lines) override;
     bool GoOn() override;
+    void Opened(std::uint64_t bytes) override;
     void Prepare(std::span<const DictionaryLine> lines);
     bool TakeLine(const DictionaryLine& fields, const Prepared& prepared);
     void Problem(const DictionaryLine& fields, LineProblem::Kind kind, char32_t character = 0);

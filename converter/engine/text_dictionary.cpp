@@ -487,6 +487,7 @@ TextDictionaryRead TextDictionaryReader::Read(const std::string& fileName, Lines
     if (S_ISDIR(info.st_mode)) return Unreadable(FileReadError::Kind::Folder, EISDIR);
     // A device or FIFO may never end; read(2) says EINVAL for what is unsuitable for reading.
     if (!S_ISREG(info.st_mode)) return Unreadable(FileReadError::Kind::Read, EINVAL);
+    lines.Opened(static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0)));
 
     LineSplitter& splitter = *splitter_;
     bool inLine = false;  // the current line began in an earlier piece

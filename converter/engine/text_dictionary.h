@@ -57,6 +57,8 @@ class TextDictionaryReader {
         // Asked when one line goes on through a whole piece, and when a signal interrupted a
         // read, so that no input can keep the reader from stopping; false stops the read.
         virtual bool GoOn() = 0;
+        // Told the size of a regular file once it is open, before its lines.
+        virtual void Opened(std::uint64_t /*bytes*/) {}
     };
 
     explicit TextDictionaryReader(std::size_t pieceBytes = kReadPieceBytes,
