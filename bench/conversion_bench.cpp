@@ -34,12 +34,13 @@ void CountInput(benchmark::State& state, const LargeInput& input) {
         static_cast<std::int64_t>(state.iterations() * input.dictionary.text.size()));
 }
 
-// Counts the lines and their characters, so that nothing is optimised away.
+// Counts what the lines hold, so that nothing is optimised away.
 class LineCounter final : public tama::TextDictionaryReader::Lines {
   public:
-    bool Take(std::span<const tama::DictionaryLine> lines) override {
-        for (const tama::DictionaryLine& line : lines)
-            characters += line.first.size() + line.second.size();
+    bool Take(std::span<const tama::DictionaryLine> lines,
+              std::span<const tama::StoredFields> stored) override {
+        for (std::size_t j = 0; j < lines.size(); ++j)
+            characters += lines[j].first.size() + stored[j].second.size();
         return true;
     }
     bool GoOn() override { return true; }
@@ -81,7 +82,7 @@ void BM_Convert(benchmark::State& state) {
 }
 BENCHMARK(BM_Convert)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// Reading in pieces, splitting and decoding the first two fields.
+// Reading in pieces, splitting, decoding and storing the first two fields.
 void BM_Decode(benchmark::State& state) {
     const LargeInput& input = InputOf(state);
     tama::TextDictionaryReader reader;

@@ -29,14 +29,14 @@ TableReading::Result TableReading::ReadFile(const std::string& fileName) {
 void TableReading::FinishReading() {
     reader_.reset();
     std::vector<Prepared>().swap(prepared_);
-    std::vector<std::uint8_t>().swap(bytes_);
     table_.DropIndex();
 }
 
-// Encodes and hashes every line first, so that the table's memory for a line can be asked
-// for some lines ahead of it; then takes the lines one by one, in order.
-bool TableReading::Take(std::span<const DictionaryLine> lines) {
-    Prepare(lines);
+// Finds where every line goes and hashes its reading first, so that the table's memory for a
+// line can be asked for some lines ahead of it; then takes the lines one by one, in order.
+bool TableReading::Take(std::span<const DictionaryLine> lines,
+                        std::span<const StoredFields> stored) {
+    Prepare(lines, stored);
     for (std::size_t j = 0; j < lines.size(); ++j) {
         if (j + 2 * kPrefetchAhead < lines.size() &&
             prepared_[j + 2 * kPrefetchAhead].goes == Prepared::Goes::Table)
@@ -45,7 +45,7 @@ bool TableReading::Take(std::span<const DictionaryLine> lines) {
             prepared_[j + kPrefetchAhead].goes == Prepared::Goes::Table)
             table_.PrefetchRecordAt(prepared_[j + kPrefetchAhead].hash);
         if (lineNumber_ < std::numeric_limits<std::int32_t>::max()) ++lineNumber_;
-        if (!TakeLine(lines[j], prepared_[j])) return false;
+        if (!TakeLine(lines[j], stored[j], prepared_[j])) return false;
         report_.Yield();
         if (report_.StopRequested()) return false;
     }
@@ -63,31 +63,20 @@ bool TableReading::GoOn() {
     return !report_.StopRequested();
 }
 
-void TableReading::Prepare(std::span<const DictionaryLine> lines) {
+void TableReading::Prepare(std::span<const DictionaryLine> lines,
+                           std::span<const StoredFields> stored) {
     prepared_.resize(lines.size());
-    std::size_t units = 0;
-    for (const DictionaryLine& line : lines) units += line.first.size() + line.second.size();
-    // Room for two bytes a unit, set aside once for the largest piece.
-    if (bytes_.size() < 2 * units) bytes_.resize(2 * units);
-    std::size_t used = 0;
     for (std::size_t j = 0; j < lines.size(); ++j) {
-        const DictionaryLine& line = lines[j];
         Prepared& p = prepared_[j];
         p = Prepared{};
-        if (line.count == 0) continue;
-        p.reading = used;
-        p.readingLength = WriteLegacyBytes(line.first, bytes_.data() + used, p.readingStored);
-        used += p.readingLength;
-        p.word = used;
-        p.wordLength = WriteLegacyBytes(line.second, bytes_.data() + used, p.wordStored);
-        used += p.wordLength;
-        if (line.first.empty()) {
+        if (lines[j].count == 0) continue;
+        if (lines[j].first.empty()) {
             p.goes = Prepared::Goes::EmptyReading;
-        } else if (!HasSlot(InitialSlotOfBytes(ReadingOf(p)))) {
+        } else if (!HasSlot(InitialSlotOfBytes(stored[j].first))) {
             p.goes = Prepared::Goes::NoSlot;
         } else {
             p.goes = Prepared::Goes::Table;
-            p.hash = ReadingTable::HashOf(ReadingOf(p));
+            p.hash = ReadingTable::HashOf(stored[j].first);
         }
     }
 }
@@ -100,7 +89,8 @@ void TableReading::Problem(const DictionaryLine& fields, LineProblem::Kind kind,
 }
 
 // Returns false when the line would take the table beyond the format.
-bool TableReading::TakeLine(const DictionaryLine& fields, const Prepared& prepared) {
+bool TableReading::TakeLine(const DictionaryLine& fields, const StoredFields& stored,
+                            const Prepared& prepared) {
     if (fields.count == 0) return true;
     report_.LineTaken(fields.first, fields.second);
     if (fields.textAfterCarriageReturn) Problem(fields, LineProblem::Kind::TextAfterCarriageReturn);
@@ -110,14 +100,14 @@ bool TableReading::TakeLine(const DictionaryLine& fields, const Prepared& prepar
             break;
         case Prepared::Goes::EmptyReading:
             // Words without a reading are counted but never reach the dictionary.
-            if (emptyReadingWords_.Add(WordOf(prepared))) ++wordCount_;
+            if (emptyReadingWords_.Add(stored.second)) ++wordCount_;
             break;
         case Prepared::Goes::NoSlot:
             Problem(fields, LineProblem::Kind::NoSlot);
             break;
         case Prepared::Goes::Table: {
             const ReadingTable::Addition addition =
-                table_.Add(fields.first, ReadingOf(prepared), prepared.hash, WordOf(prepared));
+                table_.Add(fields.first, stored.first, prepared.hash, stored.second);
             switch (addition.added) {
                 case ReadingTable::Added::BeyondFormat:
                     refusal_ = BuildError{BuildError::Kind::BodyTooLarge,
@@ -138,9 +128,9 @@ bool TableReading::TakeLine(const DictionaryLine& fields, const Prepared& prepar
             // Only a text that lost a character is walked again, to name the character.
             if (addition.added == ReadingTable::Added::Full) {
                 Problem(fields, LineProblem::Kind::TooManyWords);
-            } else if (!prepared.readingStored) {
+            } else if (!stored.firstWhole) {
                 Problem(fields, LineProblem::Kind::Replaced, *FirstUnrepresentable(fields.first));
-            } else if (!prepared.wordStored) {
+            } else if (!stored.secondWhole) {
                 Problem(fields, LineProblem::Kind::Replaced, *FirstUnrepresentable(fields.second));
             }
             break;

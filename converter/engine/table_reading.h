@@ -41,38 +41,26 @@ class TableReading final : private TextDictionaryReader::Lines {
     std::int32_t problems() const { return problems_; }
 
   private:
-    // A line's reading and word in their stored bytes, made before the line is taken.
+    // Where a line goes, and its reading's hash, found before the line is taken.
     struct Prepared {
         enum class Goes { Nowhere, EmptyReading, NoSlot, Table };
         Goes goes = Goes::Nowhere;
-        bool readingStored = true;  // false: a character of it became "?"
-        bool wordStored = true;
         std::uint32_t hash = 0;
-        std::size_t reading = 0;  // start in bytes_
-        std::size_t readingLength = 0;
-        std::size_t word = 0;
-        std::size_t wordLength = 0;
     };
 
-    bool Take(std::span<const DictionaryLine> lines) override;
+    bool Take(std::span<const DictionaryLine> lines, std::span<const StoredFields> stored) override;
     bool GoOn() override;
     void Opened(std::uint64_t bytes) override;
-    void Prepare(std::span<const DictionaryLine> lines);
-    bool TakeLine(const DictionaryLine& fields, const Prepared& prepared);
+    void Prepare(std::span<const DictionaryLine> lines, std::span<const StoredFields> stored);
+    bool TakeLine(const DictionaryLine& fields, const StoredFields& stored,
+                  const Prepared& prepared);
     void Problem(const DictionaryLine& fields, LineProblem::Kind kind, char32_t character = 0);
-    std::span<const std::uint8_t> ReadingOf(const Prepared& p) const {
-        return {bytes_.data() + p.reading, p.readingLength};
-    }
-    std::span<const std::uint8_t> WordOf(const Prepared& p) const {
-        return {bytes_.data() + p.word, p.wordLength};
-    }
 
     ConversionReport& report_;
     std::optional<TextDictionaryReader> reader_{std::in_place};
     ReadingTable table_;
     EmptyReadingWords emptyReadingWords_;
     std::vector<Prepared> prepared_;  // the current lines', reused
-    std::vector<std::uint8_t> bytes_;
     const std::string* fileName_ = nullptr;
     std::int32_t lineNumber_ = 0;
     std::int32_t readingCount_ = 0;

@@ -13,6 +13,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "core/legacy_text.h"
+
 namespace tama {
 namespace {
 
@@ -30,10 +32,27 @@ std::array<std::atomic<std::uint32_t>, 0x10000> pairTable{};
 std::array<std::atomic<std::uint32_t>, 0x10000> tripleTable{};  // after 0x8F
 
 // The pairs of two bytes A1 to FE, JIS X 0208 and its extensions, which make up nearly all of
-// a dictionary's kana and kanji, in a table small enough to stay in cache: the character, or
-// 0 while the pair has not been met or is no character.
+// a dictionary's kana and kanji, in a table small enough to stay in cache: the character in the
+// low 16 bits, 0 while the pair has not been met or is no character; in the high 16 bits its
+// two code-page-932 bytes, as WriteLegacyBytes writes them, or 0 when it has no form of two.
 constexpr std::size_t kRowBytes = 0xFE - 0xA1 + 1;
-std::array<std::atomic<char16_t>, kRowBytes * kRowBytes> commonPairs{};
+std::array<std::atomic<std::uint32_t>, kRowBytes * kRowBytes> commonPairs{};
+
+std::size_t CommonPair(std::uint8_t lead, std::uint8_t trail) {
+    return (lead - 0xA1) * kRowBytes + (trail - 0xA1);
+}
+
+bool IsCommonPair(std::uint8_t lead, std::uint8_t trail) {
+    return lead >= 0xA1 && lead <= 0xFE && trail >= 0xA1 && trail <= 0xFE;
+}
+
+std::uint32_t CommonPairEntry(char16_t c) {
+    std::uint8_t stored[2];
+    bool whole = true;
+    const std::size_t n = WriteLegacyBytes(std::u16string_view(&c, 1), stored, whole);
+    const std::uint32_t code = n == 2 && whole ? (std::uint32_t{stored[0]} << 8) | stored[1] : 0;
+    return c | (code << 16);
+}
 
 std::uint32_t AskIconv(const std::uint8_t* bytes, std::size_t length) {
     struct Handle {
@@ -86,9 +105,9 @@ std::size_t BrokenSequenceLength(const std::uint8_t* p, std::size_t left) {
 inline std::size_t DecodeSequence(const std::uint8_t* p, std::size_t left, bool final,
                                   char16_t& c) {
     const std::uint8_t b = p[0];
-    if (left >= 2 && b >= 0xA1 && b <= 0xFE && p[1] >= 0xA1 && p[1] <= 0xFE) {
+    if (left >= 2 && IsCommonPair(b, p[1])) {
         // A pair that is a character looks no further than its two bytes.
-        c = commonPairs[(b - 0xA1) * kRowBytes + (p[1] - 0xA1)].load(std::memory_order_relaxed);
+        c = static_cast<char16_t>(commonPairs[CommonPair(b, p[1])].load(std::memory_order_relaxed));
         if (c != 0) return 2;
     }
     std::uint32_t entry = Lookup(singleTable, b, p, 1);
@@ -113,8 +132,8 @@ inline std::size_t DecodeSequence(const std::uint8_t* p, std::size_t left, bool 
     }
     if (entry & kCharacter) {
         c = static_cast<char16_t>(entry & 0xFFFF);
-        if (length == 2 && b >= 0xA1 && b <= 0xFE && p[1] >= 0xA1 && p[1] <= 0xFE)
-            commonPairs[(b - 0xA1) * kRowBytes + (p[1] - 0xA1)].store(c, std::memory_order_relaxed);
+        if (length == 2 && IsCommonPair(b, p[1]) && c != 0)
+            commonPairs[CommonPair(b, p[1])].store(CommonPairEntry(c), std::memory_order_relaxed);
         if (c == u'\0') c = kReplacement;
         return length;
     }
@@ -138,32 +157,50 @@ std::size_t DecodeInto(const std::uint8_t* p, std::size_t n, bool final, char16_
     return static_cast<std::size_t>(out - start);
 }
 
+// A field decoded, and stored as the dictionary stores it, as far as it has come.
+struct FieldOut {
+    char16_t* text;       // room for a unit a byte
+    std::uint8_t* bytes;  // room for two bytes a unit
+    std::size_t length = 0;
+    std::size_t storedLength = 0;
+    bool whole = true;
+};
+
 // Decodes from p until the first ASCII byte that stop says ends the field, or until end, where
 // an ASCII byte stands (the line feed): as no sequence takes an ASCII byte after its first,
 // the bytes looked at ahead are the line's own and the text is what decoding the whole line
-// gives. out has room for end - p units. Returns where it stopped; adds the units to length.
+// gives. Each character is stored as it is decoded. Returns where it stopped.
 template <typename Stop>
 const std::uint8_t* DecodeFieldUntil(const std::uint8_t* p, const std::uint8_t* const end,
-                                     Stop stop, char16_t* out, std::size_t& length) {
-    char16_t* const start = out;
+                                     Stop stop, FieldOut& field) {
+    char16_t* text = field.text + field.length;
+    std::uint8_t* bytes = field.bytes + field.storedLength;
+    bool whole = true;
     while (p < end) {
         const std::uint8_t b = *p;
         if (b < 0x80 && stop(b)) break;
         // The byte after the first of a pair is the line's own, at end at the latest.
-        if (b >= 0xA1 && b <= 0xFE && p[1] >= 0xA1 && p[1] <= 0xFE) {
-            const char16_t c =
-                commonPairs[(b - 0xA1) * kRowBytes + (p[1] - 0xA1)].load(std::memory_order_relaxed);
-            if (c != 0) {
-                *out++ = c;
+        if (IsCommonPair(b, p[1])) {
+            const std::uint32_t entry =
+                commonPairs[CommonPair(b, p[1])].load(std::memory_order_relaxed);
+            if ((entry >> 16) != 0) {
+                *text++ = static_cast<char16_t>(entry);
+                *bytes++ = static_cast<std::uint8_t>(entry >> 24);
+                *bytes++ = static_cast<std::uint8_t>(entry >> 16);
                 p += 2;
                 continue;
             }
         }
         const auto left = static_cast<std::size_t>(end - p) + 1;
-        p += DecodeSequence(p, std::min<std::size_t>(left, 3), true, *out);
-        ++out;
+        p += DecodeSequence(p, std::min<std::size_t>(left, 3), true, *text);
+        bool stored = true;
+        bytes += WriteLegacyBytes(std::u16string_view(text, 1), bytes, stored);
+        whole = whole && stored;
+        ++text;
     }
-    length += static_cast<std::size_t>(out - start);
+    field.length = static_cast<std::size_t>(text - field.text);
+    field.storedLength = static_cast<std::size_t>(bytes - field.bytes);
+    field.whole = field.whole && whole;
     return p;
 }
 
@@ -393,37 +430,35 @@ TextDictionaryRead Unreadable(FileReadError::Kind kind, int errorNumber) {
 
 }  // namespace
 
-char16_t* TextDictionaryReader::RoomForUnits(std::size_t n) {
-    if (units_.size() < unitsUsed_ + n) units_.resize(std::max(2 * units_.size(), unitsUsed_ + n));
-    return units_.data() + unitsUsed_;
-}
-
 void TextDictionaryReader::SplitWholeLine(const std::uint8_t* p, const std::uint8_t* const end) {
     // The splitter's rules for a line in one part, its two fields decoded as they are found.
-    HeldLine line{0, unitsUsed_, 0, 0, false};
+    HeldLine line{0, unitsUsed_, 0, 0, bytesUsed_, 0, 0, true, true, false};
     while (p < end && *p == ' ') ++p;
     if (p == end) {
         held_.push_back(line);
         return;
     }
-    char16_t* const room = RoomForUnits(static_cast<std::size_t>(end - p));
+    const auto n = static_cast<std::size_t>(end - p);
+    if (units_.size() < unitsUsed_ + n) units_.resize(std::max(2 * units_.size(), unitsUsed_ + n));
+    if (bytes_.size() < bytesUsed_ + 2 * n)
+        bytes_.resize(std::max(2 * bytes_.size(), bytesUsed_ + 2 * n));
+    FieldOut first{units_.data() + unitsUsed_, bytes_.data() + bytesUsed_};
     line.count = 1;
     p = DecodeFieldUntil(
-        p, end, [](std::uint8_t b) { return b == ' ' || b == '\t' || b == '\r'; }, room,
-        line.firstLength);
+        p, end, [](std::uint8_t b) { return b == ' ' || b == '\t' || b == '\r'; }, first);
+    FieldOut second{first.text + first.length, first.bytes + first.storedLength};
     if (p < end) {
         std::uint8_t separator = *p;
         bool afterCarriageReturn = separator == '\r';
         line.count = 2;
         while (++p < end && *p == separator) {
         }
-        const std::uint8_t* const second = p;
+        const std::uint8_t* const secondStart = p;
         p = DecodeFieldUntil(
-            p, end, [separator](std::uint8_t b) { return b == separator || b == '\r'; },
-            room + line.firstLength, line.secondLength);
+            p, end, [separator](std::uint8_t b) { return b == separator || b == '\r'; }, second);
         if (afterCarriageReturn) {
             line.textAfterCarriageReturn =
-                std::any_of(second, p, [](std::uint8_t b) { return b != ' ' && b != '\t'; });
+                std::any_of(secondStart, p, [](std::uint8_t b) { return b != ' ' && b != '\t'; });
         }
         // Further fields are only counted, and looked at for text after a carriage return.
         while (p < end) {
@@ -441,37 +476,64 @@ void TextDictionaryReader::SplitWholeLine(const std::uint8_t* p, const std::uint
             }
         }
     }
-    // Fields are kept up to the limit, as the splitter keeps them; the second moves up to the
-    // end of a first that was cut.
-    line.secondLength = std::min(line.secondLength, heldFieldCharacters_);
-    if (line.firstLength > heldFieldCharacters_) {
-        std::copy_n(room + line.firstLength, line.secondLength, room + heldFieldCharacters_);
-        line.firstLength = heldFieldCharacters_;
+    line.firstLength = first.length;
+    line.secondLength = second.length;
+    line.firstStoredLength = first.storedLength;
+    line.secondStoredLength = second.storedLength;
+    line.firstWhole = first.whole;
+    line.secondWhole = second.whole;
+    if (first.length > heldFieldCharacters_ || second.length > heldFieldCharacters_) {
+        // Fields are kept up to the limit, as the splitter keeps them: cut, and stored again.
+        const std::u16string_view firstText(first.text,
+                                            std::min(first.length, heldFieldCharacters_));
+        const std::u16string firstKept(firstText);
+        const std::u16string secondKept(second.text, std::min(second.length, heldFieldCharacters_));
+        std::copy(firstKept.begin(), firstKept.end(), first.text);
+        std::copy(secondKept.begin(), secondKept.end(), first.text + firstKept.size());
+        line.firstLength = firstKept.size();
+        line.secondLength = secondKept.size();
+        line.firstStoredLength = WriteLegacyBytes(firstKept, first.bytes, line.firstWhole);
+        line.secondStoredLength =
+            WriteLegacyBytes(secondKept, first.bytes + line.firstStoredLength, line.secondWhole);
     }
     held_.push_back(line);
     unitsUsed_ += line.firstLength + line.secondLength;
-}
-
-void TextDictionaryReader::Hold(const DictionaryLine& line) {
-    held_.push_back({line.count, unitsUsed_, line.first.size(), line.second.size(),
-                     line.textAfterCarriageReturn});
-    char16_t* room = RoomForUnits(line.first.size() + line.second.size());
-    std::copy(line.first.begin(), line.first.end(), room);
-    std::copy(line.second.begin(), line.second.end(), room + line.first.size());
-    unitsUsed_ += line.first.size() + line.second.size();
+    bytesUsed_ += line.firstStoredLength + line.secondStoredLength;
 }
 
 bool TextDictionaryReader::GiveHeldLines(Lines& lines) {
     if (held_.empty()) return true;
     given_.clear();
+    givenStored_.clear();
     for (const HeldLine& h : held_) {
-        const std::u16string_view first(units_.data() + h.first, h.firstLength);
-        const std::u16string_view second(units_.data() + h.first + h.firstLength, h.secondLength);
-        given_.push_back({h.count, first, second, h.textAfterCarriageReturn});
+        const char16_t* text = units_.data() + h.first;
+        const std::uint8_t* stored = bytes_.data() + h.stored;
+        given_.push_back({h.count,
+                          {text, h.firstLength},
+                          {text + h.firstLength, h.secondLength},
+                          h.textAfterCarriageReturn});
+        givenStored_.push_back({{stored, h.firstStoredLength},
+                                {stored + h.firstStoredLength, h.secondStoredLength},
+                                h.firstWhole,
+                                h.secondWhole});
     }
     held_.clear();
     unitsUsed_ = 0;
-    return lines.Take(given_);
+    bytesUsed_ = 0;
+    return lines.Take(given_, givenStored_);
+}
+
+bool TextDictionaryReader::GiveLongLine(Lines& lines) {
+    const DictionaryLine& line = splitter_->line();
+    const std::size_t n = line.first.size() + line.second.size();
+    if (bytes_.size() < 2 * n) bytes_.resize(2 * n);
+    StoredFields stored;
+    const std::size_t first = WriteLegacyBytes(line.first, bytes_.data(), stored.firstWhole);
+    const std::size_t second =
+        WriteLegacyBytes(line.second, bytes_.data() + first, stored.secondWhole);
+    stored.first = {bytes_.data(), first};
+    stored.second = {bytes_.data() + first, second};
+    return lines.Take({&line, 1}, {&stored, 1});
 }
 
 TextDictionaryRead TextDictionaryReader::Read(const std::string& fileName, Lines& lines) {
@@ -479,6 +541,7 @@ TextDictionaryRead TextDictionaryReader::Read(const std::string& fileName, Lines
     using End = LineSplitter::End;
     held_.clear();
     unitsUsed_ = 0;
+    bytesUsed_ = 0;
     // O_NONBLOCK: opening a FIFO must not wait for a writer before fstat can refuse it.
     const FileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (file.get() < 0) return Unreadable(FileReadError::Kind::Open, errno);
@@ -501,7 +564,7 @@ TextDictionaryRead TextDictionaryReader::Read(const std::string& fileName, Lines
         if (n == 0) {
             if (inLine) {
                 splitter.Feed(nullptr, nullptr, End::EndOfFile);
-                if (!lines.Take({&splitter.line(), 1})) return {Status::Stopped, {}};
+                if (!GiveLongLine(lines)) return {Status::Stopped, {}};
             }
             return {Status::Read, {}};
         }
@@ -516,7 +579,7 @@ TextDictionaryRead TextDictionaryReader::Read(const std::string& fileName, Lines
                 // A line begun in an earlier piece, of any length: given on its own, from the
                 // splitter, before the lines that follow it in this piece.
                 splitter.Feed(p, lf, End::LineFeed);
-                if (!lines.Take({&splitter.line(), 1})) return {Status::Stopped, {}};
+                if (!GiveLongLine(lines)) return {Status::Stopped, {}};
             } else {
                 SplitWholeLine(p, lf);
             }

@@ -32,6 +32,15 @@ inline constexpr std::size_t kReadPieceBytes = 64 * 1024;
 // still enough to tell that, and to name it.
 inline constexpr std::size_t kHeldFieldCharacters = 2000001;
 
+// A line's first two fields as the dictionary stores them, made while decoding: their
+// code-page-932 bytes, and whether every character had a form (or became "?").
+struct StoredFields {
+    std::span<const std::uint8_t> first;
+    std::span<const std::uint8_t> second;
+    bool firstWhole = true;
+    bool secondWhole = true;
+};
+
 // What a read file was.
 struct TextDictionaryRead {
     enum class Status {
@@ -50,10 +59,11 @@ class TextDictionaryReader {
     class Lines {
       public:
         virtual ~Lines() = default;
-        // The next lines, split into their fields (views valid during the call): those that
-        // ended in one piece of the file, so that the receiver can look ahead; false stops the
-        // read.
-        virtual bool Take(std::span<const DictionaryLine> lines) = 0;
+        // The next lines, split into their fields, and the fields' stored forms, one for each
+        // line (views valid during the call): those that ended in one piece of the file, so
+        // that the receiver can look ahead; false stops the read.
+        virtual bool Take(std::span<const DictionaryLine> lines,
+                          std::span<const StoredFields> stored) = 0;
         // Asked when one line goes on through a whole piece, and when a signal interrupted a
         // read, so that no input can keep the reader from stopping; false stops the read.
         virtual bool GoOn() = 0;
@@ -76,29 +86,37 @@ class TextDictionaryReader {
   private:
     class LineSplitter;
 
-    // Where a line that ended within the current piece has its fields in units_, until the
-    // piece's lines are given.
+    // Where a line that ended within the current piece has its fields in units_ and their
+    // stored forms in bytes_, until the piece's lines are given.
     struct HeldLine {
         std::int32_t count;
-        std::size_t first;
+        std::size_t first;  // in units_; the second field follows the first
         std::size_t firstLength;
-        std::size_t secondLength;  // the second follows the first
+        std::size_t secondLength;
+        std::size_t stored;  // in bytes_; the second field's follow the first's
+        std::size_t firstStoredLength;
+        std::size_t secondStoredLength;
+        bool firstWhole;
+        bool secondWhole;
         bool textAfterCarriageReturn;
     };
 
     // Splits a line that lies whole in the piece, from its first byte to its line feed at end.
     void SplitWholeLine(const std::uint8_t* p, const std::uint8_t* end);
-    char16_t* RoomForUnits(std::size_t n);
-    void Hold(const DictionaryLine& line);
     bool GiveHeldLines(Lines& lines);
+    // Gives the splitter's line, of any length, on its own.
+    bool GiveLongLine(Lines& lines);
 
     std::vector<std::uint8_t> piece_;
     std::unique_ptr<LineSplitter> splitter_;
     std::size_t heldFieldCharacters_;
     std::vector<HeldLine> held_;
-    std::vector<char16_t> units_;  // the held lines' fields are its first unitsUsed_ units
+    std::vector<char16_t> units_;  // room for a piece's fields; the held lines use unitsUsed_
     std::size_t unitsUsed_ = 0;
+    std::vector<std::uint8_t> bytes_;  // room for their stored forms; bytesUsed_ are used
+    std::size_t bytesUsed_ = 0;
     std::vector<DictionaryLine> given_;
+    std::vector<StoredFields> givenStored_;
 };
 
 }  // namespace tama

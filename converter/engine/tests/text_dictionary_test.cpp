@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <tuple>
 
+#include "core/legacy_text.h"
 #include "testing/text_fixtures.h"
 
 namespace tama {
@@ -146,12 +148,22 @@ std::vector<LineSeen> LinesOfTheWholeText(const Bytes& bytes, std::size_t held) 
     return lines;
 }
 
-// Keeps every line; stops when told to.
+// Keeps every line; stops when told to. Checks that each line's stored forms are what the
+// dictionary stores of its fields.
 class LineList : public TextDictionaryReader::Lines {
   public:
-    bool Take(std::span<const DictionaryLine> taken) override {
-        for (const DictionaryLine& line : taken) {
+    bool Take(std::span<const DictionaryLine> taken,
+              std::span<const StoredFields> stored) override {
+        EXPECT_EQ(taken.size(), stored.size());
+        for (std::size_t j = 0; j < taken.size(); ++j) {
+            const DictionaryLine& line = taken[j];
             lines.push_back(Seen(line));
+            for (const auto& [text, bytes, whole] :
+                 {std::tuple(line.first, stored[j].first, stored[j].firstWhole),
+                  std::tuple(line.second, stored[j].second, stored[j].secondWhole)}) {
+                EXPECT_EQ(Bytes(bytes.begin(), bytes.end()), ToLegacyBytes(text));
+                EXPECT_EQ(whole, !FirstUnrepresentable(text).has_value());
+            }
             if (stopAfterLine && lines.size() >= *stopAfterLine) return false;
         }
         return true;
