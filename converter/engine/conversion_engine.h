@@ -44,7 +44,9 @@ class ConversionReport {
 
     virtual void FileStarted(const std::string& fileName) = 0;
     virtual void FileUnreadable(const std::string& fileName, const FileReadError& error) = 0;
-    // For each line with at least one field, before the table is looked up.
+    // For each line with at least one field, before the table is looked up. The texts stay
+    // valid until the next LineTaken or RecordBuilt, or until ConvertDictionaries returns, so a
+    // window may keep them to show the latest line when it repaints instead of copying each.
     virtual void LineTaken(std::u16string_view reading, std::u16string_view word) = 0;
     virtual void ReadingCount(std::int32_t readings) = 0;
     virtual void WordCount(std::int32_t words) = 0;

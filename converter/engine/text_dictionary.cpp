@@ -524,16 +524,25 @@ bool TextDictionaryReader::GiveHeldLines(Lines& lines) {
 }
 
 bool TextDictionaryReader::GiveLongLine(Lines& lines) {
+    // Given from units_ like any other line, so that it stays valid until the next Take even
+    // when the splitter starts on another line meanwhile.
     const DictionaryLine& line = splitter_->line();
     const std::size_t n = line.first.size() + line.second.size();
+    if (units_.size() < n) units_.resize(n);
     if (bytes_.size() < 2 * n) bytes_.resize(2 * n);
+    std::copy(line.first.begin(), line.first.end(), units_.data());
+    std::copy(line.second.begin(), line.second.end(), units_.data() + line.first.size());
+    const DictionaryLine given{line.count,
+                               {units_.data(), line.first.size()},
+                               {units_.data() + line.first.size(), line.second.size()},
+                               line.textAfterCarriageReturn};
     StoredFields stored;
-    const std::size_t first = WriteLegacyBytes(line.first, bytes_.data(), stored.firstWhole);
+    const std::size_t first = WriteLegacyBytes(given.first, bytes_.data(), stored.firstWhole);
     const std::size_t second =
-        WriteLegacyBytes(line.second, bytes_.data() + first, stored.secondWhole);
+        WriteLegacyBytes(given.second, bytes_.data() + first, stored.secondWhole);
     stored.first = {bytes_.data(), first};
     stored.second = {bytes_.data() + first, second};
-    return lines.Take({&line, 1}, {&stored, 1});
+    return lines.Take({&given, 1}, {&stored, 1});
 }
 
 TextDictionaryRead TextDictionaryReader::Read(const std::string& fileName, Lines& lines) {

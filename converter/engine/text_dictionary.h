@@ -60,8 +60,9 @@ class TextDictionaryReader {
       public:
         virtual ~Lines() = default;
         // The next lines, split into their fields, and the fields' stored forms, one for each
-        // line (views valid during the call): those that ended in one piece of the file, so
-        // that the receiver can look ahead; false stops the read.
+        // line: those that ended in one piece of the file, so that the receiver can look
+        // ahead; false stops the read. The views stay valid until the next Take, also across
+        // files, or until the reader is destroyed, so a receiver may keep the last line.
         virtual bool Take(std::span<const DictionaryLine> lines,
                           std::span<const StoredFields> stored) = 0;
         // Asked when one line goes on through a whole piece, and when a signal interrupted a

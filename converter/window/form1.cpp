@@ -94,8 +94,10 @@ class Form1::EngineReport final : public ConversionReport {
     }
 
     void LineTaken(std::u16string_view reading, std::u16string_view word) override {
-        reading_.assign(reading);
-        word_.assign(word);
+        // Kept as the engine's views, valid until the next line or record: only the line shown
+        // at a repaint is made into a label's text.
+        reading_ = reading;
+        word_ = word;
         label5_ = Label5Text::Line;
         label5Dirty_ = true;
     }
@@ -145,6 +147,11 @@ class Form1::EngineReport final : public ConversionReport {
 
     bool StopRequested() override { return form_.cancel_; }
 
+    // After the run the line's texts are gone; Label5 is cleared then anyway.
+    void ForgetLine() {
+        if (label5_ == Label5Text::Line) label5Dirty_ = false;
+    }
+
     // Shows the values reported since the last time.
     void ShowProgress() {
         if (fileDirty_) form_.Label3->setText(NameOf(fileName_));
@@ -153,8 +160,11 @@ class Form1::EngineReport final : public ConversionReport {
         if (label5Dirty_) {
             switch (label5_) {
                 case Label5Text::Line:
-                    form_.Label5->setText(QString::fromStdU16String(reading_) + u' ' +
-                                          QString::fromStdU16String(word_));
+                    form_.Label5->setText(
+                        QString::fromUtf16(reading_.data(),
+                                           static_cast<qsizetype>(reading_.size())) +
+                        u' ' +
+                        QString::fromUtf16(word_.data(), static_cast<qsizetype>(word_.size())));
                     break;
                 case Label5Text::Build:
                     form_.Label5->setText(QStringLiteral("辞書ファイルを構築中 ") +
@@ -246,8 +256,8 @@ class Form1::EngineReport final : public ConversionReport {
     std::string fileName_;
     std::int32_t readings_ = 0;
     std::int32_t words_ = 0;
-    std::u16string reading_;
-    std::u16string word_;
+    std::u16string_view reading_;
+    std::u16string_view word_;
     std::int32_t built_ = 0;
     std::int32_t buildTotal_ = 0;
     Label5Text label5_ = Label5Text::Unchanged;
@@ -404,6 +414,7 @@ void Form1::Command1_Click() {
         EnterRunning();
         cancel_ = false;
         outcome = ConvertDictionaries(fileNames, report);
+        report.ForgetLine();
         report.ShowProgress();
         Label5->setText(QString());
         LeaveRunning();
