@@ -53,9 +53,11 @@ bool TableReading::Take(std::span<const DictionaryLine> lines,
 }
 
 // A line of a real dictionary takes some 18 bytes, and a reading some 1.4 lines: sized for a
-// reading in 40 bytes, the index seldom grows, and never by more than one step.
+// reading in 40 bytes, the index seldom grows. The size only suggests: a file of repeated lines
+// holds few readings, so no more than an index of 1 MiB is set up on its word.
 void TableReading::Opened(std::uint64_t bytes) {
-    table_.ExpectMore(static_cast<std::size_t>(std::min<std::uint64_t>(bytes / 40, 1u << 30)));
+    constexpr std::uint64_t kMostExpected = 98304;  // three quarters of 131,072 places
+    table_.ExpectMore(static_cast<std::size_t>(std::min(bytes / 40, kMostExpected)));
 }
 
 bool TableReading::GoOn() {
