@@ -404,7 +404,9 @@ class TextDictionaryReader::LineSplitter {
 TextDictionaryReader::TextDictionaryReader(std::size_t pieceBytes, std::size_t heldFieldCharacters)
     : piece_(std::max<std::size_t>(pieceBytes, 1)),
       splitter_(std::make_unique<LineSplitter>(heldFieldCharacters)),
-      heldFieldCharacters_(heldFieldCharacters) {}
+      heldFieldCharacters_(heldFieldCharacters),
+      units_(piece_.size()),
+      bytes_(2 * piece_.size()) {}
 
 TextDictionaryReader::~TextDictionaryReader() = default;
 
@@ -431,22 +433,19 @@ TextDictionaryRead Unreadable(FileReadError::Kind kind, int errorNumber) {
 }  // namespace
 
 void TextDictionaryReader::SplitWholeLine(const std::uint8_t* p, const std::uint8_t* const end) {
-    // The splitter's rules for a line in one part, its two fields decoded as they are found.
-    HeldLine line{0, unitsUsed_, 0, 0, bytesUsed_, 0, 0, true, true, false};
-    while (p < end && *p == ' ') ++p;
-    if (p == end) {
-        held_.push_back(line);
-        return;
-    }
-    const auto n = static_cast<std::size_t>(end - p);
-    if (units_.size() < unitsUsed_ + n) units_.resize(std::max(2 * units_.size(), unitsUsed_ + n));
-    if (bytes_.size() < bytesUsed_ + 2 * n)
-        bytes_.resize(std::max(2 * bytes_.size(), bytesUsed_ + 2 * n));
+    // The splitter's rules for a line in one part, its two fields decoded as they are found
+    // into the room after the piece's earlier lines: a piece's fields take no more units than
+    // it has bytes, and stored no more than two bytes a unit.
+    DictionaryLine line;
     FieldOut first{units_.data() + unitsUsed_, bytes_.data() + bytesUsed_};
-    line.count = 1;
-    p = DecodeFieldUntil(
-        p, end, [](std::uint8_t b) { return b == ' ' || b == '\t' || b == '\r'; }, first);
-    FieldOut second{first.text + first.length, first.bytes + first.storedLength};
+    FieldOut second = first;
+    while (p < end && *p == ' ') ++p;
+    if (p < end) {
+        line.count = 1;
+        p = DecodeFieldUntil(
+            p, end, [](std::uint8_t b) { return b == ' ' || b == '\t' || b == '\r'; }, first);
+        second = {first.text + first.length, first.bytes + first.storedLength};
+    }
     if (p < end) {
         std::uint8_t separator = *p;
         bool afterCarriageReturn = separator == '\r';
@@ -476,51 +475,37 @@ void TextDictionaryReader::SplitWholeLine(const std::uint8_t* p, const std::uint
             }
         }
     }
-    line.firstLength = first.length;
-    line.secondLength = second.length;
-    line.firstStoredLength = first.storedLength;
-    line.secondStoredLength = second.storedLength;
-    line.firstWhole = first.whole;
-    line.secondWhole = second.whole;
     if (first.length > heldFieldCharacters_ || second.length > heldFieldCharacters_) {
         // Fields are kept up to the limit, as the splitter keeps them: cut, and stored again.
-        const std::u16string_view firstText(first.text,
-                                            std::min(first.length, heldFieldCharacters_));
-        const std::u16string firstKept(firstText);
+        const std::u16string firstKept(first.text, std::min(first.length, heldFieldCharacters_));
         const std::u16string secondKept(second.text, std::min(second.length, heldFieldCharacters_));
         std::copy(firstKept.begin(), firstKept.end(), first.text);
         std::copy(secondKept.begin(), secondKept.end(), first.text + firstKept.size());
-        line.firstLength = firstKept.size();
-        line.secondLength = secondKept.size();
-        line.firstStoredLength = WriteLegacyBytes(firstKept, first.bytes, line.firstWhole);
-        line.secondStoredLength =
-            WriteLegacyBytes(secondKept, first.bytes + line.firstStoredLength, line.secondWhole);
+        first.length = firstKept.size();
+        second = {first.text + first.length, first.bytes, secondKept.size()};
+        first.storedLength = WriteLegacyBytes(firstKept, first.bytes, first.whole);
+        second.bytes = first.bytes + first.storedLength;
+        second.storedLength = WriteLegacyBytes(secondKept, second.bytes, second.whole);
     }
-    held_.push_back(line);
-    unitsUsed_ += line.firstLength + line.secondLength;
-    bytesUsed_ += line.firstStoredLength + line.secondStoredLength;
+    line.first = {first.text, first.length};
+    line.second = {second.text, second.length};
+    given_.push_back(line);
+    givenStored_.push_back({{first.bytes, first.storedLength},
+                            {second.bytes, second.storedLength},
+                            first.whole,
+                            second.whole});
+    unitsUsed_ += first.length + second.length;
+    bytesUsed_ += first.storedLength + second.storedLength;
 }
 
-bool TextDictionaryReader::GiveHeldLines(Lines& lines) {
-    if (held_.empty()) return true;
+bool TextDictionaryReader::GiveLines(Lines& lines) {
+    if (given_.empty()) return true;
+    const bool goOn = lines.Take(given_, givenStored_);
     given_.clear();
     givenStored_.clear();
-    for (const HeldLine& h : held_) {
-        const char16_t* text = units_.data() + h.first;
-        const std::uint8_t* stored = bytes_.data() + h.stored;
-        given_.push_back({h.count,
-                          {text, h.firstLength},
-                          {text + h.firstLength, h.secondLength},
-                          h.textAfterCarriageReturn});
-        givenStored_.push_back({{stored, h.firstStoredLength},
-                                {stored + h.firstStoredLength, h.secondStoredLength},
-                                h.firstWhole,
-                                h.secondWhole});
-    }
-    held_.clear();
     unitsUsed_ = 0;
     bytesUsed_ = 0;
-    return lines.Take(given_, givenStored_);
+    return goOn;
 }
 
 bool TextDictionaryReader::GiveLongLine(Lines& lines) {
@@ -548,7 +533,8 @@ bool TextDictionaryReader::GiveLongLine(Lines& lines) {
 TextDictionaryRead TextDictionaryReader::Read(const std::string& fileName, Lines& lines) {
     using Status = TextDictionaryRead::Status;
     using End = LineSplitter::End;
-    held_.clear();
+    given_.clear();
+    givenStored_.clear();
     unitsUsed_ = 0;
     bytesUsed_ = 0;
     // O_NONBLOCK: opening a FIFO must not wait for a writer before fstat can refuse it.
@@ -596,7 +582,7 @@ TextDictionaryRead TextDictionaryReader::Read(const std::string& fileName, Lines
             inLine = false;
             p = lf + 1;
         }
-        if (!GiveHeldLines(lines)) return {Status::Stopped, {}};
+        if (!GiveLines(lines)) return {Status::Stopped, {}};
         if (p < end) {
             const bool throughAWholePiece = inLine && !lineEnded;
             splitter.Feed(p, end, End::Continues);

@@ -87,34 +87,20 @@ class TextDictionaryReader {
   private:
     class LineSplitter;
 
-    // Where a line that ended within the current piece has its fields in units_ and their
-    // stored forms in bytes_, until the piece's lines are given.
-    struct HeldLine {
-        std::int32_t count;
-        std::size_t first;  // in units_; the second field follows the first
-        std::size_t firstLength;
-        std::size_t secondLength;
-        std::size_t stored;  // in bytes_; the second field's follow the first's
-        std::size_t firstStoredLength;
-        std::size_t secondStoredLength;
-        bool firstWhole;
-        bool secondWhole;
-        bool textAfterCarriageReturn;
-    };
-
     // Splits a line that lies whole in the piece, from its first byte to its line feed at end.
     void SplitWholeLine(const std::uint8_t* p, const std::uint8_t* end);
-    bool GiveHeldLines(Lines& lines);
+    bool GiveLines(Lines& lines);
     // Gives the splitter's line, of any length, on its own.
     bool GiveLongLine(Lines& lines);
 
     std::vector<std::uint8_t> piece_;
     std::unique_ptr<LineSplitter> splitter_;
     std::size_t heldFieldCharacters_;
-    std::vector<HeldLine> held_;
-    std::vector<char16_t> units_;  // room for a piece's fields; the held lines use unitsUsed_
+    // The lines that ended in the current piece, given at its end: their fields in units_, set
+    // aside for a piece's worth, and their stored forms in bytes_.
+    std::vector<char16_t> units_;
     std::size_t unitsUsed_ = 0;
-    std::vector<std::uint8_t> bytes_;  // room for their stored forms; bytesUsed_ are used
+    std::vector<std::uint8_t> bytes_;
     std::size_t bytesUsed_ = 0;
     std::vector<DictionaryLine> given_;
     std::vector<StoredFields> givenStored_;
