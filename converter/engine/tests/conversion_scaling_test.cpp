@@ -17,6 +17,10 @@ std::atomic<std::size_t> bytesAllocated{0};
 
 }  // namespace
 
+// The replacements take memory from malloc and give it back with free themselves; some
+// compilers take the free for one of memory from new.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
     bytesAllocated.fetch_add(size, std::memory_order_relaxed);
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
@@ -24,6 +28,7 @@ void* operator new(std::size_t size) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace tama {
 namespace {
