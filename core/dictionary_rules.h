@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -29,27 +30,61 @@ struct TableOrderKey {
 // reading must not be empty.
 TableOrderKey MakeTableOrderKey(std::u16string_view reading, std::uint32_t entered);
 
+// The group a key is sorted in first: the symbols, then the readings by their first code
+// unit, each hiragana and "ヴ" a group of its own and the units between them, below them and
+// above them one group each. Groups follow one another in table order.
+inline std::size_t TableOrderGroup(std::uint64_t key) {
+    const auto first = static_cast<std::uint16_t>(key >> 48);
+    if (first == 0) return 0;                        // symbols
+    if (first < 0x3041) return 1;                    // below the hiragana
+    if (first <= 0x3093) return first - 0x3041 + 2;  // 2 to 84: the hiragana
+    if (first < 0x30F4) return 85;
+    if (first == 0x30F4) return 86;  // ヴ
+    return 87;
+}
+inline constexpr std::size_t kTableOrderGroups = 88;
+
+// Sorts keys by their key, a byte at a time from the lowest (a radix sort, without the
+// unforeseeable branches of comparing keys), through scratch of the same size. The counts of
+// all eight bytes are taken in one pass; a byte that all keys share moves nothing.
+inline void SortTableOrderKeys(std::span<TableOrderKey> keys, std::vector<TableOrderKey>& scratch) {
+    if (keys.size() < 2) return;
+    std::uint32_t at[8][257] = {};
+    for (const TableOrderKey& k : keys) {
+        for (unsigned b = 0; b < 8; ++b) ++at[b][((k.key >> (8 * b)) & 0xFF) + 1];
+    }
+    scratch.resize(keys.size());
+    std::span<TableOrderKey> from = keys;
+    std::span<TableOrderKey> to(scratch.data(), keys.size());
+    for (unsigned b = 0; b < 8; ++b) {
+        if (*std::max_element(at[b], at[b] + 257) == keys.size()) continue;
+        for (std::size_t d = 1; d < 257; ++d) at[b][d] += at[b][d - 1];
+        for (const TableOrderKey& k : from) to[at[b][(k.key >> (8 * b)) & 0xFF]++] = k;
+        std::swap(from, to);
+    }
+    if (from.data() != keys.data()) std::copy(from.begin(), from.end(), keys.begin());
+}
+
 // The numbers 0 to count - 1 in table order, readingOf(i) (a std::u16string_view) being the
 // reading that entered the table i-th. The readings must be distinct and not empty.
 template <typename ReadingOf>
 std::vector<std::uint32_t> SortInTableOrder(std::uint32_t count, const ReadingOf& readingOf) {
+    // Counted into their groups first, in the order they entered; the keys are made twice
+    // rather than held twice. Then each group is sorted on its own, in little scratch.
+    std::size_t start[kTableOrderGroups + 1] = {};
+    for (std::uint32_t i = 0; i < count; ++i)
+        ++start[TableOrderGroup(MakeTableOrderKey(readingOf(i), i).key) + 1];
+    for (std::size_t g = 1; g <= kTableOrderGroups; ++g) start[g] += start[g - 1];
     std::vector<TableOrderKey> keys(count);
-    for (std::uint32_t i = 0; i < count; ++i) keys[i] = MakeTableOrderKey(readingOf(i), i);
-    // By the keys, 16 bits at a time from the lowest: a radix sort moves each key four times,
-    // without the unforeseeable branches of comparing keys, and a round in which all keys have
-    // the same 16 bits moves nothing.
-    {
-        std::vector<TableOrderKey> sorted(count);
-        std::vector<std::uint32_t> at(0x10000 + 1);
-        for (unsigned shift = 0; shift < 64; shift += 16) {
-            std::fill(at.begin(), at.end(), 0);
-            for (const TableOrderKey& k : keys) ++at[((k.key >> shift) & 0xFFFF) + 1];
-            if (count == 0 || *std::max_element(at.begin(), at.end()) == count) continue;
-            for (std::size_t d = 1; d < at.size(); ++d) at[d] += at[d - 1];
-            for (const TableOrderKey& k : keys) sorted[at[(k.key >> shift) & 0xFFFF]++] = k;
-            keys.swap(sorted);
-        }
+    std::size_t next[kTableOrderGroups];
+    std::copy_n(start, kTableOrderGroups, next);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const TableOrderKey key = MakeTableOrderKey(readingOf(i), i);
+        keys[next[TableOrderGroup(key.key)]++] = key;
     }
+    std::vector<TableOrderKey> scratch;
+    for (std::size_t g = 0; g < kTableOrderGroups; ++g)
+        SortTableOrderKeys(std::span(keys).subspan(start[g], start[g + 1] - start[g]), scratch);
     // Readings that share their first four code units: the rest of them decides.
     for (auto run = keys.begin(); run != keys.end();) {
         const auto end = std::find_if(run + 1, keys.end(),

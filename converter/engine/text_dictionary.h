@@ -25,7 +25,8 @@ std::u16string DecodeEucJp(std::span<const std::uint8_t> bytes);
 std::size_t AppendDecodedEucJp(std::span<const std::uint8_t> bytes, std::u16string& out,
                                bool final);
 
-inline constexpr std::size_t kReadPieceBytes = 64 * 1024;
+// Pieces small enough that a piece's bytes, lines and stored fields stay in cache together.
+inline constexpr std::size_t kReadPieceBytes = 32 * 1024;
 
 // The most characters the reader keeps of a reading or a word. Every character takes at least
 // one byte in the dictionary, so a field of more could never be stored; what is kept of it is
