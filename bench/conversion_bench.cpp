@@ -1,113 +1,162 @@
-// The converter's workload at the format's limit: a text dictionary whose records come just
-// under 2,000,000 bytes, converted and written.
+// The converter's workload at the format's limit, whole and phase by phase: a text dictionary
+// whose records come just under 2,000,000 bytes, read, tabled, sorted, built and written. Each
+// benchmark runs on both shapes of generated dictionary: argument 0 has one to six words a
+// reading, argument 1 mostly one, as real dictionaries have.
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <unordered_map>
+#include <map>
+#include <memory>
 
 #include "converter/engine/conversion_engine.h"
-#include "converter/engine/dictionary_line.h"
+#include "converter/engine/reading_table.h"
+#include "converter/engine/table_reading.h"
 #include "converter/engine/text_dictionary.h"
-#include "core/dictionary_rules.h"
 #include "large_input.h"
 #include "quiet_report.h"
 
 namespace {
 
+using tama::bench::LargeInput;
 using tama::bench::QuietReport;
-using Input = tama::bench::LargeInput;
 
-const Input& TheInput() { return tama::bench::TheLargeInput(); }
+const LargeInput& InputOf(const benchmark::State& state) {
+    return tama::bench::TheLargeInput(state.range(0) == 0
+                                          ? tama::bench::WordsPerReading::OneToSix
+                                          : tama::bench::WordsPerReading::MostlyOne);
+}
 
-void BM_ConvertLargestDictionary(benchmark::State& state) {
-    const Input& input = TheInput();
+void CountInput(benchmark::State& state, const LargeInput& input) {
+    state.counters["lines"] = static_cast<double>(input.dictionary.lines);
+    state.counters["readings"] = static_cast<double>(input.dictionary.readings);
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations() * input.dictionary.text.size()));
+}
+
+// Counts what the lines hold, so that nothing is optimised away.
+class LineCounter final : public tama::TextDictionaryReader::Lines {
+  public:
+    bool Take(std::span<const tama::DictionaryLine> lines,
+              std::span<const tama::StoredFields> stored) override {
+        for (std::size_t j = 0; j < lines.size(); ++j)
+            characters += lines[j].first.size() + stored[j].second.size();
+        return true;
+    }
+    bool GoOn() override { return true; }
+    std::size_t characters = 0;
+};
+
+// The table of the input as the engine's reading phase leaves it, made once.
+tama::ReadingTable& TableOf(const LargeInput& input) {
+    static QuietReport report;
+    static std::map<const LargeInput*, std::unique_ptr<tama::TableReading>> tables;
+    std::unique_ptr<tama::TableReading>& reading = tables[&input];
+    if (!reading) {
+        reading = std::make_unique<tama::TableReading>(report);
+        reading->ReadFile(input.path());
+        reading->FinishReading();
+    }
+    return reading->table();
+}
+
+// The build's progress as the engine reports it: a record built, a yield, the stop question.
+tama::BuildProgress EngineBuildProgress(tama::ConversionReport* report) {
+    return [report](std::int32_t number, std::int32_t total) {
+        report->RecordBuilt(number, total);
+        report->Yield();
+        return !report->StopRequested();
+    };
+}
+
+void BM_Convert(benchmark::State& state) {
+    const LargeInput& input = InputOf(state);
     QuietReport report;
     for (auto _ : state) {
         const auto outcome =
             tama::ConvertDictionaries({input.path()}, report, input.folder / "TAMA.DIC");
         if (outcome.result != tama::ConversionOutcome::Result::Written)
             state.SkipWithError("not written");
-        benchmark::DoNotOptimize(outcome);
     }
-    state.counters["lines"] = static_cast<double>(input.dictionary.lines);
-    state.counters["readings"] = static_cast<double>(input.dictionary.readings);
-    state.SetBytesProcessed(
-        static_cast<std::int64_t>(state.iterations() * input.dictionary.text.size()));
+    CountInput(state, input);
 }
-BENCHMARK(BM_ConvertLargestDictionary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Convert)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void BM_DecodeLargestDictionary(benchmark::State& state) {
-    const Input& input = TheInput();
-    for (auto _ : state) benchmark::DoNotOptimize(tama::DecodeEucJp(input.dictionary.text));
-    state.SetBytesProcessed(
-        static_cast<std::int64_t>(state.iterations() * input.dictionary.text.size()));
-}
-BENCHMARK(BM_DecodeLargestDictionary)->Unit(benchmark::kMillisecond);
-
-// The readings of the generated input with their distinct words, in the order first read.
-std::vector<tama::ReadingGroup> ReadingsOfTheInput() {
-    const tama::TextDictionary text = tama::LoadTextDictionary(TheInput().path());
-    std::vector<tama::ReadingGroup> readings;
-    std::unordered_map<std::u16string, std::size_t> index;
-    tama::ForEachTextLine(std::span<const std::uint8_t>(text.bytes), [&](std::u16string_view line) {
-        const tama::DictionaryLine fields = tama::SplitDictionaryLine(line);
-        if (fields.first.empty() || !tama::HasSlot(tama::InitialSlot(fields.first))) return true;
-        const auto [at, isNew] = index.try_emplace(std::u16string(fields.first), readings.size());
-        if (isNew) readings.push_back({std::u16string(fields.first), {}});
-        auto& words = readings[at->second].words;
-        if (std::find(words.begin(), words.end(), fields.second) == words.end())
-            words.emplace_back(fields.second);
-        return true;
-    });
-    return readings;
-}
-
-std::vector<std::uint32_t> TableOrderOf(const std::vector<tama::ReadingGroup>& readings) {
-    return tama::SortInTableOrder(
-        static_cast<std::uint32_t>(readings.size()),
-        [&](std::uint32_t i) -> std::u16string_view { return readings[i].reading; });
-}
-
-// The groups of the generated input in table order, as the engine gives them to the builder.
-std::vector<tama::ReadingGroup> GroupsOfTheInput() {
-    std::vector<tama::ReadingGroup> readings = ReadingsOfTheInput();
-    std::vector<tama::ReadingGroup> groups;
-    for (const std::uint32_t i : TableOrderOf(readings)) groups.push_back(std::move(readings[i]));
-    return groups;
-}
-
-void BM_SortLargestTableIntoTableOrder(benchmark::State& state) {
-    const std::vector<tama::ReadingGroup> readings = ReadingsOfTheInput();
-    for (auto _ : state) benchmark::DoNotOptimize(TableOrderOf(readings));
-    state.counters["readings"] = static_cast<double>(readings.size());
-}
-BENCHMARK(BM_SortLargestTableIntoTableOrder)->Unit(benchmark::kMillisecond);
-
-void BM_BuildLargestDictionary(benchmark::State& state) {
-    const std::vector<tama::ReadingGroup> groups = GroupsOfTheInput();
+// Reading in pieces, splitting, decoding and storing the first two fields.
+void BM_Decode(benchmark::State& state) {
+    const LargeInput& input = InputOf(state);
+    tama::TextDictionaryReader reader;
     for (auto _ : state) {
-        auto built = tama::BuildDictionary(groups, [](std::int32_t, std::int32_t) { return true; });
+        LineCounter counter;
+        reader.Read(input.path(), counter);
+        benchmark::DoNotOptimize(counter.characters);
+    }
+    CountInput(state, input);
+}
+BENCHMARK(BM_Decode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The engine's reading phase: the decode, and each line's reading and word encoded and put
+// into the table, with its reports.
+void BM_LineLoop(benchmark::State& state) {
+    const LargeInput& input = InputOf(state);
+    QuietReport report;
+    for (auto _ : state) {
+        tama::TableReading reading(report);
+        reading.ReadFile(input.path());
+        benchmark::DoNotOptimize(reading.table().size());
+    }
+    CountInput(state, input);
+}
+BENCHMARK(BM_LineLoop)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_Sort(benchmark::State& state) {
+    const tama::ReadingTable& table = TableOf(InputOf(state));
+    for (auto _ : state) benchmark::DoNotOptimize(table.TableOrder());
+    state.counters["readings"] = table.size();
+}
+BENCHMARK(BM_Sort)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_Build(benchmark::State& state) {
+    const tama::ReadingTable& table = TableOf(InputOf(state));
+    const std::vector<std::uint32_t> order = table.TableOrder();
+    QuietReport report;
+    tama::ConversionReport* engineReport = &report;
+    benchmark::DoNotOptimize(engineReport);
+    for (auto _ : state) {
+        const tama::BuildResult built = table.Build(order, EngineBuildProgress(engineReport));
         if (built.status != tama::BuildResult::Status::Built) state.SkipWithError("not built");
-        benchmark::DoNotOptimize(built);
+        benchmark::DoNotOptimize(built.dictionary.body.data());
     }
+    state.counters["readings"] = table.size();
 }
-BENCHMARK(BM_BuildLargestDictionary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Build)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void BM_WriteLargestDictionary(benchmark::State& state) {
-    const auto built = tama::BuildDictionary(GroupsOfTheInput(), nullptr);
-    const std::filesystem::path target = TheInput().folder / "written.DIC";
+// The write as the engine makes it, with a yield and a stop question after each body byte
+// through the report; and without a progress callback, to show what those cost.
+void WriteBenchmark(benchmark::State& state, bool perByteProgress) {
+    const LargeInput& input = InputOf(state);
+    const tama::ReadingTable& table = TableOf(input);
+    const tama::BuiltDictionary built = table.Build(table.TableOrder(), nullptr).dictionary;
+    const std::filesystem::path target = input.folder / "written.DIC";
+    QuietReport report;
+    // Called through a pointer the compiler cannot see through, as the engine calls its report.
+    tama::ConversionReport* engineReport = &report;
+    benchmark::DoNotOptimize(engineReport);
+    const tama::WriteProgress progress = [&](std::int32_t, std::int32_t) {
+        engineReport->Yield();
+        return !engineReport->StopRequested();
+    };
     for (auto _ : state) {
-        const auto written =
-            tama::WriteDictionaryFile(target, built.dictionary.header, built.dictionary.body,
-                                      [](std::int32_t, std::int32_t) { return true; });
+        const auto written = tama::WriteDictionaryFile(target, built.header, built.body,
+                                                       perByteProgress ? progress : nullptr);
         if (!written.ok()) state.SkipWithError("not written");
     }
-    state.SetBytesProcessed(
-        static_cast<std::int64_t>(state.iterations() * built.dictionary.body.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * built.body.size()));
 }
-BENCHMARK(BM_WriteLargestDictionary)->Unit(benchmark::kMillisecond);
+void BM_Write(benchmark::State& state) { WriteBenchmark(state, true); }
+BENCHMARK(BM_Write)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+void BM_WriteWithoutProgress(benchmark::State& state) { WriteBenchmark(state, false); }
+BENCHMARK(BM_WriteWithoutProgress)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The generated text dictionary at the format's limit, written once per process into a
+// The generated text dictionaries at the format's limit, each written once per process into a
 // folder of its own.
 
 #include <unistd.h>
@@ -17,10 +17,11 @@ namespace tama::bench {
 inline constexpr std::size_t kLargestRecordBytes = 1999000;
 
 struct LargeInput {
-    LargeInput()
+    explicit LargeInput(WordsPerReading words)
         : folder(std::filesystem::temp_directory_path() /
-                 ("tama-bench-" + std::to_string(::getpid()))),
-          dictionary(GenerateTextDictionary(kLargestRecordBytes)) {
+                 ("tama-bench-" + std::to_string(::getpid()) + "-" +
+                  std::to_string(static_cast<int>(words)))),
+          dictionary(GenerateTextDictionary(kLargestRecordBytes, 1, words)) {
         std::filesystem::create_directories(folder);
         std::ofstream(folder / name, std::ios::binary)
             .write(reinterpret_cast<const char*>(dictionary.text.data()),
@@ -37,8 +38,14 @@ struct LargeInput {
     GeneratedDictionary dictionary;
 };
 
-inline const LargeInput& TheLargeInput() {
-    static const LargeInput input;
+// OneToSix: fewer readings with more words each; MostlyOne: the shape of a real dictionary,
+// about 84,000 readings in 128,000 lines.
+inline const LargeInput& TheLargeInput(WordsPerReading words = WordsPerReading::OneToSix) {
+    if (words == WordsPerReading::MostlyOne) {
+        static const LargeInput input(WordsPerReading::MostlyOne);
+        return input;
+    }
+    static const LargeInput input(WordsPerReading::OneToSix);
     return input;
 }
 

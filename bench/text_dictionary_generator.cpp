@@ -52,7 +52,8 @@ Text Word(Random& random) {  // one to four kanji of JIS level 1, rows B0 to CE
 
 }  // namespace
 
-GeneratedDictionary GenerateTextDictionary(std::size_t recordBytes, std::uint32_t seed) {
+GeneratedDictionary GenerateTextDictionary(std::size_t recordBytes, std::uint32_t seed,
+                                           WordsPerReading wordsPerReading) {
     Random random(seed);
     GeneratedDictionary result;
     std::vector<Text> lines;
@@ -60,7 +61,9 @@ GeneratedDictionary GenerateTextDictionary(std::size_t recordBytes, std::uint32_
     for (std::size_t number = 1;; ++number) {
         const Text reading = Reading(random, number);
         if (!readings.insert(reading).second) continue;
-        const std::size_t wordCount = 1 + random.Below(6);
+        const std::size_t wordCount = wordsPerReading == WordsPerReading::OneToSix
+                                          ? 1 + random.Below(6)
+                                          : (random.Chance(30) ? 2 + random.Below(2) : 1);
         std::vector<Text> words;
         std::size_t record = 2 + reading.size() + 2;
         for (std::size_t i = 0; i < wordCount; ++i) {

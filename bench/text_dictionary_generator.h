@@ -16,9 +16,16 @@ struct GeneratedDictionary {
     std::size_t lines = 0;
 };
 
-// Readings of hiragana (with a few symbol and "ヴ" readings), each with one to six kanji
-// words, some lines repeated, all in shuffled order; the records it converts to take at most
-// recordBytes bytes. The same seed gives the same bytes.
-GeneratedDictionary GenerateTextDictionary(std::size_t recordBytes, std::uint32_t seed = 1);
+// How many words the readings have.
+enum class WordsPerReading {
+    OneToSix,   // evenly one to six: fewer, longer records
+    MostlyOne,  // as in a real dictionary: seven readings in ten have one, the rest two or three
+};
+
+// Readings of hiragana (with a few symbol and "ヴ" readings), each with kanji words, some
+// lines repeated, all in shuffled order; the records it converts to take at most recordBytes
+// bytes. The same seed and shape give the same bytes.
+GeneratedDictionary GenerateTextDictionary(std::size_t recordBytes, std::uint32_t seed = 1,
+                                           WordsPerReading words = WordsPerReading::OneToSix);
 
 }  // namespace tama::bench

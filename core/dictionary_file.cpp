@@ -17,95 +17,136 @@ namespace {
 
 bool HoldsNul(std::u16string_view text) { return text.find(u'\0') != std::u16string_view::npos; }
 
-// Checks what the group alone must satisfy; record length and body size are checked once
-// its bytes are in place.
-std::optional<BuildError> CheckGroup(const ReadingGroup& group) {
-    using Kind = BuildError::Kind;
-    if (group.reading.empty()) return BuildError{Kind::EmptyReading, {}, 0};
-    if (!HasSlot(InitialSlot(group.reading))) return BuildError{Kind::NoSlot, group.reading, 0};
-    if (group.words.empty()) return BuildError{Kind::NoWords, group.reading, 0};
-    if (group.words.size() > kMaxWordsPerRecord) {
-        return BuildError{Kind::TooManyWords, group.reading, group.words.size()};
-    }
-    if (HoldsNul(group.reading) || std::any_of(group.words.begin(), group.words.end(),
-                                               [](const auto& w) { return HoldsNul(w); })) {
-        return BuildError{Kind::NulCharacter, group.reading, 0};
-    }
-    return std::nullopt;
+bool HoldsZeroByte(std::span<const std::uint8_t> bytes) {
+    return std::find(bytes.begin(), bytes.end(), 0) != bytes.end();
 }
 
-BuildResult Refused(BuildError error) {
-    return BuildResult{BuildResult::Status::Refused, {}, std::move(error)};
+// What the group alone must satisfy; record length and body size are checked once its bytes
+// are in place. slot is the reading's initial slot, words the number of words, holdsNul
+// whether a text holds U+0000, the one character whose code-page-932 form holds a zero byte.
+std::optional<BuildError> CheckGroup(std::u16string_view reading, std::int16_t slot,
+                                     std::size_t words, bool holdsNul) {
+    using Kind = BuildError::Kind;
+    if (reading.empty()) return BuildError{Kind::EmptyReading, {}, 0};
+    if (!HasSlot(slot)) return BuildError{Kind::NoSlot, std::u16string(reading), 0};
+    if (words == 0) return BuildError{Kind::NoWords, std::u16string(reading), 0};
+    if (words > kMaxWordsPerRecord)
+        return BuildError{Kind::TooManyWords, std::u16string(reading), words};
+    if (holdsNul) return BuildError{Kind::NulCharacter, std::u16string(reading), 0};
+    return std::nullopt;
 }
 
 }  // namespace
 
-BuildResult BuildDictionary(std::span<const ReadingGroup> groups, const BuildProgress& progress) {
+DictionaryBuilder::DictionaryBuilder(std::size_t bodyBytes) {
+    built_.header.offsets.fill(kNoRecord);
+    built_.body.reserve(bodyBytes);
+}
+
+std::optional<BuildError> DictionaryBuilder::StartRecord(std::u16string_view reading,
+                                                         std::int16_t slot, std::int16_t head) {
     using Kind = BuildError::Kind;
-    if (groups.empty()) return Refused({Kind::NoGroups, {}, 0});
+    std::vector<std::uint8_t>& body = built_.body;
+    // A slot's header entry is set at the first record of each run of equal heads, and a
+    // reader takes the slot to end where the next listed slot begins. Each of the slots 1
+    // to 84 has one initial, so with the slots never going down every slot's records
+    // stand together as one run, and its entry points at its first record. A slot that
+    // goes down would move an entry to a later run or file records under a wrong slot.
+    if (slot < previousSlot_) {
+        return BuildError{Kind::OutOfSlotOrder, std::u16string(reading),
+                          static_cast<std::size_t>(previousSlot_)};
+    }
+    previousSlot_ = slot;
 
-    BuiltDictionary built;
-    built.header.offsets.fill(kNoRecord);
-    std::vector<std::uint8_t>& body = built.body;
-    body.reserve(kMaxRecordBytes + 1);
+    if (slot == kSymbolSlot) {
+        previousHead_ = 0;
+        built_.header.offsets[kSymbolSlot] = 0;
+    } else if (head != previousHead_) {
+        previousHead_ = head;
+        built_.header.offsets[static_cast<std::size_t>(slot)] =
+            static_cast<std::int32_t>(body.size());
+    }
+    start_ = body.size();
+    body.push_back(0);
+    body.push_back(0);
+    return std::nullopt;
+}
 
+std::optional<BuildError> DictionaryBuilder::EndRecord(std::u16string_view reading, bool last) {
+    using Kind = BuildError::Kind;
+    std::vector<std::uint8_t>& body = built_.body;
+    const std::size_t length = body.size() - start_;
+    if (body.size() > kMaxRecordBytes)
+        return BuildError{Kind::BodyTooLarge, std::u16string(reading), body.size()};
+    if (length > kMaxRecordLength && !last)
+        return BuildError{Kind::RecordTooLong, std::u16string(reading), length};
+    body[start_] = LowByte(static_cast<std::int32_t>(length));
+    body[start_ + 1] = HighByte(static_cast<std::int32_t>(length));
+    return std::nullopt;
+}
+
+std::optional<BuildError> DictionaryBuilder::Add(const ReadingGroup& group, bool last) {
+    const bool holdsNul =
+        HoldsNul(group.reading) || std::any_of(group.words.begin(), group.words.end(),
+                                               [](const std::u16string& w) { return HoldsNul(w); });
+    const std::int16_t slot = group.reading.empty() ? kSymbolSlot : InitialSlot(group.reading);
+    if (auto error = CheckGroup(group.reading, slot, group.words.size(), holdsNul)) return error;
+    if (auto error = StartRecord(group.reading, slot, LegacyCode(group.reading))) return error;
+    std::vector<std::uint8_t>& body = built_.body;
+    AppendLegacyBytes(group.reading, body);
+    body.push_back(0);
+    body.push_back(static_cast<std::uint8_t>(group.words.size()));
+    for (const std::u16string& word : group.words) {
+        AppendLegacyBytes(word, body);
+        body.push_back(0);
+    }
+    return EndRecord(group.reading, last);
+}
+
+std::optional<BuildError> DictionaryBuilder::Add(std::u16string_view reading,
+                                                 std::span<const std::uint8_t> readingBytes,
+                                                 std::span<const std::uint8_t> storedWords,
+                                                 std::size_t wordCount, bool last) {
+    // Each word ends at its zero byte, so the words hold a NUL exactly when they hold more
+    // zero bytes than words; the last byte must be a word's end.
+    const auto zeros =
+        static_cast<std::size_t>(std::count(storedWords.begin(), storedWords.end(), 0));
+    const bool holdsNul = HoldsZeroByte(readingBytes) || zeros != wordCount ||
+                          (!storedWords.empty() && storedWords.back() != 0);
+    if (reading.empty() || readingBytes.empty())
+        return BuildError{BuildError::Kind::EmptyReading, {}, 0};
+    // The slot and the head are read off the bytes, so the reading's text is not looked at
+    // unless the group is refused.
+    const std::int16_t slot = InitialSlotOfBytes(readingBytes);
+    if (auto error = CheckGroup(reading, slot, wordCount, holdsNul)) return error;
+    if (auto error = StartRecord(reading, slot, LegacyCodeOfBytes(readingBytes))) return error;
+    std::vector<std::uint8_t>& body = built_.body;
+    body.insert(body.end(), readingBytes.begin(), readingBytes.end());
+    body.push_back(0);
+    body.push_back(static_cast<std::uint8_t>(wordCount));
+    body.insert(body.end(), storedWords.begin(), storedWords.end());
+    return EndRecord(reading, last);
+}
+
+BuiltDictionary DictionaryBuilder::Finish() {
+    built_.body[start_] = 0xFF;
+    built_.body[start_ + 1] = 0xFF;
+    built_.body.push_back(0);  // the terminator byte
+    return std::move(built_);
+}
+
+BuildResult BuildDictionary(std::span<const ReadingGroup> groups, const BuildProgress& progress) {
+    if (groups.empty())
+        return BuildResult{BuildResult::Status::Refused, {}, {BuildError::Kind::NoGroups, {}, 0}};
+    DictionaryBuilder builder;
     const auto total = static_cast<std::int32_t>(groups.size());
-    std::int16_t previousHead = 0;  // no previous head; no character has legacy code 0 here
-    std::int16_t previousSlot = kSymbolSlot;
-    std::size_t start = 0;
     for (std::int32_t i = 0; i < total; ++i) {
-        const ReadingGroup& group = groups[static_cast<std::size_t>(i)];
-        if (auto error = CheckGroup(group)) return Refused(std::move(*error));
-
-        // A slot's header entry is set at the first record of each run of equal heads, and a
-        // reader takes the slot to end where the next listed slot begins. Each of the slots 1
-        // to 84 has one initial, so with the slots never going down every slot's records
-        // stand together as one run, and its entry points at its first record. A slot that
-        // goes down would move an entry to a later run or file records under a wrong slot.
-        const std::int16_t slot = InitialSlot(group.reading);
-        if (slot < previousSlot) {
-            return Refused(
-                {Kind::OutOfSlotOrder, group.reading, static_cast<std::size_t>(previousSlot)});
-        }
-        previousSlot = slot;
-
-        const std::int16_t head = LegacyCode(group.reading);
-        if (slot == kSymbolSlot) {
-            previousHead = 0;
-            built.header.offsets[kSymbolSlot] = 0;
-        } else if (head != previousHead) {
-            previousHead = head;
-            built.header.offsets[static_cast<std::size_t>(slot)] =
-                static_cast<std::int32_t>(body.size());
-        }
-
-        start = body.size();
-        body.push_back(0);
-        body.push_back(0);
-        AppendLegacyBytes(group.reading, body);
-        body.push_back(0);
-        body.push_back(static_cast<std::uint8_t>(group.words.size()));
-        for (const std::u16string& word : group.words) {
-            AppendLegacyBytes(word, body);
-            body.push_back(0);
-        }
-
-        const std::size_t length = body.size() - start;
-        if (body.size() > kMaxRecordBytes)
-            return Refused({Kind::BodyTooLarge, group.reading, body.size()});
-        if (length > kMaxRecordLength && i + 1 < total) {
-            return Refused({Kind::RecordTooLong, group.reading, length});
-        }
-        body[start] = LowByte(static_cast<std::int32_t>(length));
-        body[start + 1] = HighByte(static_cast<std::int32_t>(length));
-
+        if (auto error = builder.Add(groups[static_cast<std::size_t>(i)], i + 1 == total))
+            return BuildResult{BuildResult::Status::Refused, {}, std::move(*error)};
         if (progress && !progress(i + 1, total))
             return BuildResult{BuildResult::Status::Stopped, {}, {}};
     }
-    body[start] = 0xFF;
-    body[start + 1] = 0xFF;
-    body.push_back(0);  // the terminator byte
-    return BuildResult{BuildResult::Status::Built, std::move(built), {}};
+    return BuildResult{BuildResult::Status::Built, builder.Finish(), {}};
 }
 
 std::vector<std::uint8_t> EncodeIndexHeader(const IndexHeader& header) {

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/legacy_text.h"
@@ -84,6 +86,41 @@ inline std::uint8_t HighByte(std::int32_t length) {
 // ascending order. Input the format cannot hold is refused as a whole, and so are groups whose
 // slots go down. A reading that comes in two groups of its slot gives two records.
 BuildResult BuildDictionary(std::span<const ReadingGroup> groups, const BuildProgress& progress);
+
+// BuildDictionary one group at a time, for callers that hold their groups in another form: the
+// converter keeps its texts as the code-page-932 bytes they are stored as. Both forms of Add
+// check and lay out a group exactly as BuildDictionary does.
+class DictionaryBuilder {
+  public:
+    // bodyBytes: the room to set aside for the body, when the caller knows its size.
+    explicit DictionaryBuilder(std::size_t bodyBytes = kMaxRecordBytes + 1);
+
+    // Puts the group's record into the body; last says that no group follows (only the last
+    // record may be longer than kMaxRecordLength, as it carries the end mark). Returns why the
+    // group cannot be put into the format, if it cannot; the builder is then of no further use.
+    std::optional<BuildError> Add(const ReadingGroup& group, bool last);
+    // The same for a group given as its reading (for the slot, and to name it in an error),
+    // the code-page-932 bytes of the reading, and its words as the body stores them: each
+    // word's bytes followed by 0x00, wordCount of them.
+    std::optional<BuildError> Add(std::u16string_view reading,
+                                  std::span<const std::uint8_t> readingBytes,
+                                  std::span<const std::uint8_t> storedWords, std::size_t wordCount,
+                                  bool last);
+
+    // The header and the body, the end mark put on the last record and the terminator byte
+    // after it. At least one group must have been added.
+    BuiltDictionary Finish();
+
+  private:
+    std::optional<BuildError> StartRecord(std::u16string_view reading, std::int16_t slot,
+                                          std::int16_t head);
+    std::optional<BuildError> EndRecord(std::u16string_view reading, bool last);
+
+    BuiltDictionary built_;
+    std::int16_t previousHead_ = 0;  // none; no character has legacy code 0 here
+    std::int16_t previousSlot_ = kSymbolSlot;
+    std::size_t start_ = 0;  // where the record being put in starts
+};
 
 // The body goes to the file in pieces of this many bytes; the last piece may be shorter.
 inline constexpr std::int32_t kWritePieceBytes = 64 * 1024;

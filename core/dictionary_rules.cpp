@@ -3,10 +3,15 @@
 namespace tama {
 
 TableOrderKey MakeTableOrderKey(std::u16string_view reading, std::uint32_t entered) {
+    if (InitialSlot(reading) == kSymbolSlot) {
+        // Legacy codes compared as signed numbers: shifted by 2^15 they compare unsigned.
+        const auto code = static_cast<std::uint16_t>(LegacyCode(reading) + 0x8000);
+        return {(std::uint64_t{code} << 32) | entered, entered};
+    }
     std::uint64_t prefix = 0;
     for (std::size_t k = 0; k < 4; ++k)
         prefix = (prefix << 16) | (k < reading.size() ? reading[k] : 0);
-    return TableOrderKey{prefix, entered, LegacyCode(reading), InitialSlot(reading) == kSymbolSlot};
+    return {prefix, entered};
 }
 
 }  // namespace tama

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -16,41 +17,97 @@
 
 namespace tama {
 
-// A reading's place in table order, made to compare fast: most comparisons end at the
-// initial or within the first four code units, without touching the reading's text.
+// A reading's place in table order as one number, so that sorting compares integers. A symbol
+// reading's key is the legacy code of its initial, then the number in which it entered the
+// table: no two are equal. Any other reading's key is its first four code units, high first,
+// zero-padded; as no reading holds U+0000, its first unit is not zero, so it follows every
+// symbol's key, and two readings have equal keys only when they share their first four units.
 struct TableOrderKey {
-    std::uint64_t prefix = 0;      // the first four code units, high first, zero-padded
-    std::uint32_t entered = 0;     // the reading's number in the order of entering the table
-    std::int16_t initialCode = 0;  // legacy code of the initial
-    bool symbol = false;           // the initial's slot is 0
+    std::uint64_t key = 0;
+    std::uint32_t entered = 0;  // the reading's number in the order of entering the table
 };
 
 // reading must not be empty.
 TableOrderKey MakeTableOrderKey(std::u16string_view reading, std::uint32_t entered);
 
-// Whether x stands before y in table order. readingOf(entered) gives a key's reading; it is
-// asked only when two prefixes tie. No reading holds U+0000, so a zero in a prefix means the
-// reading ended there and a proper prefix sorts first.
+// The group a key is sorted in first: the symbols, then the readings by their first code
+// unit, each hiragana and "ヴ" a group of its own and the units between them, below them and
+// above them one group each. Groups follow one another in table order.
+inline std::size_t TableOrderGroup(std::uint64_t key) {
+    const auto first = static_cast<std::uint16_t>(key >> 48);
+    if (first == 0) return 0;                        // symbols
+    if (first < 0x3041) return 1;                    // below the hiragana
+    if (first <= 0x3093) return first - 0x3041 + 2;  // 2 to 84: the hiragana
+    if (first < 0x30F4) return 85;
+    if (first == 0x30F4) return 86;  // ヴ
+    return 87;
+}
+inline constexpr std::size_t kTableOrderGroups = 88;
+
+// Whether a comes before b in table order; readingOf(entered) gives a key's reading, which
+// settles keys that share their first four code units.
 template <typename ReadingOf>
-bool TableOrderBefore(const TableOrderKey& x, const TableOrderKey& y, const ReadingOf& readingOf) {
-    if (x.symbol != y.symbol) return x.symbol;
-    if (x.symbol) {
-        return x.initialCode != y.initialCode ? x.initialCode < y.initialCode
-                                              : x.entered < y.entered;
+bool TableOrderBefore(const TableOrderKey& a, const TableOrderKey& b, ReadingOf readingOf) {
+    if (a.key != b.key) return a.key < b.key;
+    return std::u16string_view(readingOf(a.entered)) < std::u16string_view(readingOf(b.entered));
+}
+
+// Sorts keys by their key, a byte at a time from the lowest (a radix sort, without the
+// unforeseeable branches of comparing keys), through scratch of the same size. The counts of
+// all eight bytes are taken in one pass; a byte that all keys share moves nothing.
+inline void SortTableOrderKeys(std::span<TableOrderKey> keys, std::vector<TableOrderKey>& scratch) {
+    if (keys.size() < 2) return;
+    std::uint32_t at[8][257] = {};
+    for (const TableOrderKey& k : keys) {
+        for (unsigned b = 0; b < 8; ++b) ++at[b][((k.key >> (8 * b)) & 0xFF) + 1];
     }
-    if (x.prefix != y.prefix) return x.prefix < y.prefix;
-    return CompareCodeUnits(readingOf(x.entered), readingOf(y.entered)) < 0;
+    scratch.resize(keys.size());
+    std::span<TableOrderKey> from = keys;
+    std::span<TableOrderKey> to(scratch.data(), keys.size());
+    for (unsigned b = 0; b < 8; ++b) {
+        if (*std::max_element(at[b], at[b] + 257) == keys.size()) continue;
+        for (std::size_t d = 1; d < 257; ++d) at[b][d] += at[b][d - 1];
+        for (const TableOrderKey& k : from) to[at[b][(k.key >> (8 * b)) & 0xFF]++] = k;
+        std::swap(from, to);
+    }
+    if (from.data() != keys.data()) std::copy(from.begin(), from.end(), keys.begin());
 }
 
 // The numbers 0 to count - 1 in table order, readingOf(i) (a std::u16string_view) being the
 // reading that entered the table i-th. The readings must be distinct and not empty.
 template <typename ReadingOf>
 std::vector<std::uint32_t> SortInTableOrder(std::uint32_t count, const ReadingOf& readingOf) {
+    // Counted into their groups first, in the order they entered; the keys are made twice
+    // rather than held twice. Then each group is sorted on its own, in little scratch.
+    std::size_t start[kTableOrderGroups + 1] = {};
+    for (std::uint32_t i = 0; i < count; ++i)
+        ++start[TableOrderGroup(MakeTableOrderKey(readingOf(i), i).key) + 1];
+    for (std::size_t g = 1; g <= kTableOrderGroups; ++g) start[g] += start[g - 1];
     std::vector<TableOrderKey> keys(count);
-    for (std::uint32_t i = 0; i < count; ++i) keys[i] = MakeTableOrderKey(readingOf(i), i);
-    std::sort(keys.begin(), keys.end(), [&](const TableOrderKey& x, const TableOrderKey& y) {
-        return TableOrderBefore(x, y, readingOf);
-    });
+    std::size_t next[kTableOrderGroups];
+    std::copy_n(start, kTableOrderGroups, next);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const TableOrderKey key = MakeTableOrderKey(readingOf(i), i);
+        keys[next[TableOrderGroup(key.key)]++] = key;
+    }
+    std::vector<TableOrderKey> scratch;
+    for (std::size_t g = 0; g < kTableOrderGroups; ++g)
+        SortTableOrderKeys(std::span(keys).subspan(start[g], start[g + 1] - start[g]), scratch);
+    // Readings that share their first four code units: the rest of them decides.
+    for (auto run = keys.begin(); run != keys.end();) {
+        const auto end = std::find_if(run + 1, keys.end(),
+                                      [&](const TableOrderKey& k) { return k.key != run->key; });
+        if (end - run > 1) {
+            const auto rest = [&](const TableOrderKey& k) {
+                const std::u16string_view reading = readingOf(k.entered);
+                return reading.substr(std::min<std::size_t>(4, reading.size()));
+            };
+            std::sort(run, end, [&](const TableOrderKey& x, const TableOrderKey& y) {
+                return CompareCodeUnits(rest(x), rest(y)) < 0;
+            });
+        }
+        run = end;
+    }
     std::vector<std::uint32_t> order(count);
     for (std::uint32_t i = 0; i < count; ++i) order[i] = keys[i].entered;
     return order;

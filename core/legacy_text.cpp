@@ -150,12 +150,35 @@ std::int16_t LegacyCode(std::u16string_view text) {
     return code;
 }
 
-void AppendLegacyBytes(std::u16string_view text, std::vector<std::uint8_t>& out) {
-    ForEachCharacter(text, [&](std::uint32_t entry, char32_t) {
-        if (entry & kTwoBytes) out.push_back(static_cast<std::uint8_t>((entry >> 8) & 0xFF));
-        out.push_back(static_cast<std::uint8_t>(entry & 0xFF));
-        return true;
-    });
+std::size_t WriteLegacyBytes(std::u16string_view text, std::uint8_t* const out, bool& stored) {
+    std::uint8_t* p = out;
+    std::uint32_t seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (IsSurrogate(c)) {
+            // A pair or a lone half: one character that code page 932 cannot hold.
+            if (c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                text[i + 1] <= 0xDFFF)
+                ++i;
+            *p++ = '?';
+            seen |= kReplaced;
+            continue;
+        }
+        const std::uint32_t entry = EncodeEntry(c);
+        if (entry & kTwoBytes) *p++ = static_cast<std::uint8_t>((entry >> 8) & 0xFF);
+        *p++ = static_cast<std::uint8_t>(entry & 0xFF);
+        seen |= entry;
+    }
+    stored = (seen & kReplaced) == 0;
+    return static_cast<std::size_t>(p - out);
+}
+
+bool AppendLegacyBytes(std::u16string_view text, std::vector<std::uint8_t>& out) {
+    const std::size_t start = out.size();
+    out.resize(start + 2 * text.size());
+    bool stored = true;
+    out.resize(start + WriteLegacyBytes(text, out.data() + start, stored));
+    return stored;
 }
 
 std::vector<std::uint8_t> ToLegacyBytes(std::u16string_view text) {
@@ -202,6 +225,23 @@ std::int16_t InitialSlot(std::u16string_view reading) {
     if (reading.empty()) throw std::invalid_argument("InitialSlot of an empty reading");
     if (reading.front() == kVu) return kVuSlot;
     const std::int16_t code = LegacyCode(reading);
+    if (code < kLegacySmallA) return kSymbolSlot;
+    return static_cast<std::int16_t>(code - kLegacySmallA + 1);
+}
+
+std::int16_t LegacyCodeOfBytes(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) throw std::invalid_argument("LegacyCodeOfBytes of no bytes");
+    // Lead bytes of code page 932 start two-byte characters only.
+    const std::uint8_t b = bytes[0];
+    const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    if (!lead || bytes.size() < 2) return b;
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>((b << 8) | bytes[1]));
+}
+
+std::int16_t InitialSlotOfBytes(std::span<const std::uint8_t> bytes) {
+    // "ヴ" is the one character that code page 932 stores as 83 94.
+    const std::int16_t code = LegacyCodeOfBytes(bytes);
+    if (code == kLegacyVu) return kVuSlot;
     if (code < kLegacySmallA) return kSymbolSlot;
     return static_cast<std::int16_t>(code - kLegacySmallA + 1);
 }

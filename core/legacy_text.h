@@ -36,7 +36,12 @@ std::int16_t LegacyCode(std::u16string_view text);
 std::vector<std::uint8_t> ToLegacyBytes(std::u16string_view text);
 
 // Appends the code-page-932 bytes of text to out; the allocation-free form of ToLegacyBytes.
-void AppendLegacyBytes(std::u16string_view text, std::vector<std::uint8_t>& out);
+// Returns false when some character had no code-page-932 form and became "?", so that only
+// such texts need FirstUnrepresentable.
+bool AppendLegacyBytes(std::u16string_view text, std::vector<std::uint8_t>& out);
+// The same into out, which has room for 2 * text.size() bytes; returns the bytes written and
+// sets stored to whether every character had a form.
+std::size_t WriteLegacyBytes(std::u16string_view text, std::uint8_t* out, bool& stored);
 
 // The text that code-page-932 bytes encode. A byte or pair that encodes nothing becomes
 // U+FFFD; a lead byte at the very end is dropped.
@@ -54,6 +59,12 @@ std::u16string CutToLegacyBytes(std::u16string_view text, std::size_t limit);
 std::int16_t InitialSlot(std::u16string_view reading);
 
 inline bool HasSlot(std::int16_t slot) { return slot >= 0 && slot < kSlotCount; }
+
+// LegacyCode and InitialSlot of a text given as its code-page-932 bytes (ToLegacyBytes of
+// it), for callers that hold texts so: the same values, read off the first one or two bytes.
+// Throws std::invalid_argument for no bytes.
+std::int16_t LegacyCodeOfBytes(std::span<const std::uint8_t> bytes);
+std::int16_t InitialSlotOfBytes(std::span<const std::uint8_t> bytes);
 
 // The first character of text that code page 932 cannot hold (a full code point, so a
 // surrogate pair counts as one), if any.

@@ -22,6 +22,9 @@ struct LineProblem {
         NoSlot,        // the reading's initial has no slot: the line was left out
         TooManyWords,  // the reading already held 101 words: the word was left out
         Replaced,      // character cannot be stored in code page 932: written as "?"
+        // Text follows a carriage return inside the line: the CR only separates fields there,
+        // so a file whose lines end in CR alone reads as one line. The line is taken as split.
+        TextAfterCarriageReturn,
     };
     Kind kind;
     std::string fileName;
@@ -41,7 +44,9 @@ class ConversionReport {
 
     virtual void FileStarted(const std::string& fileName) = 0;
     virtual void FileUnreadable(const std::string& fileName, const FileReadError& error) = 0;
-    // For each line with at least one field, before the table is looked up.
+    // For each line with at least one field, before the table is looked up. The texts stay
+    // valid until the next LineTaken or RecordBuilt, or until ConvertDictionaries returns, so a
+    // window may keep them to show the latest line when it repaints instead of copying each.
     virtual void LineTaken(std::u16string_view reading, std::u16string_view word) = 0;
     virtual void ReadingCount(std::int32_t readings) = 0;
     virtual void WordCount(std::int32_t words) = 0;
@@ -67,7 +72,10 @@ struct ConversionOutcome {
 
 // Converts the files in the order given (names relative to the working directory) and
 // writes the dictionary to output. Nothing is written when the run is stopped, when no line
-// gave a reading, or when the table is beyond the format's limits.
+// gave a reading, or when the table is beyond the format's limits. Files are read a piece at a
+// time, and reading stops at the first line whose reading or word would take the records past
+// what a body holds (TableRefused, BodyTooLarge), so memory stays within what the table may
+// take whatever the input. Only regular files are read; others are reported unreadable.
 ConversionOutcome ConvertDictionaries(const std::vector<std::string>& fileNames,
                                       ConversionReport& report,
                                       const std::filesystem::path& output = kDefaultDictionaryName);

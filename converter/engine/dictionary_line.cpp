@@ -18,6 +18,7 @@ DictionaryLine SplitDictionaryLine(std::u16string_view line) {
     std::int32_t field = 1;
     std::size_t fieldStart = first;
     std::size_t i = first;
+    bool afterCarriageReturn = false;
     auto keep = [&](std::size_t end) {
         const std::u16string_view text = line.substr(fieldStart, end - fieldStart);
         if (field == 1) result.first = text;
@@ -26,11 +27,14 @@ DictionaryLine SplitDictionaryLine(std::u16string_view line) {
     while (i < line.size()) {
         const char16_t c = line[i];
         if (!isSeparator(c)) {
+            if (afterCarriageReturn && c != u' ' && c != u'\t')
+                result.textAfterCarriageReturn = true;
             ++i;
             continue;
         }
         keep(i);
         separator = c;
+        afterCarriageReturn = afterCarriageReturn || c == u'\r';
         ++field;
         while (i < line.size() && line[i] == c) ++i;
         fieldStart = i;

@@ -12,6 +12,9 @@ struct DictionaryLine {
     std::int32_t count = 0;
     std::u16string_view first;   // the reading
     std::u16string_view second;  // the word; empty when the line has one field
+    // A carriage return inside the line is followed by more than blanks, tabs and carriage
+    // returns: most likely lines that end in CR alone, which this format reads as one line.
+    bool textAfterCarriageReturn = false;
 };
 
 // Leading blanks are dropped. A blank, a tab or a carriage return ends a field; after the

@@ -9,8 +9,11 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <limits>
 #include <stdexcept>
-#include <vector>
+
+#include "core/legacy_text.h"
 
 namespace tama {
 namespace {
@@ -27,6 +30,29 @@ constexpr char16_t kReplacement = u'\uFFFD';
 std::array<std::atomic<std::uint32_t>, 0x100> singleTable{};
 std::array<std::atomic<std::uint32_t>, 0x10000> pairTable{};
 std::array<std::atomic<std::uint32_t>, 0x10000> tripleTable{};  // after 0x8F
+
+// The pairs of two bytes A1 to FE, JIS X 0208 and its extensions, which make up nearly all of
+// a dictionary's kana and kanji, in a table small enough to stay in cache: the character in the
+// low 16 bits, 0 while the pair has not been met or is no character; in the high 16 bits its
+// two code-page-932 bytes, as WriteLegacyBytes writes them, or 0 when it has no form of two.
+constexpr std::size_t kRowBytes = 0xFE - 0xA1 + 1;
+std::array<std::atomic<std::uint32_t>, kRowBytes * kRowBytes> commonPairs{};
+
+std::size_t CommonPair(std::uint8_t lead, std::uint8_t trail) {
+    return (lead - 0xA1) * kRowBytes + (trail - 0xA1);
+}
+
+bool IsCommonPair(std::uint8_t lead, std::uint8_t trail) {
+    return lead >= 0xA1 && lead <= 0xFE && trail >= 0xA1 && trail <= 0xFE;
+}
+
+std::uint32_t CommonPairEntry(char16_t c) {
+    std::uint8_t stored[2];
+    bool whole = true;
+    const std::size_t n = WriteLegacyBytes(std::u16string_view(&c, 1), stored, whole);
+    const std::uint32_t code = n == 2 && whole ? (std::uint32_t{stored[0]} << 8) | stored[1] : 0;
+    return c | (code << 16);
+}
 
 std::uint32_t AskIconv(const std::uint8_t* bytes, std::size_t length) {
     struct Handle {
@@ -73,88 +99,497 @@ std::size_t BrokenSequenceLength(const std::uint8_t* p, std::size_t left) {
     return 1;
 }
 
+// Decodes the sequence at p, of which left bytes are there: returns the bytes it takes and
+// sets c, or returns 0 when it might take bytes beyond left and more may follow (final false).
+// A sequence looks at most two bytes ahead, also when it turns out broken.
+inline std::size_t DecodeSequence(const std::uint8_t* p, std::size_t left, bool final,
+                                  char16_t& c) {
+    const std::uint8_t b = p[0];
+    if (left >= 2 && IsCommonPair(b, p[1])) {
+        // A pair that is a character looks no further than its two bytes.
+        c = static_cast<char16_t>(commonPairs[CommonPair(b, p[1])].load(std::memory_order_relaxed));
+        if (c != 0) return 2;
+    }
+    std::uint32_t entry = Lookup(singleTable, b, p, 1);
+    if (entry & kCharacter) {
+        c = static_cast<char16_t>(entry & 0xFFFF);
+        if (c == u'\0') c = kReplacement;  // no dictionary text may hold a NUL
+        return 1;
+    }
+    if (!final && left < 3) return 0;
+    std::size_t length = 1;
+    if (entry & kLonger) {
+        c = kReplacement;
+        if (left == 1) return 1;  // cut off by the end of the text
+        length = 2;
+        entry = Lookup(pairTable, (std::size_t{b} << 8) | p[1], p, 2);
+        if (entry & kLonger) {
+            if (left == 2) return 2;
+            length = 3;
+            entry = b == 0x8F ? Lookup(tripleTable, (std::size_t{p[1]} << 8) | p[2], p, 3)
+                              : AskIconv(p, 3);
+        }
+    }
+    if (entry & kCharacter) {
+        c = static_cast<char16_t>(entry & 0xFFFF);
+        if (length == 2 && IsCommonPair(b, p[1]) && c != 0)
+            commonPairs[CommonPair(b, p[1])].store(CommonPairEntry(c), std::memory_order_relaxed);
+        if (c == u'\0') c = kReplacement;
+        return length;
+    }
+    c = kReplacement;
+    return BrokenSequenceLength(p, left);
+}
+
+// Decodes p[0, n) into out, which has room for n units; returns the units written and sets
+// consumed to the bytes decoded (see AppendDecodedEucJp for final).
+std::size_t DecodeInto(const std::uint8_t* p, std::size_t n, bool final, char16_t* out,
+                       std::size_t& consumed) {
+    char16_t* const start = out;
+    std::size_t i = 0;
+    while (i < n) {
+        const std::size_t length = DecodeSequence(p + i, n - i, final, *out);
+        if (length == 0) break;
+        ++out;
+        i += length;
+    }
+    consumed = i;
+    return static_cast<std::size_t>(out - start);
+}
+
+// A field decoded, and stored as the dictionary stores it, as far as it has come.
+struct FieldOut {
+    char16_t* text;       // room for a unit a byte
+    std::uint8_t* bytes;  // room for two bytes a unit
+    std::size_t length = 0;
+    std::size_t storedLength = 0;
+    bool whole = true;
+};
+
+// Decodes from p until the first ASCII byte that stop says ends the field, or until end, where
+// an ASCII byte stands (the line feed): as no sequence takes an ASCII byte after its first,
+// the bytes looked at ahead are the line's own and the text is what decoding the whole line
+// gives. Each character is stored as it is decoded. Returns where it stopped.
+template <typename Stop>
+const std::uint8_t* DecodeFieldUntil(const std::uint8_t* p, const std::uint8_t* const end,
+                                     Stop stop, FieldOut& field) {
+    char16_t* text = field.text + field.length;
+    std::uint8_t* bytes = field.bytes + field.storedLength;
+    bool whole = true;
+    while (p < end) {
+        const std::uint8_t b = *p;
+        if (b < 0x80 && stop(b)) break;
+        // The byte after the first of a pair is the line's own, at end at the latest.
+        if (IsCommonPair(b, p[1])) {
+            const std::uint32_t entry =
+                commonPairs[CommonPair(b, p[1])].load(std::memory_order_relaxed);
+            if ((entry >> 16) != 0) {
+                *text++ = static_cast<char16_t>(entry);
+                *bytes++ = static_cast<std::uint8_t>(entry >> 24);
+                *bytes++ = static_cast<std::uint8_t>(entry >> 16);
+                p += 2;
+                continue;
+            }
+        }
+        const auto left = static_cast<std::size_t>(end - p) + 1;
+        p += DecodeSequence(p, std::min<std::size_t>(left, 3), true, *text);
+        bool stored = true;
+        bytes += WriteLegacyBytes(std::u16string_view(text, 1), bytes, stored);
+        whole = whole && stored;
+        ++text;
+    }
+    field.length = static_cast<std::size_t>(text - field.text);
+    field.storedLength = static_cast<std::size_t>(bytes - field.bytes);
+    field.whole = field.whole && whole;
+    return p;
+}
+
+// No sequence of EUC-JP-MS holds a byte below 0x80 after its first, and each such byte is the
+// character of the same value: a blank, tab, CR or LF byte is that character wherever it
+// stands, and the bytes between two of them decode on their own as they do within the whole.
+
+// Decodes a field's bytes that an ASCII byte follows (a separator or the line feed) as the
+// whole text would decode them: a sequence cut short by the end is broken byte by byte, as it
+// is when the ASCII byte is there. out has room for n units; returns the units written.
+std::size_t DecodeField(const std::uint8_t* p, std::size_t n, bool followed, char16_t* out) {
+    std::size_t done = 0;
+    std::size_t written = DecodeInto(p, n, !followed, out, done);
+    if (done == n) return written;
+    std::uint8_t tail[3];
+    const std::size_t left = n - done;  // at most two bytes
+    std::memcpy(tail, p + done, left);
+    tail[left] = '\n';
+    char16_t decoded[3];
+    const std::size_t more = DecodeInto(tail, left + 1, true, decoded, done) - 1;  // not the LF
+    std::memcpy(out + written, decoded, more * sizeof(char16_t));
+    return written + more;
+}
+
 }  // namespace
 
 std::u16string DecodeEucJp(std::span<const std::uint8_t> bytes) {
     std::u16string text;
-    DecodeEucJpInto(bytes, text);
+    AppendDecodedEucJp(bytes, text, true);
     return text;
 }
 
-void DecodeEucJpInto(std::span<const std::uint8_t> bytes, std::u16string& text) {
+std::size_t AppendDecodedEucJp(std::span<const std::uint8_t> bytes, std::u16string& text,
+                               bool final) {
     // No EUC-JP sequence gives more than one UTF-16 unit per byte.
-    text.resize(bytes.size());
-    char16_t* out = text.data();
-    const std::uint8_t* p = bytes.data();
-    const std::size_t n = bytes.size();
-    std::size_t i = 0;
-    while (i < n) {
-        std::uint32_t entry = Lookup(singleTable, p[i], p + i, 1);
-        std::size_t length = 1;
-        if (entry & kLonger) {
-            if (i + 1 == n) {  // cut off by the end of the file
-                *out++ = kReplacement;
-                break;
-            }
-            length = 2;
-            entry = Lookup(pairTable, (std::size_t{p[i]} << 8) | p[i + 1], p + i, 2);
-            if (entry & kLonger) {
-                if (i + 2 == n) {
-                    *out++ = kReplacement;
-                    break;
-                }
-                length = 3;
-                entry = p[i] == 0x8F
-                            ? Lookup(tripleTable, (std::size_t{p[i + 1]} << 8) | p[i + 2], p + i, 3)
-                            : AskIconv(p + i, 3);
-            }
-        }
-        if (entry & kCharacter) {
-            const auto c = static_cast<char16_t>(entry & 0xFFFF);
-            *out++ = c == u'\0' ? kReplacement : c;  // no dictionary text may hold a NUL
-            i += length;
-        } else {
-            *out++ = kReplacement;
-            i += BrokenSequenceLength(p + i, n - i);
-        }
-    }
-    text.resize(static_cast<std::size_t>(out - text.data()));
+    const std::size_t start = text.size();
+    text.resize(start + bytes.size());
+    std::size_t consumed = 0;
+    const std::size_t written =
+        DecodeInto(bytes.data(), bytes.size(), final, text.data() + start, consumed);
+    text.resize(start + written);
+    return consumed;
 }
 
-TextDictionary LoadTextDictionary(const std::string& fileName) {
-    TextDictionary result;
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        result.error = {FileReadError::Kind::Open, errno};
-        return result;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        result.error = S_ISDIR(info.st_mode) ? FileReadError{FileReadError::Kind::Folder, EISDIR}
-                                             : FileReadError{FileReadError::Kind::Read, errno};
-        ::close(fd);
-        return result;
-    }
-    // Read into place; the file may still grow or shrink while it is read.
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)) + 1);
-    std::size_t size = 0;
-    for (;;) {
-        if (size == bytes.size()) bytes.resize(bytes.size() * 2);
-        const ssize_t n = ::read(fd, bytes.data() + size, bytes.size() - size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            result.error = {FileReadError::Kind::Read, errno};
-            ::close(fd);
-            return result;
+// Splits one line on its bytes as SplitDictionaryLine splits its text, and decodes only the
+// first two fields. The bytes may come in parts, and a field is kept only up to a limit, so a
+// line of any length takes bounded memory.
+class TextDictionaryReader::LineSplitter {
+  public:
+    enum class End { Continues, LineFeed, EndOfFile };
+
+    explicit LineSplitter(std::size_t heldCharacters) : held_(heldCharacters) {}
+
+    // Takes the next bytes of the line; unless end is Continues the line ends after them and
+    // line() holds its fields until the next call.
+    void Feed(const std::uint8_t* p, const std::uint8_t* const end, End lineEnd) {
+        if (ended_) StartLine();
+        // The state is kept in locals: the compiler must assume that a store through a byte
+        // pointer may change any member.
+        std::uint8_t separator = separator_;
+        std::uint8_t skipping = skipping_;
+        bool leading = leading_;
+        while (p < end) {
+            if (leading) {
+                while (p < end && *p == ' ') ++p;
+                if (p == end) break;
+                leading = false;
+            }
+            if (skipping != 0) {
+                while (p < end && *p == skipping) ++p;
+                if (p == end) break;
+                skipping = 0;
+            }
+            const std::uint8_t* run = p;
+            if (separator == 0) {
+                while (p < end && *p != ' ' && *p != '\t' && *p != '\r') ++p;
+            } else {
+                while (p < end && *p != separator && *p != '\r') ++p;
+            }
+            if (p == end) {
+                // The field goes on into the next part, or ends with the line.
+                Content(run, p,
+                        lineEnd == End::Continues  ? Continuation::More
+                        : lineEnd == End::LineFeed ? Continuation::EndsBeforeAscii
+                                                   : Continuation::EndsTheText);
+                break;
+            }
+            Content(run, p, Continuation::EndsBeforeAscii);
+            separator = *p;
+            skipping = *p;
+            afterCarriageReturn_ = afterCarriageReturn_ || *p == '\r';
+            ++p;
+            if (field_ < std::numeric_limits<std::int32_t>::max()) ++field_;
         }
-        if (n == 0) break;
-        size += static_cast<std::size_t>(n);
+        separator_ = separator;
+        skipping_ = skipping;
+        leading_ = leading;
+        if (lineEnd != End::Continues) Finish(lineEnd);
     }
-    bytes.resize(size);
-    ::close(fd);
-    result.bytes = std::move(bytes);
-    result.loaded = true;
-    return result;
+
+    const DictionaryLine& line() const { return line_; }
+
+  private:
+    enum class Continuation { More, EndsBeforeAscii, EndsTheText };
+
+    // The decoded text of one field, and the bytes of it not decoded yet.
+    struct Field {
+        std::vector<char16_t> units;  // the text is the first length units; the rest is room
+        std::size_t length = 0;
+        std::vector<std::uint8_t> pending;
+        bool full = false;
+
+        // Room for n more units after the text.
+        char16_t* Room(std::size_t n) {
+            if (units.size() < length + n) units.resize(std::max(2 * units.size(), length + n));
+            return units.data() + length;
+        }
+    };
+
+    void StartLine() {
+        for (Field& field : fields_) {
+            field.length = 0;
+            field.pending.clear();
+            field.full = false;
+        }
+        leading_ = true;
+        ended_ = false;
+        field_ = 1;
+        separator_ = 0;
+        skipping_ = 0;
+        afterCarriageReturn_ = false;
+        textAfterCarriageReturn_ = false;
+    }
+
+    void Content(const std::uint8_t* p, const std::uint8_t* end, Continuation continuation) {
+        if (afterCarriageReturn_ && !textAfterCarriageReturn_) {
+            textAfterCarriageReturn_ =
+                std::any_of(p, end, [](std::uint8_t b) { return b != ' ' && b != '\t'; });
+        }
+        if (field_ > 2) return;
+        Field& field = fields_[static_cast<std::size_t>(field_ - 1)];
+        if (field.full) return;
+        const auto n = static_cast<std::size_t>(end - p);
+        if (continuation != Continuation::More && field.pending.empty()) {
+            field.length +=
+                DecodeField(p, n, continuation == Continuation::EndsBeforeAscii, field.Room(n));
+        } else {
+            field.pending.insert(field.pending.end(), p, end);
+            // Decoded as it comes, so that pending stays a few bytes however long the field.
+            std::size_t done = field.pending.size();
+            char16_t* room = field.Room(done);
+            if (continuation == Continuation::More) {
+                field.length += DecodeInto(field.pending.data(), done, false, room, done);
+            } else {
+                field.length += DecodeField(field.pending.data(), done,
+                                            continuation == Continuation::EndsBeforeAscii, room);
+            }
+            field.pending.erase(field.pending.begin(),
+                                field.pending.begin() + static_cast<std::ptrdiff_t>(done));
+        }
+        if (field.length >= held_) {
+            field.length = held_;
+            field.pending.clear();
+            field.full = true;
+        }
+    }
+
+    void Finish(End lineEnd) {
+        ended_ = true;
+        if (!leading_ && field_ <= 2) {
+            // The field in progress ends with the line: what is pending of it is decoded now.
+            Field& field = fields_[static_cast<std::size_t>(field_ - 1)];
+            if (!field.full && !field.pending.empty()) {
+                field.length +=
+                    DecodeField(field.pending.data(), field.pending.size(),
+                                lineEnd == End::LineFeed, field.Room(field.pending.size()));
+                field.pending.clear();
+                field.length = std::min(field.length, held_);
+            }
+        }
+        line_ = DictionaryLine{};
+        if (leading_) return;  // blanks only, or nothing
+        line_.count = field_;
+        line_.first = {fields_[0].units.data(), fields_[0].length};
+        line_.second = {fields_[1].units.data(), fields_[1].length};
+        line_.textAfterCarriageReturn = textAfterCarriageReturn_;
+    }
+
+    std::size_t held_;
+    Field fields_[2];
+    DictionaryLine line_;
+    bool ended_ = true;
+    bool leading_ = true;
+    std::int32_t field_ = 1;
+    std::uint8_t separator_ = 0;  // 0 until the first separator: then blank and tab both
+    std::uint8_t skipping_ = 0;   // the separator whose run is being skipped
+    bool afterCarriageReturn_ = false;
+    bool textAfterCarriageReturn_ = false;
+};
+
+TextDictionaryReader::TextDictionaryReader(std::size_t pieceBytes, std::size_t heldFieldCharacters)
+    : piece_(std::max<std::size_t>(pieceBytes, 1)),
+      splitter_(std::make_unique<LineSplitter>(heldFieldCharacters)),
+      heldFieldCharacters_(heldFieldCharacters),
+      units_(piece_.size()),
+      bytes_(2 * piece_.size()) {}
+
+TextDictionaryReader::~TextDictionaryReader() = default;
+
+namespace {
+
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+TextDictionaryRead Unreadable(FileReadError::Kind kind, int errorNumber) {
+    return {TextDictionaryRead::Status::Unreadable, {kind, errorNumber}};
+}
+
+}  // namespace
+
+void TextDictionaryReader::SplitWholeLine(const std::uint8_t* p, const std::uint8_t* const end) {
+    // The splitter's rules for a line in one part, its two fields decoded as they are found
+    // into the room after the piece's earlier lines: a piece's fields take no more units than
+    // it has bytes, and stored no more than two bytes a unit.
+    DictionaryLine line;
+    FieldOut first{units_.data() + unitsUsed_, bytes_.data() + bytesUsed_};
+    FieldOut second = first;
+    while (p < end && *p == ' ') ++p;
+    if (p < end) {
+        line.count = 1;
+        p = DecodeFieldUntil(
+            p, end, [](std::uint8_t b) { return b == ' ' || b == '\t' || b == '\r'; }, first);
+        second = {first.text + first.length, first.bytes + first.storedLength};
+    }
+    if (p < end) {
+        std::uint8_t separator = *p;
+        bool afterCarriageReturn = separator == '\r';
+        line.count = 2;
+        while (++p < end && *p == separator) {
+        }
+        const std::uint8_t* const secondStart = p;
+        p = DecodeFieldUntil(
+            p, end, [separator](std::uint8_t b) { return b == separator || b == '\r'; }, second);
+        if (afterCarriageReturn) {
+            line.textAfterCarriageReturn =
+                std::any_of(secondStart, p, [](std::uint8_t b) { return b != ' ' && b != '\t'; });
+        }
+        // Further fields are only counted, and looked at for text after a carriage return.
+        while (p < end) {
+            const std::uint8_t c = *p;
+            separator = c;
+            afterCarriageReturn = afterCarriageReturn || c == '\r';
+            if (line.count < std::numeric_limits<std::int32_t>::max()) ++line.count;
+            while (++p < end && *p == c) {
+            }
+            const std::uint8_t* const run = p;
+            while (p < end && *p != separator && *p != '\r') ++p;
+            if (afterCarriageReturn && !line.textAfterCarriageReturn) {
+                line.textAfterCarriageReturn =
+                    std::any_of(run, p, [](std::uint8_t b) { return b != ' ' && b != '\t'; });
+            }
+        }
+    }
+    if (first.length > heldFieldCharacters_ || second.length > heldFieldCharacters_) {
+        // Fields are kept up to the limit, as the splitter keeps them: cut, and stored again.
+        const std::u16string firstKept(first.text, std::min(first.length, heldFieldCharacters_));
+        const std::u16string secondKept(second.text, std::min(second.length, heldFieldCharacters_));
+        std::copy(firstKept.begin(), firstKept.end(), first.text);
+        std::copy(secondKept.begin(), secondKept.end(), first.text + firstKept.size());
+        first.length = firstKept.size();
+        second = {first.text + first.length, first.bytes, secondKept.size()};
+        first.storedLength = WriteLegacyBytes(firstKept, first.bytes, first.whole);
+        second.bytes = first.bytes + first.storedLength;
+        second.storedLength = WriteLegacyBytes(secondKept, second.bytes, second.whole);
+    }
+    line.first = {first.text, first.length};
+    line.second = {second.text, second.length};
+    given_.push_back(line);
+    givenStored_.push_back({{first.bytes, first.storedLength},
+                            {second.bytes, second.storedLength},
+                            first.whole,
+                            second.whole});
+    unitsUsed_ += first.length + second.length;
+    bytesUsed_ += first.storedLength + second.storedLength;
+}
+
+bool TextDictionaryReader::GiveLines(Lines& lines) {
+    if (given_.empty()) return true;
+    const bool goOn = lines.Take(given_, givenStored_);
+    given_.clear();
+    givenStored_.clear();
+    unitsUsed_ = 0;
+    bytesUsed_ = 0;
+    return goOn;
+}
+
+bool TextDictionaryReader::GiveLongLine(Lines& lines) {
+    // Given from units_ like any other line, so that it stays valid until the next Take even
+    // when the splitter starts on another line meanwhile.
+    const DictionaryLine& line = splitter_->line();
+    const std::size_t n = line.first.size() + line.second.size();
+    if (units_.size() < n) units_.resize(n);
+    if (bytes_.size() < 2 * n) bytes_.resize(2 * n);
+    std::copy(line.first.begin(), line.first.end(), units_.data());
+    std::copy(line.second.begin(), line.second.end(), units_.data() + line.first.size());
+    const DictionaryLine given{line.count,
+                               {units_.data(), line.first.size()},
+                               {units_.data() + line.first.size(), line.second.size()},
+                               line.textAfterCarriageReturn};
+    StoredFields stored;
+    const std::size_t first = WriteLegacyBytes(given.first, bytes_.data(), stored.firstWhole);
+    const std::size_t second =
+        WriteLegacyBytes(given.second, bytes_.data() + first, stored.secondWhole);
+    stored.first = {bytes_.data(), first};
+    stored.second = {bytes_.data() + first, second};
+    return lines.Take({&given, 1}, {&stored, 1});
+}
+
+TextDictionaryRead TextDictionaryReader::Read(const std::string& fileName, Lines& lines) {
+    using Status = TextDictionaryRead::Status;
+    using End = LineSplitter::End;
+    given_.clear();
+    givenStored_.clear();
+    unitsUsed_ = 0;
+    bytesUsed_ = 0;
+    // O_NONBLOCK: opening a FIFO must not wait for a writer before fstat can refuse it.
+    const FileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0) return Unreadable(FileReadError::Kind::Open, errno);
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) return Unreadable(FileReadError::Kind::Read, errno);
+    if (S_ISDIR(info.st_mode)) return Unreadable(FileReadError::Kind::Folder, EISDIR);
+    // A device or FIFO may never end; read(2) says EINVAL for what is unsuitable for reading.
+    if (!S_ISREG(info.st_mode)) return Unreadable(FileReadError::Kind::Read, EINVAL);
+    lines.Opened(static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0)));
+
+    LineSplitter& splitter = *splitter_;
+    bool inLine = false;  // the current line began in an earlier piece
+    for (;;) {
+        const ssize_t n = ::read(file.get(), piece_.data(), piece_.size());
+        if (n < 0) {
+            if (errno != EINTR) return Unreadable(FileReadError::Kind::Read, errno);
+            if (!lines.GoOn()) return {Status::Stopped, {}};
+            continue;
+        }
+        if (n == 0) {
+            if (inLine) {
+                splitter.Feed(nullptr, nullptr, End::EndOfFile);
+                if (!GiveLongLine(lines)) return {Status::Stopped, {}};
+            }
+            return {Status::Read, {}};
+        }
+        const std::uint8_t* p = piece_.data();
+        const std::uint8_t* const end = p + n;
+        bool lineEnded = false;
+        while (p < end) {
+            const auto* lf = static_cast<const std::uint8_t*>(
+                std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            if (lf == nullptr) break;
+            if (inLine) {
+                // A line begun in an earlier piece, of any length: given on its own, from the
+                // splitter, before the lines that follow it in this piece.
+                splitter.Feed(p, lf, End::LineFeed);
+                if (!GiveLongLine(lines)) return {Status::Stopped, {}};
+            } else {
+                SplitWholeLine(p, lf);
+            }
+            lineEnded = true;
+            inLine = false;
+            p = lf + 1;
+        }
+        if (!GiveLines(lines)) return {Status::Stopped, {}};
+        if (p < end) {
+            const bool throughAWholePiece = inLine && !lineEnded;
+            splitter.Feed(p, end, End::Continues);
+            inLine = true;
+            if (throughAWholePiece && !lines.GoOn()) return {Status::Stopped, {}};
+        }
+    }
 }
 
 }  // namespace tama

@@ -1,14 +1,16 @@
 #pragma once
 
-// Reading a text dictionary file: EUC-JP text, one entry per LF-terminated line.
+// Reading a text dictionary file: EUC-JP text, one entry per LF-terminated line. A file is
+// read a piece at a time and split into fields as it comes, so that a file of any size, or a
+// line of any length, costs the same memory.
 
-#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "converter/engine/dictionary_line.h"
 #include "core/file_read_error.h"
 
 namespace tama {
@@ -17,51 +19,92 @@ namespace tama {
 // each NUL byte (which no dictionary text may hold) becomes U+FFFD; line feeds always survive.
 std::u16string DecodeEucJp(std::span<const std::uint8_t> bytes);
 
-// DecodeEucJp into out, reusing its storage.
-void DecodeEucJpInto(std::span<const std::uint8_t> bytes, std::u16string& out);
+// Decodes bytes and appends the text to out. When final is false, more bytes of the same text
+// follow: a sequence that the end of bytes might cut short is left for them, and the result is
+// the number of bytes decoded (all but at most two). When final is true, all are decoded.
+std::size_t AppendDecodedEucJp(std::span<const std::uint8_t> bytes, std::u16string& out,
+                               bool final);
 
-struct TextDictionary {
-    bool loaded = false;
-    FileReadError error;              // when not loaded
-    std::vector<std::uint8_t> bytes;  // the whole file
+// Pieces small enough that a piece's bytes, lines and stored fields stay in cache together.
+inline constexpr std::size_t kReadPieceBytes = 32 * 1024;
+
+// The most characters the reader keeps of a reading or a word. Every character takes at least
+// one byte in the dictionary, so a field of more could never be stored; what is kept of it is
+// still enough to tell that, and to name it.
+inline constexpr std::size_t kHeldFieldCharacters = 2000001;
+
+// A line's first two fields as the dictionary stores them, made while decoding: their
+// code-page-932 bytes, and whether every character had a form (or became "?").
+struct StoredFields {
+    std::span<const std::uint8_t> first;
+    std::span<const std::uint8_t> second;
+    bool firstWhole = true;
+    bool secondWhole = true;
 };
 
-// Reads the whole file, so that a file that cannot be read adds nothing.
-TextDictionary LoadTextDictionary(const std::string& fileName);
+// What a read file was.
+struct TextDictionaryRead {
+    enum class Status {
+        Read,        // to its end
+        Stopped,     // the caller asked to stop
+        Unreadable,  // error tells why; lines before a failed read have been given
+    };
+    Status status = Status::Read;
+    FileReadError error;
+};
 
-// Calls onLine(line) for each line of text, split at LF only (a CR stays in its line), until
-// it returns false; returns false when it was stopped so. A final LF ends the last line; it does
-// not start an empty one.
-template <typename OnLine>
-bool ForEachTextLine(std::u16string_view text, OnLine onLine) {
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find(u'\n', start);
-        if (end == std::u16string_view::npos) return onLine(text.substr(start));
-        if (!onLine(text.substr(start, end - start))) return false;
-        start = end + 1;
-    }
-    return true;
-}
+// Reads text dictionaries; one reader serves a whole run and reuses its buffers.
+class TextDictionaryReader {
+  public:
+    // The receiver of a file's lines.
+    class Lines {
+      public:
+        virtual ~Lines() = default;
+        // The next lines, split into their fields, and the fields' stored forms, one for each
+        // line: those that ended in one piece of the file, so that the receiver can look
+        // ahead; false stops the read. The views stay valid until the next Take, also across
+        // files, or until the reader is destroyed, so a receiver may keep the last line.
+        virtual bool Take(std::span<const DictionaryLine> lines,
+                          std::span<const StoredFields> stored) = 0;
+        // Asked when one line goes on through a whole piece, and when a signal interrupted a
+        // read, so that no input can keep the reader from stopping; false stops the read.
+        virtual bool GoOn() = 0;
+        // Told the size of a regular file once it is open, before its lines.
+        virtual void Opened(std::uint64_t /*bytes*/) {}
+    };
 
-inline constexpr std::size_t kDecodePieceBytes = 64 * 1024;
+    explicit TextDictionaryReader(std::size_t pieceBytes = kReadPieceBytes,
+                                  std::size_t heldFieldCharacters = kHeldFieldCharacters);
+    ~TextDictionaryReader();
+    TextDictionaryReader(const TextDictionaryReader&) = delete;
+    TextDictionaryReader& operator=(const TextDictionaryReader&) = delete;
 
-// ForEachTextLine over the decoded EUC-JP bytes. The bytes are decoded a piece at a time into
-// one buffer that stays in cache, each piece ending just after a line feed. No sequence
-// reaches over a line feed, so the lines are those of the whole text decoded at once.
-template <typename OnLine>
-bool ForEachTextLine(std::span<const std::uint8_t> bytes, OnLine onLine,
-                     std::size_t pieceBytes = kDecodePieceBytes) {
-    std::u16string piece;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        std::size_t end = std::min(bytes.size(), start + std::max<std::size_t>(pieceBytes, 1));
-        while (end < bytes.size() && bytes[end - 1] != '\n') ++end;
-        DecodeEucJpInto(bytes.subspan(start, end - start), piece);
-        if (!ForEachTextLine(std::u16string_view(piece), onLine)) return false;
-        start = end;
-    }
-    return true;
-}
+    // Gives each line of the file, split at LF only (a CR stays in its line); a final LF ends
+    // the last line and starts no empty one. Only a regular file is read: the name is opened
+    // without waiting (a FIFO with no writer), and a folder (Folder, EISDIR) or a device, FIFO
+    // or socket (Read, EINVAL: not an object that can be read) is refused unread.
+    TextDictionaryRead Read(const std::string& fileName, Lines& lines);
+
+  private:
+    class LineSplitter;
+
+    // Splits a line that lies whole in the piece, from its first byte to its line feed at end.
+    void SplitWholeLine(const std::uint8_t* p, const std::uint8_t* end);
+    bool GiveLines(Lines& lines);
+    // Gives the splitter's line, of any length, on its own.
+    bool GiveLongLine(Lines& lines);
+
+    std::vector<std::uint8_t> piece_;
+    std::unique_ptr<LineSplitter> splitter_;
+    std::size_t heldFieldCharacters_;
+    // The lines that ended in the current piece, given at its end: their fields in units_, set
+    // aside for a piece's worth, and their stored forms in bytes_.
+    std::vector<char16_t> units_;
+    std::size_t unitsUsed_ = 0;
+    std::vector<std::uint8_t> bytes_;
+    std::size_t bytesUsed_ = 0;
+    std::vector<DictionaryLine> given_;
+    std::vector<StoredFields> givenStored_;
+};
 
 }  // namespace tama

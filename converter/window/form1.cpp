@@ -64,12 +64,6 @@ QString ShownName(const std::string& bytes) {
 // A reading or word as the labels and boxes show it: escaped, and cut when long.
 QString Shown(std::u16string_view text) { return QString::fromStdU16String(MessageText(text)); }
 
-// Keeps enough of a text for Shown to cut it the same way, so that a reading of megabytes is
-// not copied at every line.
-void KeepShownPart(std::u16string& kept, std::u16string_view text) {
-    kept.assign(text.substr(0, 2 * (kMessageTextCharacters + 1)));
-}
-
 QListWidgetItem* NameItem(const std::string& bytes) {
     auto* item = new QListWidgetItem(ShownName(bytes));
     item->setData(kNameRole, QByteArray::fromStdString(bytes));
@@ -150,8 +144,10 @@ class Form1::EngineReport final : public ConversionReport {
     }
 
     void LineTaken(std::u16string_view reading, std::u16string_view word) override {
-        KeepShownPart(reading_, reading);
-        KeepShownPart(word_, word);
+        // Kept as the engine's views, valid until the next line or record: only the line shown
+        // at a repaint is made into a label's text.
+        reading_ = reading;
+        word_ = word;
         label5_ = Label5Text::Line;
         label5Dirty_ = true;
     }
@@ -203,6 +199,11 @@ class Form1::EngineReport final : public ConversionReport {
 
     bool StopRequested() override { return form_.cancel_; }
 
+    // After the run the line's texts are gone; Label5 is cleared then anyway.
+    void ForgetLine() {
+        if (label5_ == Label5Text::Line) label5Dirty_ = false;
+    }
+
     // Shows the values reported since the last time.
     void ShowProgress() {
         if (fileDirty_) form_.Label3->setText(ShownName(fileName_));
@@ -241,6 +242,10 @@ class Form1::EngineReport final : public ConversionReport {
         AddTally(sections, LineProblem::Kind::Replaced,
                  QStringLiteral("辞書に保存できない文字 = %1 箇所"),
                  QStringLiteral("これらの文字は「?」に置き換えて登録されます。"));
+        AddTally(sections, LineProblem::Kind::TextAfterCarriageReturn,
+                 QStringLiteral("行の途中の CR (復帰) の後に文字が続く行 = %1 行"),
+                 QStringLiteral("行の区切りは LF だけのため、CR は項目の区切りとして扱われ、"
+                                "3 番目以降の項目は処理されません。"));
         if (refusal_) {
             QString text = QStringLiteral("TAMA.DIC の形式に収まらないため、書き出されません。") +
                            kCr + QStringLiteral("ｴﾗｰ情報 = ") + window::BuildErrorText(*refusal_);
@@ -301,8 +306,8 @@ class Form1::EngineReport final : public ConversionReport {
     std::string fileName_;
     std::int32_t readings_ = 0;
     std::int32_t words_ = 0;
-    std::u16string reading_;
-    std::u16string word_;
+    std::u16string_view reading_;
+    std::u16string_view word_;
     std::int32_t built_ = 0;
     std::int32_t buildTotal_ = 0;
     Label5Text label5_ = Label5Text::Unchanged;
@@ -311,7 +316,7 @@ class Form1::EngineReport final : public ConversionReport {
     bool wordsDirty_ = false;
     bool label5Dirty_ = false;
 
-    std::array<Tally, 3> tallies_;  // by LineProblem::Kind
+    std::array<Tally, 4> tallies_;  // by LineProblem::Kind
     std::optional<BuildError> refusal_;
     std::optional<WriteFailure> writeFailure_;
 };
@@ -467,6 +472,7 @@ void Form1::Command1_Click() {
         try {
             report.emplace(*this);
             outcome = ConvertDictionaries(fileNames, *report);
+            report->ForgetLine();
             report->ShowProgress();
         } catch (const std::bad_alloc&) {
             report.reset();

@@ -129,6 +129,54 @@ TEST(BuildDictionary, RefusesWhatTheFormatCannotHold) {
     }
 }
 
+// BuildDictionary through DictionaryBuilder's form for texts given as their stored bytes.
+BuildResult BuildFromStoredBytes(const std::vector<ReadingGroup>& groups) {
+    DictionaryBuilder builder;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        std::vector<std::uint8_t> words;
+        for (const std::u16string& word : groups[i].words) {
+            AppendLegacyBytes(word, words);
+            words.push_back(0);
+        }
+        if (auto error = builder.Add(groups[i].reading, ToLegacyBytes(groups[i].reading), words,
+                                     groups[i].words.size(), i + 1 == groups.size()))
+            return BuildResult{BuildResult::Status::Refused, {}, *error};
+    }
+    return BuildResult{BuildResult::Status::Built, builder.Finish(), {}};
+}
+
+TEST(DictionaryBuilder, BuildsAndRefusesFromStoredBytesAsBuildDictionaryDoes) {
+    const std::u16string longWord(40000, u'愛');
+    const std::vector<std::vector<ReadingGroup>> lists = {
+        kWorkedExample,
+        {{u"あ", {u"愛"}}},
+        {{u"あ", {u"", u"x"}}, {u"ヴ", {u"ヴ"}}},
+        {{u"あ", {u"x"}}, {u"い", {longWord}}},  // a long last record
+        {{u"あ", {u"x"}}, {u"カ", {u"x"}}},
+        {{u"あ", {}}},
+        {{u"あ", std::vector<std::u16string>(256, u"x")}},
+        {{u"あ", {longWord}}, {u"い", {u"x"}}},
+        {{u"あ", {std::u16string(u"a\0b", 3)}}},
+        {{std::u16string(u"あ\0", 2), {u"x"}}},
+        {{u"い", {u"x"}}, {u"あ", {u"x"}}},
+        {{u"", {u"x"}}},
+    };
+    for (const std::vector<ReadingGroup>& groups : lists) {
+        SCOPED_TRACE(::testing::PrintToString(groups.front().reading));
+        const BuildResult direct = BuildDictionary(groups, nullptr);
+        const BuildResult stored = BuildFromStoredBytes(groups);
+        ASSERT_EQ(stored.status, direct.status);
+        if (direct.status == BuildResult::Status::Built) {
+            EXPECT_EQ(stored.dictionary.header.offsets, direct.dictionary.header.offsets);
+            EXPECT_EQ(stored.dictionary.body, direct.dictionary.body);
+        } else {
+            EXPECT_EQ(stored.error.kind, direct.error.kind);
+            EXPECT_EQ(stored.error.reading, direct.error.reading);
+            EXPECT_EQ(stored.error.value, direct.error.value);
+        }
+    }
+}
+
 // The records of a body as a reader finds them: their starts and readings, walked by their
 // length fields up to the end mark.
 std::vector<std::pair<std::int32_t, std::u16string>> RecordsOf(const Bytes& body) {

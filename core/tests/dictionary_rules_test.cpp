@@ -63,8 +63,10 @@ TEST(TableOrder, PutsSymbolsByTheirInitialFirstThenTheOthersInCodeUnitOrder) {
 }
 
 TEST(TableOrder, EqualsTheTableBuiltOneReadingAtATime) {
-    // Few characters, so that initials and prefixes tie often.
-    const std::u16string alphabet = u"、！ー・あいかんヴ";
+    // Few characters, so that initials and prefixes tie often; with initials below, between
+    // and above the hiragana and "ヴ" that are no symbols (a letter, a katakana, a kanji, a
+    // half-width katakana).
+    const std::u16string alphabet = u"、！ー・あいかんヴaア愛ｱ";
     std::mt19937 random(20240611);
     for (int round = 0; round < 200; ++round) {
         std::vector<std::u16string> read;

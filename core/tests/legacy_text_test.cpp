@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace tama {
 namespace {
@@ -56,6 +59,38 @@ TEST(InitialSlot, GivesNoSlotToOtherInitials) {
     for (const auto& [reading, slot] : cases) {
         EXPECT_EQ(InitialSlot(reading), slot);
         EXPECT_FALSE(HasSlot(InitialSlot(reading)));
+    }
+}
+
+TEST(LegacyCodeOfBytes, ReadsTheSameCodeAndSlotOffTheBytesAsOffTheText) {
+    // Every character, alone and followed by another, and a surrogate pair.
+    std::vector<std::u16string> texts = {u"\U0001F600", u"\U0001F600あ", u"あ\U0001F600"};
+    for (char32_t c = 1; c < 0x10000; ++c) {
+        texts.push_back(std::u16string(1, static_cast<char16_t>(c)));
+        texts.push_back(std::u16string(1, static_cast<char16_t>(c)) + u"ん");
+    }
+    for (const std::u16string& text : texts) {
+        const std::vector<std::uint8_t> bytes = ToLegacyBytes(text);
+        ASSERT_EQ(LegacyCodeOfBytes(bytes), LegacyCode(text)) << static_cast<int>(text[0]);
+        ASSERT_EQ(InitialSlotOfBytes(bytes), InitialSlot(text)) << static_cast<int>(text[0]);
+    }
+    EXPECT_THROW(LegacyCodeOfBytes({}), std::invalid_argument);
+}
+
+TEST(LegacyBytes, WriteSaysWhetherEveryCharacterHadAForm) {
+    const std::pair<std::u16string, bool> cases[] = {
+        {u"あa愛", true},
+        {u"", true},
+        {u"aé", false},
+        {u"\U0001F600", false},
+        {std::u16string{char16_t{0xD800}, u'a'}, false}};
+    for (const auto& [text, stored] : cases) {
+        std::vector<std::uint8_t> out = {7};
+        EXPECT_EQ(AppendLegacyBytes(text, out), stored) << ::testing::PrintToString(text);
+        std::vector<std::uint8_t> expected = {7};
+        const std::vector<std::uint8_t> bytes = ToLegacyBytes(text);
+        expected.insert(expected.end(), bytes.begin(), bytes.end());
+        EXPECT_EQ(out, expected);
     }
 }
 

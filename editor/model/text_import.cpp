@@ -15,9 +15,8 @@ namespace tama::editor {
 
 namespace {
 
-void TakeLine(const std::string& fileName, std::int32_t lineNumber, std::u16string_view line,
+void TakeLine(const std::string& fileName, std::int32_t lineNumber, const DictionaryLine& fields,
               ImportReading& reading) {
-    const DictionaryLine fields = SplitDictionaryLine(line);
     if (fields.count == 0) return;
     const auto problem = [&](ImportProblem::Kind kind, char32_t character = 0) {
         reading.problems.push_back({kind, fileName, lineNumber, std::u16string(fields.first),
@@ -80,18 +79,31 @@ void AddPresentPairs(const EditorDictionary& dictionary, std::vector<std::u16str
 }  // namespace
 
 ImportReading ReadTextDictionaries(const std::vector<std::string>& fileNames) {
-    ImportReading reading;
-    for (const std::string& fileName : fileNames) {
-        const TextDictionary file = LoadTextDictionary(fileName);
-        if (!file.loaded) {
-            reading.unreadable.push_back({fileName, file.error});
-            continue;
-        }
-        std::int32_t lineNumber = 0;
-        ForEachTextLine(std::span<const std::uint8_t>(file.bytes), [&](std::u16string_view line) {
-            TakeLine(fileName, ++lineNumber, line, reading);
+    // Takes each line the converter's reader gives, already split into its fields.
+    class Lines final : public TextDictionaryReader::Lines {
+      public:
+        Lines(const std::string& fileName, ImportReading& reading)
+            : fileName_(fileName), reading_(reading) {}
+        bool Take(std::span<const DictionaryLine> lines, std::span<const StoredFields>) override {
+            for (const DictionaryLine& line : lines)
+                TakeLine(fileName_, ++lineNumber_, line, reading_);
             return true;
-        });
+        }
+        bool GoOn() override { return true; }
+
+      private:
+        const std::string& fileName_;
+        ImportReading& reading_;
+        std::int32_t lineNumber_ = 0;
+    };
+
+    ImportReading reading;
+    TextDictionaryReader reader;
+    for (const std::string& fileName : fileNames) {
+        Lines lines(fileName, reading);
+        const TextDictionaryRead read = reader.Read(fileName, lines);
+        if (read.status == TextDictionaryRead::Status::Unreadable)
+            reading.unreadable.push_back({fileName, read.error});
     }
     return reading;
 }

@@ -4,7 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -66,7 +69,7 @@ TEST(Tamadic, BuildsTheDictionaryAndPrintsTheCounts) {
 
 TEST(Tamadic, WarnsWithTheFileAndLineOfEachLineItCannotStore) {
     const WorkingFolder folder("tama-tool-warn");
-    folder.Write("a.u", u"あ 愛\nカナ 仮名\nい é\n");
+    folder.Write("a.u", u"あ 愛\nカナ 仮名\nい é\nう 宇\rえ 絵\n");
     const ToolRun run = Tamadic("build a.u");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(
@@ -74,8 +77,11 @@ TEST(Tamadic, WarnsWithTheFileAndLineOfEachLineItCannotStore) {
         "a.u:2: the reading \"カナ\" does not begin with a hiragana, \"ヴ\" or a full-width "
         "symbol; the "
         "line is left out\n"
-        "a.u:3: the character U+00E9 (é) has no code page 932 form and is written as \"?\"\n");
-    EXPECT_EQ(ReadFile("TAMA.DIC"), DictionaryFileBytes({{u"あ", {u"愛"}}, {u"い", {u"?"}}}));
+        "a.u:3: the character U+00E9 (é) has no code page 932 form and is written as \"?\"\n"
+        "a.u:4: text follows a carriage return (CR) inside the line: only a line feed (LF) ends "
+        "a line, so the CR separates fields, and fields after the second are left out\n");
+    EXPECT_EQ(ReadFile("TAMA.DIC"),
+              DictionaryFileBytes({{u"あ", {u"愛"}}, {u"い", {u"?"}}, {u"う", {u"宇"}}}));
 }
 
 TEST(Tamadic, ExitsWithTheStatusOfWhatHappened) {
@@ -290,7 +296,9 @@ TEST(TamadicOutOfMemory, EndsWithAMessageAndLeavesTheOldDictionary) {
     tama::testing::WriteFile("big.u", ManyReadingsText());
     const Bytes old{1, 2, 3};
     tama::testing::WriteFile("TAMA.DIC", old);
-    const std::string limit = "ulimit -d 8000;";  // KiB of data
+    // KiB of data. The engine sets aside its buffers for a dictionary at the format's limit up
+    // front, so a small run needs most of what the largest does: the limit lies between them.
+    const std::string limit = "ulimit -d 33000;";
 
     // The limit leaves room for a small conversion...
     ToolRun run = Tamadic("build -o small.dic small.u", limit);
@@ -324,34 +332,58 @@ TEST(Tamadic, SaysWhichCharacterSetTheSystemLacks) {
     }
 }
 
-TEST(Tamadic, StopsOnCtrlCAndLeavesTheOldDictionary) {
-    // The input comes through a pipe, so the interrupt surely arrives while the file is read.
+// Whether process pid has the file at path open.
+bool HasOpen(pid_t pid, const std::filesystem::path& path) {
+    std::error_code error;
+    const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto& fd : std::filesystem::directory_iterator(fds, error)) {
+        if (std::filesystem::read_symlink(fd.path(), error) == path) return true;
+    }
+    return false;
+}
+
+TEST(Tamadic, StopsOnCtrlCWhileReadingAndLeavesTheOldDictionary) {
+    // 64 GiB of NUL bytes that take no disk: one line that would take a minute to read, and
+    // that the interrupt must end at once.
     const WorkingFolder folder("tama-tool-interrupt");
     tama::testing::WriteFile("TAMA.DIC", Bytes{1, 2, 3});
-    ASSERT_EQ(::mkfifo("pipe.u", 0600), 0);
+    { std::ofstream("zeros.u"); }
+    std::filesystem::resize_file("zeros.u", std::uintmax_t{64} << 30);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         const int err = ::open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(err, STDERR_FILENO);
-        ::execl(TAMADIC_PATH, "tamadic", "build", "pipe.u", static_cast<char*>(nullptr));
+        ::execl(TAMADIC_PATH, "tamadic", "build", "zeros.u", static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    const int pipe = ::open("pipe.u", O_WRONLY);  // returns once tamadic has opened it
-    ASSERT_GE(pipe, 0);
+    // The handler is set before the first file is opened.
+    const std::filesystem::path input = std::filesystem::absolute("zeros.u");
+    for (int i = 0; i < 10000 && !HasOpen(child, input); ++i) ::usleep(1000);
     ::kill(child, SIGINT);
-    const Bytes lines = tama::testing::EucJp(u"あ 愛\nい 胃\n");
-    ASSERT_EQ(::write(pipe, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
-    ::close(pipe);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 130);
     EXPECT_EQ(ReadText("err.txt"), "tamadic: interrupted; nothing was written\n");
     EXPECT_EQ(ReadFile("TAMA.DIC"), (Bytes{1, 2, 3}));
-    std::filesystem::remove("pipe.u");
+    std::filesystem::remove("zeros.u");
     std::filesystem::remove("err.txt");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1);
+}
+
+TEST(Tamadic, LeavesOutInputsThatAreNotRegularFiles) {
+    const WorkingFolder folder("tama-tool-not-regular");
+    folder.Write("good.u", u"あ 愛\n");
+    ASSERT_EQ(::mkfifo("fifo.u", 0600), 0);  // no writer: a read would wait for ever
+    std::filesystem::create_symlink("/dev/zero", "zero.u");  // a read would never end
+    const ToolRun run = Tamadic("build fifo.u zero.u good.u");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "tamadic: cannot read fifo.u: " + std::string(std::strerror(EINVAL)) +
+                           "; it is left out\n"
+                           "tamadic: cannot read zero.u: " +
+                           std::string(std::strerror(EINVAL)) + "; it is left out\n");
+    EXPECT_EQ(ReadFile("TAMA.DIC"), DictionaryFileBytes({{u"あ", {u"愛"}}}));
 }
 
 TEST(Tamadic, ExplainsItself) {

@@ -1,8 +1,12 @@
 #include "converter/engine/conversion_engine.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
 #include <functional>
 
 #include "core/unicode_text.h"
@@ -36,7 +40,8 @@ class RecordingReport : public ConversionReport {
     }
     void WordCount(std::int32_t words) override { Add("words " + std::to_string(words)); }
     void ProblemFound(const LineProblem& p) override {
-        static const char* const kKinds[] = {"no slot", "too many words", "replaced"};
+        static const char* const kKinds[] = {"no slot", "too many words", "replaced",
+                                             "text after CR"};
         Add("problem " + p.fileName + ":" + std::to_string(p.line) + " " +
             kKinds[static_cast<int>(p.kind)]);
         problems.push_back(p);
@@ -266,6 +271,95 @@ TEST(ConvertDictionaries, ReportsAFailedWrite) {
     EXPECT_EQ(report.events.back(), "write failed missing/TAMA.DIC");
     EXPECT_EQ(report.writeFailure.failure, WriteResult::Failure::CreateTemporary);
     EXPECT_EQ(report.writeFailure.errorNumber, ENOENT);
+}
+
+TEST(ConvertDictionaries, ReadsOnlyRegularFilesAndNeverWaitsOnOthers) {
+    const WorkingFolder folder("tama-engine-regular");
+    folder.Write("good.u", u"あ 愛\n");
+    ASSERT_EQ(::mkfifo("fifo.u", 0600), 0);
+    // A writer that never writes: a read of the FIFO would wait for ever.
+    const int writer = ::open("fifo.u", O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    std::filesystem::create_symlink("/dev/zero", "zero.u");
+    std::filesystem::create_directory("folder.u");
+    RecordingReport report;
+    const ConversionOutcome outcome =
+        ConvertDictionaries({"fifo.u", "zero.u", "folder.u", "good.u"}, report);
+    ::close(writer);
+    EXPECT_EQ(outcome.result, Result::Written);
+    EXPECT_EQ(outcome.unreadableFiles, 3);
+    const std::string notReadable = ": read errno " + std::to_string(EINVAL);
+    EXPECT_EQ(
+        report.Without({"line", "readings", "words", "built", "writing"}),
+        (Events{"file fifo.u", "unreadable fifo.u" + notReadable, "file zero.u",
+                "unreadable zero.u" + notReadable, "file folder.u",
+                "unreadable folder.u: folder errno " + std::to_string(EISDIR), "file good.u"}));
+    EXPECT_EQ(ReadFile("TAMA.DIC"), DictionaryFileBytes({{u"あ", {u"愛"}}}));
+}
+
+TEST(ConvertDictionaries, StopsReadingAtTheLineThatTakesTheTableBeyondTheFormat) {
+    const WorkingFolder folder("tama-engine-beyond");
+    // Records of 1,800,007 and 180,007 bytes, then one of 20,007 that takes them past
+    // 2,000,000 bytes, then 256 MiB of NUL bytes (a hole that takes no disk) and a line after
+    // it: the run ends at the third line, and nothing after it is read.
+    folder.Write("a.u", u"あ " + std::u16string(900000, u'愛') + u"\nい " +
+                            std::u16string(90000, u'胃') + u"\nう " + std::u16string(10000, u'鵜') +
+                            u"\n");
+    {
+        std::fstream out("a.u", std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(std::streamoff{1} << 28, std::ios::end);
+        out << "\n\xA4\xA8 \xB0\xA1\n";  // え 亜
+    }
+    folder.Write("b.u", u"お 尾\n");
+    RecordingReport report;
+    const ConversionOutcome outcome = ConvertDictionaries({"a.u", "b.u"}, report);
+    EXPECT_EQ(outcome.result, Result::Refused);
+    EXPECT_EQ(outcome.readingCount, 2);
+    EXPECT_EQ(report.Without({"readings", "words"}),
+              (Events{"file a.u", "line あ " + ToUtf8(std::u16string(900000, u'愛')),
+                      "line い " + ToUtf8(std::u16string(90000, u'胃')),
+                      "line う " + ToUtf8(std::u16string(10000, u'鵜')), "refused う"}));
+    EXPECT_EQ(report.refusal.kind, BuildError::Kind::BodyTooLarge);
+    EXPECT_EQ(report.refusal.value, 1800007u + 180007u + 20007u);
+    EXPECT_FALSE(std::filesystem::exists("TAMA.DIC"));
+}
+
+TEST(ConvertDictionaries, MergesReadingsAndWordsThatAreStoredAsTheSameBytes) {
+    const WorkingFolder folder("tama-engine-same-bytes");
+    // é and è have no code page 932 form: both are stored as "?", as "?" itself is.
+    folder.Write("a.u", u"あé 1\nあè 2\nあ? 1\nい é\nい è\nい ?\nう x\n");
+    RecordingReport report;
+    const ConversionOutcome outcome = ConvertDictionaries({"a.u"}, report);
+    EXPECT_EQ(outcome.result, Result::Written);
+    EXPECT_EQ(outcome.readingCount, 3);
+    EXPECT_EQ(outcome.wordCount, 4);
+    EXPECT_EQ(
+        report.Without({"file", "line", "words", "built", "writing"}),
+        (Events{"readings 1", "problem a.u:1 replaced", "problem a.u:2 replaced", "readings 2",
+                "problem a.u:4 replaced", "problem a.u:5 replaced", "readings 3"}));
+    EXPECT_EQ(report.problems[1].character, U'è');
+    // The first text read stands for the reading; its record gets both words.
+    EXPECT_EQ(ReadFile("TAMA.DIC"),
+              DictionaryFileBytes({{u"あé", {u"1", u"2"}}, {u"い", {u"é"}}, {u"う", {u"x"}}}));
+}
+
+TEST(ConvertDictionaries, WarnsOfTextAfterACarriageReturnInsideALine) {
+    const WorkingFolder folder("tama-engine-cr");
+    folder.Write("a.u", u"あ 亜\r\nい 胃\rう 鵜\rえ 絵\r\nお\r尾\nか 蚊\r\r\nき 木\r \t\n");
+    RecordingReport report;
+    const ConversionOutcome outcome = ConvertDictionaries({"a.u"}, report);
+    EXPECT_EQ(outcome.result, Result::Written);
+    EXPECT_EQ(outcome.problems, 2);
+    EXPECT_EQ(report.Without({"file", "readings", "words", "built", "writing"}),
+              (Events{"line あ 亜", "line い 胃", "problem a.u:2 text after CR", "line お 尾",
+                      "problem a.u:3 text after CR", "line か 蚊", "line き 木"}));
+    EXPECT_FALSE(DescribeLineProblem(report.problems[0]).empty());
+    // The lines are still taken as their fields split: what follows the second is left out.
+    EXPECT_EQ(ReadFile("TAMA.DIC"), DictionaryFileBytes({{u"あ", {u"亜"}},
+                                                         {u"い", {u"胃"}},
+                                                         {u"お", {u"尾"}},
+                                                         {u"か", {u"蚊"}},
+                                                         {u"き", {u"木"}}}));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ struct SplitCase {
     std::int32_t count;
     std::u16string first;
     std::u16string second;
+    bool textAfterCarriageReturn = false;
 };
 
 TEST(SplitDictionaryLine, FollowsTheSeparatorOfTheFirstField) {
@@ -21,15 +22,19 @@ TEST(SplitDictionaryLine, FollowsTheSeparatorOfTheFirstField) {
         {u"あい 愛\t情", 2, u"あい", u"愛\t情"},  // after a blank, only blanks separate
         {u"あい\t愛 情", 2, u"あい", u"愛 情"},
         {u"あい \t愛", 2, u"あい", u"\t愛"},
-        {u"あい\r愛", 2, u"あい", u"愛"},
+        {u"あい\r愛", 2, u"あい", u"愛", true},
         {u"あい", 1, u"あい", u""},
         {u"\tあい", 2, u"", u"あい"},
         {u"   ", 0, u"", u""},
         {u"", 0, u"", u""},
         {u"あ\t\t\t愛\t\t余\t分", 4, u"あ", u"愛"},  // later fields change nothing
         {u"あ 愛\r\r", 3, u"あ", u"愛"},             // a run of CRs counts once
-        {u"あ\r 愛", 2, u"あ", u" 愛"},              // after a CR, a blank no longer separates
+        {u"あ\r 愛", 2, u"あ", u" 愛", true},        // after a CR, a blank no longer separates
         {u"あ ", 2, u"あ", u""},
+        // Text after a CR inside the line is flagged; blanks and tabs alone are not text.
+        {u"あ 亜\rい 胃\rう", 4, u"あ", u"亜", true},
+        {u"あ 亜\r \t ", 3, u"あ", u"亜"},
+        {u"\rあ", 2, u"", u"あ", true},
     };
     for (const SplitCase& c : cases) {
         const DictionaryLine fields = SplitDictionaryLine(c.line);
@@ -37,6 +42,7 @@ TEST(SplitDictionaryLine, FollowsTheSeparatorOfTheFirstField) {
         EXPECT_EQ(fields.count, c.count);
         EXPECT_EQ(fields.first, c.first);
         EXPECT_EQ(fields.second, c.second);
+        EXPECT_EQ(fields.textAfterCarriageReturn, c.textAfterCarriageReturn);
     }
 }
 

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <iconv.h>
+#include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <tuple>
 
+#include "core/legacy_text.h"
 #include "testing/text_fixtures.h"
 
 namespace tama {
@@ -91,73 +97,206 @@ TEST(DecodeEucJp, AgreesWithIconvOnAnyBytes) {
     }
 }
 
-TEST(ForEachTextLine, SplitsAtLineFeedsOnly) {
-    const std::pair<std::u16string, std::vector<std::u16string>> cases[] = {
-        {u"a\r\nb\n", {u"a\r", u"b"}},
-        {u"a\n\nb", {u"a", u"", u"b"}},
-        {u"\n", {u""}},
-        {u"", {}},
-    };
-    for (const auto& [text, lines] : cases) {
-        std::vector<std::u16string> seen;
-        ForEachTextLine(std::u16string_view(text), [&](std::u16string_view line) {
-            seen.emplace_back(line);
-            return true;
-        });
-        EXPECT_EQ(seen, lines);
-    }
-
-    // Stopping after the first line reads no further.
-    std::vector<std::u16string> seen;
-    EXPECT_FALSE(ForEachTextLine(std::span<const std::uint8_t>(tama::testing::EucJp(u"a\nb\n")),
-                                 [&](std::u16string_view line) {
-                                     seen.emplace_back(line);
-                                     return false;
-                                 }));
-    EXPECT_EQ(seen, std::vector<std::u16string>{u"a"});
-}
-
-TEST(ForEachTextLine, GivesTheSameLinesWhateverThePiecesTheBytesAreDecodedIn) {
-    std::uint32_t state = 777;
-    for (int round = 0; round < 2000; ++round) {
+TEST(DecodeEucJp, DecodesInPartsAsInOneGo) {
+    std::uint32_t state = 999;
+    for (int round = 0; round < 3000; ++round) {
         const Bytes bytes = ByteSoup(state);
-        std::vector<std::u16string> whole;
-        ForEachTextLine(std::u16string_view(DecodeEucJp(bytes)), [&](std::u16string_view line) {
-            whole.emplace_back(line);
-            return true;
-        });
-        for (const std::size_t piece : {1, 2, 3, 5}) {
-            std::vector<std::u16string> pieces;
-            ForEachTextLine(
-                std::span<const std::uint8_t>(bytes),
-                [&](std::u16string_view line) {
-                    pieces.emplace_back(line);
-                    return true;
-                },
-                piece);
-            ASSERT_EQ(pieces, whole)
-                << ::testing::PrintToString(bytes) << " in pieces of " << piece;
+        const std::u16string whole = DecodeEucJp(bytes);
+        for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+            std::u16string parts;
+            const std::size_t done = AppendDecodedEucJp(std::span(bytes).first(cut), parts, false);
+            ASSERT_GE(done + 2, cut);
+            AppendDecodedEucJp(std::span(bytes).subspan(done), parts, true);
+            ASSERT_EQ(parts, whole) << ::testing::PrintToString(bytes) << " cut at " << cut;
         }
     }
 }
 
-TEST(LoadTextDictionary, ReadsAWholeFileOrSaysWhyNot) {
-    const tama::testing::WorkingFolder folder("tama-load");
+// What a reader gives for one line, as text, so that lines compare whole.
+struct LineSeen {
+    std::int32_t count;
+    std::u16string first;
+    std::u16string second;
+    bool textAfterCarriageReturn;
+    bool operator==(const LineSeen&) const = default;
+};
+
+void PrintTo(const LineSeen& line, std::ostream* out) {
+    *out << line.count << " " << ::testing::PrintToString(line.first) << " "
+         << ::testing::PrintToString(line.second) << (line.textAfterCarriageReturn ? " CR" : "");
+}
+
+LineSeen Seen(const DictionaryLine& line) {
+    return {line.count, std::u16string(line.first), std::u16string(line.second),
+            line.textAfterCarriageReturn};
+}
+
+// The lines of bytes as the whole text decoded at once, split at each LF and then into fields.
+std::vector<LineSeen> LinesOfTheWholeText(const Bytes& bytes, std::size_t held) {
+    const std::u16string text = DecodeEucJp(bytes);
+    std::vector<LineSeen> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find(u'\n', start), text.size());
+        LineSeen line =
+            Seen(SplitDictionaryLine(std::u16string_view(text).substr(start, end - start)));
+        line.first = line.first.substr(0, held);
+        line.second = line.second.substr(0, held);
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+// Keeps every line; stops when told to. Checks that each line's stored forms are what the
+// dictionary stores of its fields.
+class LineList : public TextDictionaryReader::Lines {
+  public:
+    bool Take(std::span<const DictionaryLine> taken,
+              std::span<const StoredFields> stored) override {
+        EXPECT_EQ(taken.size(), stored.size());
+        for (std::size_t j = 0; j < taken.size(); ++j) {
+            const DictionaryLine& line = taken[j];
+            lines.push_back(Seen(line));
+            for (const auto& [text, bytes, whole] :
+                 {std::tuple(line.first, stored[j].first, stored[j].firstWhole),
+                  std::tuple(line.second, stored[j].second, stored[j].secondWhole)}) {
+                EXPECT_EQ(Bytes(bytes.begin(), bytes.end()), ToLegacyBytes(text));
+                EXPECT_EQ(whole, !FirstUnrepresentable(text).has_value());
+            }
+            if (stopAfterLine && lines.size() >= *stopAfterLine) return false;
+        }
+        return true;
+    }
+    bool GoOn() override {
+        ++goOns;
+        return !stopAtGoOn;
+    }
+    std::vector<LineSeen> lines;
+    std::optional<std::size_t> stopAfterLine;
+    bool stopAtGoOn = false;
+    int goOns = 0;
+};
+
+// Lines weighted towards separators, carriage returns and broken sequences.
+Bytes LineSoup(std::uint32_t& state) {
+    const std::uint8_t interesting[] = {' ',  ' ',  '\t', '\t', '\r', '\n', '\n',
+                                        0x00, 0xA4, 0xA2, 0xB0, 0xA1, 0x8E, 0xB1,
+                                        0x8F, 0xA2, 0xAF, 0xFF, 'a',  0x80, 0xA9};
+    auto next = [&] { return state = state * 1103515245u + 12345u; };
+    Bytes bytes(next() % 40);
+    for (std::uint8_t& b : bytes) {
+        b = (next() >> 8) % 5 == 0 ? static_cast<std::uint8_t>(next() >> 16)
+                                   : interesting[(next() >> 16) % sizeof interesting];
+    }
+    return bytes;
+}
+
+TEST(TextDictionaryReader, GivesTheLinesOfTheWholeTextWhateverThePiecesItReads) {
+    const tama::testing::WorkingFolder folder("tama-reader-pieces");
+    std::uint32_t state = 4242;
+    for (int round = 0; round < 1500; ++round) {
+        const Bytes bytes = LineSoup(state);
+        tama::testing::WriteFile("a.u", bytes);
+        for (const std::size_t held : {kHeldFieldCharacters, std::size_t{2}}) {
+            const std::vector<LineSeen> whole = LinesOfTheWholeText(bytes, held);
+            for (const std::size_t piece : {1, 2, 3, 7, 64}) {
+                TextDictionaryReader reader(piece, held);
+                LineList list;
+                ASSERT_EQ(reader.Read("a.u", list).status, TextDictionaryRead::Status::Read);
+                ASSERT_EQ(list.lines, whole) << ::testing::PrintToString(bytes) << " in pieces of "
+                                             << piece << ", fields held to " << held;
+            }
+        }
+    }
+}
+
+TEST(TextDictionaryReader, SplitsAtLineFeedsOnlyAndNotesTextAfterACarriageReturn) {
+    const tama::testing::WorkingFolder folder("tama-reader-lines");
+    const std::pair<std::u16string, std::vector<LineSeen>> cases[] = {
+        {u"あい 愛\r\nか\n", {{3, u"あい", u"愛", false}, {1, u"か", u"", false}}},
+        {u"a\n\nb", {{1, u"a", u"", false}, {0, u"", u"", false}, {1, u"b", u"", false}}},
+        {u"\n", {{0, u"", u"", false}}},
+        {u"", {}},
+        // Lines that end in CR alone make one line; what follows a CR is flagged.
+        {u"あ 亜\rい 胃\rう 鵜\r", {{5, u"あ", u"亜", true}}},
+        {u"あ\r亜\n", {{2, u"あ", u"亜", true}}},
+        {u"あ 亜\r\r\n", {{3, u"あ", u"亜", false}}},
+        {u"あ 亜\r \t\n", {{3, u"あ", u"亜", false}}},  // only blanks and tabs after it
+    };
+    for (const auto& [text, lines] : cases) {
+        SCOPED_TRACE(::testing::PrintToString(text));
+        folder.Write("a.u", text);
+        TextDictionaryReader reader;
+        LineList list;
+        EXPECT_EQ(reader.Read("a.u", list).status, TextDictionaryRead::Status::Read);
+        EXPECT_EQ(list.lines, lines);
+    }
+}
+
+TEST(TextDictionaryReader, StopsWhenToldAndAsksToGoOnOnlyInLongLines) {
+    const tama::testing::WorkingFolder folder("tama-reader-stop");
+    folder.Write("a.u", u"a\nb\nc\n");
+    TextDictionaryReader reader(2);
+    LineList list;
+    list.stopAfterLine = 1;
+    EXPECT_EQ(reader.Read("a.u", list).status, TextDictionaryRead::Status::Stopped);
+    EXPECT_EQ(list.lines.size(), 1u);
+    EXPECT_EQ(list.goOns, 0);  // no line went on through a whole piece
+
+    // A line of a megabyte: asked after each piece it fills, and stopped there.
+    folder.Write("long.u", u"あ " + std::u16string(500000, u'愛') + u"\nい\n");
+    TextDictionaryReader pieces(4096);
+    LineList whole;
+    EXPECT_EQ(pieces.Read("long.u", whole).status, TextDictionaryRead::Status::Read);
+    EXPECT_EQ(whole.goOns, 1000002 / 4096 - 1);
+    ASSERT_EQ(whole.lines.size(), 2u);
+    EXPECT_EQ(whole.lines[0].second.size(), 500000u);
+
+    LineList stopped;
+    stopped.stopAtGoOn = true;
+    EXPECT_EQ(pieces.Read("long.u", stopped).status, TextDictionaryRead::Status::Stopped);
+    EXPECT_EQ(stopped.goOns, 1);
+    EXPECT_TRUE(stopped.lines.empty());
+}
+
+TEST(TextDictionaryReader, ReadsOnlyRegularFilesAndSaysWhyNot) {
+    const tama::testing::WorkingFolder folder("tama-reader-files");
     folder.Write("a.u", u"あ 愛\n");
-    const TextDictionary loaded = LoadTextDictionary("a.u");
-    EXPECT_TRUE(loaded.loaded);
-    EXPECT_EQ(loaded.bytes, tama::testing::EucJp(u"あ 愛\n"));
-
-    const TextDictionary missing = LoadTextDictionary("missing.u");
-    EXPECT_FALSE(missing.loaded);
-    EXPECT_EQ(missing.error.kind, FileReadError::Kind::Open);
-    EXPECT_EQ(missing.error.errorNumber, ENOENT);
-
     std::filesystem::create_directory("folder.u");
-    const TextDictionary folderRead = LoadTextDictionary("folder.u");
-    EXPECT_FALSE(folderRead.loaded);
-    EXPECT_EQ(folderRead.error.kind, FileReadError::Kind::Folder);
-    EXPECT_EQ(folderRead.error.errorNumber, EISDIR);
+    ASSERT_EQ(::mkfifo("fifo.u", 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", "zero.u");
+    std::filesystem::create_symlink("a.u", "link.u");
+    struct Case {
+        const char* name;
+        TextDictionaryRead::Status status;
+        FileReadError::Kind kind;
+        int errorNumber;
+    };
+    using Status = TextDictionaryRead::Status;
+    using Kind = FileReadError::Kind;
+    const Case cases[] = {
+        {"a.u", Status::Read, Kind::Open, 0},
+        {"link.u", Status::Read, Kind::Open, 0},  // a link to a regular file is read
+        {"missing.u", Status::Unreadable, Kind::Open, ENOENT},
+        {"folder.u", Status::Unreadable, Kind::Folder, EISDIR},
+        {"fifo.u", Status::Unreadable, Kind::Read, EINVAL},  // not waited on for a writer
+        {"zero.u", Status::Unreadable, Kind::Read, EINVAL},  // a device never ends
+    };
+    TextDictionaryReader reader;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LineList list;
+        const TextDictionaryRead read = reader.Read(c.name, list);
+        EXPECT_EQ(read.status, c.status);
+        if (c.status == Status::Read) {
+            EXPECT_EQ(list.lines, (std::vector<LineSeen>{{2, u"あ", u"愛", false}}));
+            continue;
+        }
+        EXPECT_TRUE(list.lines.empty());
+        EXPECT_EQ(read.error.kind, c.kind);
+        EXPECT_EQ(read.error.errorNumber, c.errorNumber);
+    }
 }
 
 }  // namespace

@@ -535,6 +535,12 @@ class TestForm1 : public QObject {
             << QByteArray("\xA4\xA2\xA4\xA4 \xFF\n") << QString() << MessageIcon::Warning
             << QStringList{"辞書に保存できない文字 = 1 箇所\r場所 = a.u:1\r"} << true;
 
+        QTest::newRow("text after a carriage return inside a line")
+            << EucJp("あい 愛\rかき 柿\r\nくり 栗\r\n") << QString() << MessageIcon::Warning
+            << QStringList{"行の途中の CR (復帰) の後に文字が続く行 = 1 行\r場所 = a.u:1\r",
+                           "TAMA.DIC は書き出されました。"}
+            << true;
+
         QString manyWords;
         for (int i = 0; i < 102; ++i) manyWords += QStringLiteral("あい 語%1\n").arg(i);
         QTest::newRow("a 102nd word")

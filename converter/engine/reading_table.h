@@ -1,0 +1,149 @@
+#pragma once
+
+// The converter's table of readings: each distinct reading with its distinct words, in the
+// order first read. Readings and words are told apart by the code-page-932 bytes the
+// dictionary stores them as, so texts that the file could not tell apart (characters it holds
+// as "?", best-fit twins) are one reading and one word, the first text read standing for them.
+//
+// The table keeps its texts in a few flat buffers rather than a string per reading and word,
+// and refuses any growth that would take its records past what a dictionary body holds, so
+// its memory is bounded by the format whatever the input.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "core/dictionary_file.h"
+
+namespace tama {
+
+class ReadingTable {
+  public:
+    ReadingTable();
+
+    enum class Added {
+        NewReading,    // the reading entered the table with the word
+        NewWord,       // the word was added to the reading's words
+        AlreadyThere,  // the reading holds the word already
+        Full,          // the reading holds 101 words already: the word was left out
+        BeyondFormat,  // the records would take more than a body holds: nothing was added
+    };
+    struct Addition {
+        Added added;
+        // The bytes the records take in a body after the addition, or would have taken.
+        std::size_t recordBytes;
+    };
+
+    // Makes room in the look-up index for readings more readings than it holds, so that it is
+    // sized once rather than grown step by step; it still grows as it must.
+    void ExpectMore(std::size_t readings);
+
+    // What a reading is looked up by: Add and the prefetch hints take it.
+    static std::uint32_t HashOf(std::span<const std::uint8_t> readingBytes);
+
+    // Adds word to reading. reading is a non-empty text whose initial has a slot; the bytes
+    // are the code-page-932 forms of the reading and the word, hash the HashOf the reading's.
+    Addition Add(std::u16string_view reading, std::span<const std::uint8_t> readingBytes,
+                 std::uint32_t hash, std::span<const std::uint8_t> wordBytes);
+
+    // Hints that a reading of this hash will be added soon, so that the memory a look-up
+    // touches arrives meanwhile: its place in the index, then the record that place leads to.
+    void PrefetchPlace(std::uint32_t hash) const {
+        __builtin_prefetch(&index_[hash & (index_.size() - 1)]);
+    }
+    void PrefetchRecordAt(std::uint32_t hash) const {
+        // The first few places of its probe sequence; a reading further on is left to come.
+        const std::size_t mask = index_.size() - 1;
+        for (std::size_t i = hash & mask, n = 0; n < 4; i = (i + 1) & mask, ++n) {
+            const Slot& slot = index_[i];
+            if (slot.block == 0) return;
+            if (slot.hash == hash) {
+                __builtin_prefetch(blocks_.data() + slot.block - 1);
+                return;
+            }
+        }
+    }
+
+    std::uint32_t size() const { return static_cast<std::uint32_t>(records_.size()); }
+    bool empty() const { return records_.empty(); }
+    // The bytes the records take in a body (record lengths summed, without the terminator).
+    std::size_t recordBytes() const { return recordBytes_; }
+
+    // Record i is the reading that entered the table i-th: as first read, and as stored.
+    std::u16string_view Reading(std::uint32_t i) const;
+    std::span<const std::uint8_t> ReadingBytes(std::uint32_t i) const;
+    // Record i's words as the body stores them, in the order first read: each word's bytes
+    // followed by 0x00.
+    std::span<const std::uint8_t> StoredWords(std::uint32_t i) const;
+    std::size_t WordCount(std::uint32_t i) const;
+
+    // Frees the look-up index, which the build does not need; nothing can be added after.
+    void DropIndex();
+    // The record numbers in table order.
+    std::vector<std::uint32_t> TableOrder() const;
+    // BuildDictionary of the records in the given order, straight from their stored bytes;
+    // progress is called as BuildDictionary calls it.
+    BuildResult Build(const std::vector<std::uint32_t>& order, const BuildProgress& progress) const;
+
+  private:
+    // A record's stored bytes stand in one block of blocks_, after a header: the reading's
+    // bytes, then each word's bytes and 0x00, as the body holds them after the reading's zero
+    // and the count. The index leads to the block, so that a look-up touches one place beside
+    // the index, and so does the build. A block's room follows from the bytes it uses: room
+    // classes of 8 bytes at a time up to 64, then half as much again each. A block that outgrows
+    // its class moves to a block of the next (the last block grows where it stands) and leaves
+    // its own to the next block of that class, so moving wastes no memory for long. A record's
+    // words are counted by their zeros.
+    struct BlockHeader {
+        std::uint32_t record;         // the record's number
+        std::uint32_t readingLength;  // bytes of the reading
+        std::uint32_t size;           // bytes used after the header
+    };
+    static constexpr std::size_t kHeaderBytes = sizeof(BlockHeader);
+
+    struct Record {
+        std::uint32_t text;   // start of the reading in text_
+        std::uint32_t block;  // start of its block in blocks_
+    };
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t block = 0;  // start + 1; 0 for an empty slot
+    };
+
+    BlockHeader Header(std::uint32_t block) const;
+    void SetHeader(std::uint32_t block, const BlockHeader& header);
+    // A block of room class k, a free one when there is one; a free block holds the next free
+    // block of its class where a header holds the record's number.
+    std::uint32_t NewBlock(std::size_t k);
+    void FreeBlock(std::uint32_t block, std::size_t k);
+    // Whether the words from p to end hold word; counts them meanwhile.
+    bool HoldsWord(const std::uint8_t* p, const std::uint8_t* end,
+                   std::span<const std::uint8_t> word, std::size_t& count) const;
+    void AppendWord(std::size_t slot, std::uint32_t block, BlockHeader header,
+                    std::span<const std::uint8_t> word);
+    void Grow(std::size_t slots);
+
+    std::vector<Record> records_;
+    std::vector<char16_t> text_;  // the readings one after another, in the order added
+    std::vector<std::uint8_t> blocks_;
+    std::vector<std::uint32_t> freeBlocks_;  // by room class: the first free block, or none
+    std::vector<Slot> index_;  // open addressing, linear probing, a power of two in size
+    std::size_t recordBytes_ = 0;
+};
+
+// The words of the empty reading, which are counted but never written. They are told apart as
+// the table tells words apart, and kept only up to as many bytes as one body holds; a word
+// beyond that counts as new each time it comes.
+class EmptyReadingWords {
+  public:
+    // Whether word was new and was counted.
+    bool Add(std::span<const std::uint8_t> word);
+
+  private:
+    std::vector<std::uint32_t> starts_;  // where each word begins in bytes_
+    std::vector<std::uint8_t> bytes_;
+    std::size_t count_ = 0;
+};
+
+}  // namespace tama

@@ -1,0 +1,145 @@
+#include "converter/engine/table_reading.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "core/legacy_text.h"
+
+namespace tama {
+namespace {
+
+// How many lines ahead of the one taken the table's memory is asked for.
+constexpr std::size_t kPrefetchAhead = 8;
+
+}  // namespace
+
+TableReading::Result TableReading::ReadFile(const std::string& fileName) {
+    report_.FileStarted(fileName);
+    fileName_ = &fileName;
+    lineNumber_ = 0;
+    const TextDictionaryRead read = reader_->Read(fileName, *this);
+    if (read.status == TextDictionaryRead::Status::Unreadable) {
+        ++unreadableFiles_;
+        report_.FileUnreadable(fileName, read.error);
+    }
+    if (refusal_) return Result::Refused;
+    return read.status == TextDictionaryRead::Status::Stopped ? Result::Stopped : Result::Read;
+}
+
+void TableReading::FinishReading() {
+    reader_.reset();
+    std::vector<Prepared>().swap(prepared_);
+    table_.DropIndex();
+}
+
+// Finds where every line goes and hashes its reading first, so that the table's memory for a
+// line can be asked for some lines ahead of it; then takes the lines one by one, in order.
+bool TableReading::Take(std::span<const DictionaryLine> lines,
+                        std::span<const StoredFields> stored) {
+    Prepare(lines, stored);
+    for (std::size_t j = 0; j < lines.size(); ++j) {
+        if (j + 2 * kPrefetchAhead < lines.size() &&
+            prepared_[j + 2 * kPrefetchAhead].goes == Prepared::Goes::Table)
+            table_.PrefetchPlace(prepared_[j + 2 * kPrefetchAhead].hash);
+        if (j + kPrefetchAhead < lines.size() &&
+            prepared_[j + kPrefetchAhead].goes == Prepared::Goes::Table)
+            table_.PrefetchRecordAt(prepared_[j + kPrefetchAhead].hash);
+        if (lineNumber_ < std::numeric_limits<std::int32_t>::max()) ++lineNumber_;
+        if (!TakeLine(lines[j], stored[j], prepared_[j])) return false;
+        report_.Yield();
+        if (report_.StopRequested()) return false;
+    }
+    return true;
+}
+
+// A line of a real dictionary takes some 18 bytes, and a reading some 1.4 lines: sized for a
+// reading in 40 bytes, the index seldom grows. The size only suggests: a file of repeated lines
+// holds few readings, so no more than an index of 1 MiB is set up on its word.
+void TableReading::Opened(std::uint64_t bytes) {
+    constexpr std::uint64_t kMostExpected = 98304;  // three quarters of 131,072 places
+    table_.ExpectMore(static_cast<std::size_t>(std::min(bytes / 40, kMostExpected)));
+}
+
+bool TableReading::GoOn() {
+    report_.Yield();
+    return !report_.StopRequested();
+}
+
+void TableReading::Prepare(std::span<const DictionaryLine> lines,
+                           std::span<const StoredFields> stored) {
+    prepared_.resize(lines.size());
+    for (std::size_t j = 0; j < lines.size(); ++j) {
+        Prepared& p = prepared_[j];
+        p = Prepared{};
+        if (lines[j].count == 0) continue;
+        if (lines[j].first.empty()) {
+            p.goes = Prepared::Goes::EmptyReading;
+        } else if (!HasSlot(InitialSlotOfBytes(stored[j].first))) {
+            p.goes = Prepared::Goes::NoSlot;
+        } else {
+            p.goes = Prepared::Goes::Table;
+            p.hash = ReadingTable::HashOf(stored[j].first);
+        }
+    }
+}
+
+void TableReading::Problem(const DictionaryLine& fields, LineProblem::Kind kind,
+                           char32_t character) {
+    ++problems_;
+    report_.ProblemFound({kind, *fileName_, lineNumber_, std::u16string(fields.first),
+                          std::u16string(fields.second), character});
+}
+
+// Returns false when the line would take the table beyond the format.
+bool TableReading::TakeLine(const DictionaryLine& fields, const StoredFields& stored,
+                            const Prepared& prepared) {
+    if (fields.count == 0) return true;
+    report_.LineTaken(fields.first, fields.second);
+    if (fields.textAfterCarriageReturn) Problem(fields, LineProblem::Kind::TextAfterCarriageReturn);
+
+    switch (prepared.goes) {
+        case Prepared::Goes::Nowhere:
+            break;
+        case Prepared::Goes::EmptyReading:
+            // Words without a reading are counted but never reach the dictionary.
+            if (emptyReadingWords_.Add(stored.second)) ++wordCount_;
+            break;
+        case Prepared::Goes::NoSlot:
+            Problem(fields, LineProblem::Kind::NoSlot);
+            break;
+        case Prepared::Goes::Table: {
+            const ReadingTable::Addition addition =
+                table_.Add(fields.first, stored.first, prepared.hash, stored.second);
+            switch (addition.added) {
+                case ReadingTable::Added::BeyondFormat:
+                    refusal_ = BuildError{BuildError::Kind::BodyTooLarge,
+                                          std::u16string(fields.first), addition.recordBytes};
+                    return false;
+                case ReadingTable::Added::NewReading:
+                    ++readingCount_;
+                    report_.ReadingCount(readingCount_);
+                    ++wordCount_;
+                    break;
+                case ReadingTable::Added::NewWord:
+                    ++wordCount_;
+                    break;
+                case ReadingTable::Added::AlreadyThere:
+                case ReadingTable::Added::Full:
+                    break;
+            }
+            // Only a text that lost a character is walked again, to name the character.
+            if (addition.added == ReadingTable::Added::Full) {
+                Problem(fields, LineProblem::Kind::TooManyWords);
+            } else if (!stored.firstWhole) {
+                Problem(fields, LineProblem::Kind::Replaced, *FirstUnrepresentable(fields.first));
+            } else if (!stored.secondWhole) {
+                Problem(fields, LineProblem::Kind::Replaced, *FirstUnrepresentable(fields.second));
+            }
+            break;
+        }
+    }
+    report_.WordCount(wordCount_);
+    return true;
+}
+
+}  // namespace tama

@@ -1,0 +1,73 @@
+#pragma once
+
+// The reading phase of a conversion: text dictionaries read line by line into the reading
+// table, with the reports each line makes. ConvertDictionaries runs it over its files, then
+// builds from the table.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "converter/engine/conversion_engine.h"
+#include "converter/engine/reading_table.h"
+#include "converter/engine/text_dictionary.h"
+
+namespace tama {
+
+class TableReading final : private TextDictionaryReader::Lines {
+  public:
+    explicit TableReading(ConversionReport& report) : report_(report) {}
+
+    enum class Result {
+        Read,     // to its end, or it was unreadable (and reported so)
+        Stopped,  // the stop question said stop
+        Refused,  // a line would take the table beyond the format: refusal() says why
+    };
+    // Reports the file started, reads its lines into the table, and reports the file
+    // unreadable when it is.
+    Result ReadFile(const std::string& fileName);
+
+    // Ends the reading: frees what only reading needs (the reader's buffers, the look-up
+    // index), so that the build has that memory. No file can be read after.
+    void FinishReading();
+
+    ReadingTable& table() { return table_; }
+    const BuildError& refusal() const { return *refusal_; }
+    std::int32_t readingCount() const { return readingCount_; }
+    std::int32_t wordCount() const { return wordCount_; }
+    std::int32_t unreadableFiles() const { return unreadableFiles_; }
+    std::int32_t problems() const { return problems_; }
+
+  private:
+    // Where a line goes, and its reading's hash, found before the line is taken.
+    struct Prepared {
+        enum class Goes { Nowhere, EmptyReading, NoSlot, Table };
+        Goes goes = Goes::Nowhere;
+        std::uint32_t hash = 0;
+    };
+
+    bool Take(std::span<const DictionaryLine> lines, std::span<const StoredFields> stored) override;
+    bool GoOn() override;
+    void Opened(std::uint64_t bytes) override;
+    void Prepare(std::span<const DictionaryLine> lines, std::span<const StoredFields> stored);
+    bool TakeLine(const DictionaryLine& fields, const StoredFields& stored,
+                  const Prepared& prepared);
+    void Problem(const DictionaryLine& fields, LineProblem::Kind kind, char32_t character = 0);
+
+    ConversionReport& report_;
+    std::optional<TextDictionaryReader> reader_{std::in_place};
+    ReadingTable table_;
+    EmptyReadingWords emptyReadingWords_;
+    std::vector<Prepared> prepared_;  // the current lines', reused
+    const std::string* fileName_ = nullptr;
+    std::int32_t lineNumber_ = 0;
+    std::int32_t readingCount_ = 0;
+    std::int32_t wordCount_ = 0;
+    std::int32_t unreadableFiles_ = 0;
+    std::int32_t problems_ = 0;
+    std::optional<BuildError> refusal_;
+};
+
+}  // namespace tama
