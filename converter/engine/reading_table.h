@@ -35,7 +35,7 @@ class ReadingTable {
         std::size_t recordBytes;
     };
 
-    // Makes room in the look-up index for readings more readings than it holds, so that it is
+    // Makes room in the look-up index for that many more readings than it holds, so that it is
     // sized once rather than grown step by step; it still grows as it must.
     void ExpectMore(std::size_t readings);
 

@@ -204,10 +204,6 @@ const std::uint8_t* DecodeFieldUntil(const std::uint8_t* p, const std::uint8_t* 
     return p;
 }
 
-// No sequence of EUC-JP-MS holds a byte below 0x80 after its first, and each such byte is the
-// character of the same value: a blank, tab, CR or LF byte is that character wherever it
-// stands, and the bytes between two of them decode on their own as they do within the whole.
-
 // Decodes a field's bytes that an ASCII byte follows (a separator or the line feed) as the
 // whole text would decode them: a sequence cut short by the end is broken byte by byte, as it
 // is when the ASCII byte is there. out has room for n units; returns the units written.
@@ -247,7 +243,10 @@ std::size_t AppendDecodedEucJp(std::span<const std::uint8_t> bytes, std::u16stri
 
 // Splits one line on its bytes as SplitDictionaryLine splits its text, and decodes only the
 // first two fields. The bytes may come in parts, and a field is kept only up to a limit, so a
-// line of any length takes bounded memory.
+// line of any length takes bounded memory. Splitting bytes gives the fields of the decoded
+// text: no sequence of EUC-JP-MS holds a byte below 0x80 after its first, and each such byte
+// is the character of the same value, so a blank, tab, CR or LF byte is that character
+// wherever it stands, and the bytes between two of them decode as they do within the whole.
 class TextDictionaryReader::LineSplitter {
   public:
     enum class End { Continues, LineFeed, EndOfFile };

@@ -34,7 +34,7 @@ inline constexpr std::size_t kReadPieceBytes = 32 * 1024;
 inline constexpr std::size_t kHeldFieldCharacters = 2000001;
 
 // A line's first two fields as the dictionary stores them, made while decoding: their
-// code-page-932 bytes, and whether every character had a form (or became "?").
+// code-page-932 bytes, and whether every character had a form (none became "?").
 struct StoredFields {
     std::span<const std::uint8_t> first;
     std::span<const std::uint8_t> second;
