@@ -111,6 +111,8 @@ std::string WriteFailureText(const WriteResult& result, const std::string& path)
 std::string ShownFileName(const std::string& name) { return ToUtf8(MessageFileName(name)); }
 
 std::string FileReadErrorText(const FileReadError& error) {
+    if (error.kind == FileReadError::Kind::NotRegularFile)
+        return "it is not a regular file (a device, a FIFO or a socket), so it is not read";
     return std::strerror(error.errorNumber);
 }
 

@@ -99,6 +99,9 @@ QString FileReadErrorText(const FileReadError& error) {
         case FileReadError::Kind::Read:
             sentence = QStringLiteral("ﾌｧｲﾙを読み込めません");
             break;
+        case FileReadError::Kind::NotRegularFile:
+            sentence = QStringLiteral("通常のﾌｧｲﾙではないため読み込みません（ﾃﾞﾊﾞｲｽ、FIFO など）");
+            break;
     }
     return WithSystemText(sentence, error.errorNumber);
 }

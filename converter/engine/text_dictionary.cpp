@@ -542,8 +542,8 @@ TextDictionaryRead TextDictionaryReader::Read(const std::string& fileName, Lines
     struct stat info {};
     if (::fstat(file.get(), &info) != 0) return Unreadable(FileReadError::Kind::Read, errno);
     if (S_ISDIR(info.st_mode)) return Unreadable(FileReadError::Kind::Folder, EISDIR);
-    // A device or FIFO may never end; read(2) says EINVAL for what is unsuitable for reading.
-    if (!S_ISREG(info.st_mode)) return Unreadable(FileReadError::Kind::Read, EINVAL);
+    // A device or FIFO may never end: it is not read at all.
+    if (!S_ISREG(info.st_mode)) return Unreadable(FileReadError::Kind::NotRegularFile, 0);
     lines.Opened(static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0)));
 
     LineSplitter& splitter = *splitter_;

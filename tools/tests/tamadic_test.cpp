@@ -379,10 +379,10 @@ TEST(Tamadic, LeavesOutInputsThatAreNotRegularFiles) {
     std::filesystem::create_symlink("/dev/zero", "zero.u");  // a read would never end
     const ToolRun run = Tamadic("build fifo.u zero.u good.u");
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "tamadic: cannot read fifo.u: " + std::string(std::strerror(EINVAL)) +
-                           "; it is left out\n"
-                           "tamadic: cannot read zero.u: " +
-                           std::string(std::strerror(EINVAL)) + "; it is left out\n");
+    const std::string why =
+        ": it is not a regular file (a device, a FIFO or a socket), so it is not read; it is left "
+        "out\n";
+    EXPECT_EQ(run.err, "tamadic: cannot read fifo.u" + why + "tamadic: cannot read zero.u" + why);
     EXPECT_EQ(ReadFile("TAMA.DIC"), DictionaryFileBytes({{u"あ", {u"愛"}}}));
 }
 

@@ -281,11 +281,11 @@ class TestWindow : public QObject {
         check(QStringLiteral("write"), texts, 9);
 
         texts.clear();
-        for (const auto kind :
-             {FileReadError::Kind::Open, FileReadError::Kind::Folder, FileReadError::Kind::Read}) {
+        for (const auto kind : {FileReadError::Kind::Open, FileReadError::Kind::Folder,
+                                FileReadError::Kind::Read, FileReadError::Kind::NotRegularFile}) {
             texts << FileReadErrorText(FileReadError{kind, 0});
         }
-        check(QStringLiteral("read"), texts, 3);
+        check(QStringLiteral("read"), texts, 4);
     }
 
     void coreErrorTextsGiveTheNumbersAndTheSystemsWords_data() {

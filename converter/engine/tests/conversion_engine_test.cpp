@@ -22,7 +22,7 @@ using tama::testing::WorkingFolder;
 using Result = ConversionOutcome::Result;
 using Events = std::vector<std::string>;
 
-const char* const kReadKinds[] = {"open", "folder", "read"};
+const char* const kReadKinds[] = {"open", "folder", "read", "not regular"};
 
 // Records every report as a short text; answers the stop question through stopWhen.
 class RecordingReport : public ConversionReport {
@@ -288,7 +288,7 @@ TEST(ConvertDictionaries, ReadsOnlyRegularFilesAndNeverWaitsOnOthers) {
     ::close(writer);
     EXPECT_EQ(outcome.result, Result::Written);
     EXPECT_EQ(outcome.unreadableFiles, 3);
-    const std::string notReadable = ": read errno " + std::to_string(EINVAL);
+    const std::string notReadable = ": not regular errno 0";
     EXPECT_EQ(
         report.Without({"line", "readings", "words", "built", "writing"}),
         (Events{"file fifo.u", "unreadable fifo.u" + notReadable, "file zero.u",

@@ -280,8 +280,8 @@ TEST(TextDictionaryReader, ReadsOnlyRegularFilesAndSaysWhyNot) {
         {"link.u", Status::Read, Kind::Open, 0},  // a link to a regular file is read
         {"missing.u", Status::Unreadable, Kind::Open, ENOENT},
         {"folder.u", Status::Unreadable, Kind::Folder, EISDIR},
-        {"fifo.u", Status::Unreadable, Kind::Read, EINVAL},  // not waited on for a writer
-        {"zero.u", Status::Unreadable, Kind::Read, EINVAL},  // a device never ends
+        {"fifo.u", Status::Unreadable, Kind::NotRegularFile, 0},  // not waited on for a writer
+        {"zero.u", Status::Unreadable, Kind::NotRegularFile, 0},  // a device never ends
     };
     TextDictionaryReader reader;
     for (const Case& c : cases) {
