@@ -14,12 +14,12 @@
 #include "converter/engine/table_reading.h"
 #include "converter/engine/text_dictionary.h"
 #include "large_input.h"
-#include "quiet_report.h"
+#include "testing/quiet_report.h"
 
 namespace {
 
 using tama::bench::LargeInput;
-using tama::bench::QuietReport;
+using tama::testing::QuietReport;
 
 const LargeInput& InputOf(const benchmark::State& state) {
     return tama::bench::TheLargeInput(state.range(0) == 0

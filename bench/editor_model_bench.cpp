@@ -13,7 +13,7 @@
 #include "editor/model/entry_search.h"
 #include "editor/model/text_import.h"
 #include "large_input.h"
-#include "quiet_report.h"
+#include "testing/quiet_report.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ tama::editor::EditorDictionary& FullDictionary() {
     static tama::editor::EditorDictionary dictionary = [] {
         const tama::bench::LargeInput& input = tama::bench::TheLargeInput();
         const std::filesystem::path target = input.folder / "search.DIC";
-        tama::bench::QuietReport quiet;
+        tama::testing::QuietReport quiet;
         tama::ConvertDictionaries({input.path()}, quiet, target);
         SilentLoadReport report;
         tama::editor::LoadResult loaded = tama::editor::LoadDictionaryFile(target, report);

@@ -8,7 +8,7 @@
 #include "converter/engine/conversion_engine.h"
 #include "editor/model/dictionary_loader.h"
 #include "large_input.h"
-#include "quiet_report.h"
+#include "testing/quiet_report.h"
 
 namespace tama::bench {
 
@@ -16,7 +16,7 @@ inline const std::filesystem::path& TheLargeDictionary() {
     static const std::filesystem::path path = [] {
         const LargeInput& input = TheLargeInput();
         std::filesystem::path target = input.folder / "load.DIC";
-        QuietReport report;
+        testing::QuietReport report;
         ConvertDictionaries({input.path()}, report, target);
         return target;
     }();

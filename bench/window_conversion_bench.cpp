@@ -20,7 +20,7 @@
 #include "converter/engine/conversion_engine.h"
 #include "converter/window/form1.h"
 #include "large_input.h"
-#include "quiet_report.h"
+#include "testing/quiet_report.h"
 #include "testing/scripted_dialogs.h"
 #include "window/dialogs.h"
 
@@ -34,7 +34,7 @@ void EnterInputFolder() { std::filesystem::current_path(tama::bench::TheLargeInp
 
 void BM_EngineAlone(benchmark::State& state) {
     EnterInputFolder();
-    tama::bench::QuietReport report;
+    tama::testing::QuietReport report;
     for (auto _ : state) {
         const auto outcome = tama::ConvertDictionaries({tama::bench::TheLargeInput().name}, report);
         if (outcome.result != tama::ConversionOutcome::Result::Written)
@@ -97,7 +97,7 @@ const ManyFiles& TheManyFiles() {
 
 void BM_ManyFilesEngineAlone(benchmark::State& state) {
     std::filesystem::current_path(TheManyFiles().folder);
-    tama::bench::QuietReport report;
+    tama::testing::QuietReport report;
     for (auto _ : state) {
         const auto outcome = tama::ConvertDictionaries(TheManyFiles().names, report);
         if (outcome.result != tama::ConversionOutcome::Result::Written)

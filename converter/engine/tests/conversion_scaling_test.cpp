@@ -9,6 +9,7 @@
 #include <string>
 
 #include "converter/engine/conversion_engine.h"
+#include "testing/quiet_report.h"
 #include "testing/text_fixtures.h"
 
 namespace {
@@ -33,25 +34,9 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace tama {
 namespace {
 
-class SilentReport final : public ConversionReport {
-  public:
-    void FileStarted(const std::string&) override {}
-    void FileUnreadable(const std::string&, const FileReadError&) override {}
-    void LineTaken(std::u16string_view, std::u16string_view) override {}
-    void ReadingCount(std::int32_t) override {}
-    void WordCount(std::int32_t) override {}
-    void ProblemFound(const LineProblem&) override {}
-    void RecordBuilt(std::int32_t, std::int32_t) override {}
-    void TableRefused(const BuildError&) override {}
-    void WritingStarted() override {}
-    void WriteFailed(const std::string&, const WriteResult&) override {}
-    void Yield() override {}
-    bool StopRequested() override { return false; }
-};
-
 // The bytes a conversion of files asks of the allocator beyond what one of no file asks.
 std::size_t BytesAskedFor(const std::vector<std::string>& files) {
-    SilentReport report;
+    tama::testing::QuietReport report;
     auto asked = [&](const std::vector<std::string>& names) {
         const std::size_t before = bytesAllocated.load();
         ConvertDictionaries(names, report, "out.DIC");

@@ -10,6 +10,7 @@
 #include "core/dictionary_reader.h"
 #include "editor/model/dictionary_loader.h"
 #include "editor/model/dictionary_saver.h"
+#include "testing/quiet_report.h"
 #include "testing/text_fixtures.h"
 
 namespace tama::editor {
@@ -25,23 +26,6 @@ class SilentLoad final : public LoadReport {
   public:
     void BodyRead(std::int32_t, std::int32_t) override {}
     void RecordParsed(std::int32_t, std::int32_t) override {}
-};
-
-// tamadic build's engine, run without a terminal.
-class QuietConversion final : public ConversionReport {
-  public:
-    void FileStarted(const std::string&) override {}
-    void FileUnreadable(const std::string&, const FileReadError&) override {}
-    void LineTaken(std::u16string_view, std::u16string_view) override {}
-    void ReadingCount(std::int32_t) override {}
-    void WordCount(std::int32_t) override {}
-    void ProblemFound(const LineProblem&) override {}
-    void RecordBuilt(std::int32_t, std::int32_t) override {}
-    void TableRefused(const BuildError&) override {}
-    void WritingStarted() override {}
-    void WriteFailed(const std::string&, const WriteResult&) override {}
-    void Yield() override {}
-    bool StopRequested() override { return false; }
 };
 
 EditorDictionary Load(const std::filesystem::path& path) {
@@ -63,7 +47,7 @@ Bytes SaveBytes(const EditorDictionary& d) {
 // The converter's file of the EUC-JP export, as tamadic build writes it.
 Bytes BuiltBack(const std::string& text, const std::string& name) {
     tama::testing::WriteFile(name + ".u", Bytes(text.begin(), text.end()));
-    QuietConversion report;
+    tama::testing::QuietReport report;
     ConvertDictionaries({name + ".u"}, report, name + ".dic");
     return ReadFile(name + ".dic");
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-// A report that shows nothing and never stops, as a quiet command-line run has.
+// A conversion report that shows nothing and never stops, as a quiet command-line run has.
 
 #include "converter/engine/conversion_engine.h"
 
-namespace tama::bench {
+namespace tama::testing {
 
 class QuietReport final : public ConversionReport {
   public:
@@ -22,4 +22,4 @@ class QuietReport final : public ConversionReport {
     bool StopRequested() override { return false; }
 };
 
-}  // namespace tama::bench
+}  // namespace tama::testing
