@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "converter/engine/conversion_engine.h"
-#include "converter/engine/text_export.h"
 #include "converter/engine/run_preconditions.h"
+#include "converter/engine/text_export.h"
 #include "core/dictionary_check.h"
 #include "core/dictionary_reader.h"
 #include "core/message_text.h"
@@ -409,17 +409,37 @@ std::string WarningText(const tama::TextExportWarning& warning) {
            "\" does not split back into them";
 }
 
+// The start that dump and check share: the arguments, --help, the character sets and the
+// file. Nothing when there is nothing more to do, status then saying how it ended.
+struct StartedFileCommand {
+    FileCommand command;
+    tama::DictionaryFileRead file;
+};
+std::optional<StartedFileCommand> StartFileCommand(const std::vector<std::string>& args,
+                                                   bool takesEncoding, const char* help,
+                                                   int helpStatus, int& status) {
+    status = kError;
+    std::optional<FileCommand> command = ParseFileCommand(args, takesEncoding, status);
+    if (!command) return std::nullopt;
+    if (command->help) {
+        std::fputs(help, stdout);
+        status = helpStatus;
+        return std::nullopt;
+    }
+    status = kError;
+    if (CharacterSetsMissing()) return std::nullopt;
+    std::optional<tama::DictionaryFileRead> file = ReadFileOrSay(command->file);
+    if (!file) return std::nullopt;
+    return StartedFileCommand{std::move(*command), std::move(*file)};
+}
+
 int Dump(const std::vector<std::string>& args) {
     int status = kError;
-    const std::optional<FileCommand> command = ParseFileCommand(args, true, status);
-    if (!command) return status;
-    if (command->help) {
-        std::fputs(kDumpHelp, stdout);
-        return kWritten;
-    }
-    if (CharacterSetsMissing()) return kError;
-    const std::optional<tama::DictionaryFileRead> file = ReadFileOrSay(command->file);
-    if (!file) return kError;
+    std::optional<StartedFileCommand> started =
+        StartFileCommand(args, true, kDumpHelp, kWritten, status);
+    if (!started) return status;
+    const FileCommand* command = &started->command;
+    const tama::DictionaryFileRead* file = &started->file;
     const tama::DictionaryReading reading = tama::ReadDictionary(file->bytes);
     if (reading.status != tama::DictionaryReading::Status::Read) {
         std::fprintf(stderr, "tamadic: cannot dump %s: %s; the editor would refuse it too\n",
@@ -442,15 +462,11 @@ int Dump(const std::vector<std::string>& args) {
 
 int Check(const std::vector<std::string>& args) {
     int status = kError;
-    const std::optional<FileCommand> command = ParseFileCommand(args, false, status);
-    if (!command) return status;
-    if (command->help) {
-        std::fputs(kCheckHelp, stdout);
-        return kValid;
-    }
-    if (CharacterSetsMissing()) return kError;
-    const std::optional<tama::DictionaryFileRead> file = ReadFileOrSay(command->file);
-    if (!file) return kError;
+    std::optional<StartedFileCommand> started =
+        StartFileCommand(args, false, kCheckHelp, kValid, status);
+    if (!started) return status;
+    const FileCommand* command = &started->command;
+    const tama::DictionaryFileRead* file = &started->file;
     const tama::DictionaryCheck check = tama::CheckDictionary(file->bytes);
     const std::string shown = ShownFileName(command->file);
     for (const tama::DictionaryProblem& problem : check.problems) {
