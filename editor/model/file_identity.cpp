@@ -6,10 +6,9 @@
 
 namespace tama::editor {
 
-std::uint64_t HashBytes(std::span<const std::uint8_t> bytes) {
-    std::uint64_t h = 14695981039346656037ull;  // FNV-1a
-    for (const std::uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
-    return h;
+std::uint64_t HashBytes(std::span<const std::uint8_t> bytes, std::uint64_t hash) {
+    for (const std::uint8_t b : bytes) hash = (hash ^ b) * 1099511628211ull;  // FNV-1a
+    return hash;
 }
 
 FileIdentity StatFile(const std::filesystem::path& path) {
@@ -23,10 +22,11 @@ FileIdentity StatFile(const std::filesystem::path& path) {
     return identity;
 }
 
-FileIdentity WithBytes(FileIdentity identity, std::span<const std::uint8_t> bytes) {
+FileIdentity WithBytes(FileIdentity identity, std::span<const std::uint8_t> bytes,
+                       std::span<const std::uint8_t> rest) {
     if (!identity.known) return identity;
-    identity.size = static_cast<std::int64_t>(bytes.size());
-    identity.hash = HashBytes(bytes);
+    identity.size = static_cast<std::int64_t>(bytes.size() + rest.size());
+    identity.hash = HashBytes(rest, HashBytes(bytes));
     return identity;
 }
 

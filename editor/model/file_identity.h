@@ -20,14 +20,19 @@ struct FileIdentity {
     }
 };
 
-std::uint64_t HashBytes(std::span<const std::uint8_t> bytes);
+inline constexpr std::uint64_t kHashStart = 14695981039346656037ull;
+
+// Hashing bytes that follow earlier ones goes on from the earlier hash.
+std::uint64_t HashBytes(std::span<const std::uint8_t> bytes, std::uint64_t hash = kHashStart);
 
 // The modification time of path, or nothing known when it cannot be looked at. Taken before
 // a file is read, so a write that comes between shows as a newer time.
 FileIdentity StatFile(const std::filesystem::path& path);
 
-// identity (from StatFile) completed with the bytes that were read or written.
-FileIdentity WithBytes(FileIdentity identity, std::span<const std::uint8_t> bytes);
+// identity (from StatFile) completed with the bytes that were read or written, given whole or
+// as a first part and the rest (a header and a body).
+FileIdentity WithBytes(FileIdentity identity, std::span<const std::uint8_t> bytes,
+                       std::span<const std::uint8_t> rest = {});
 
 // Whether the file at path still holds what remembered describes. Looks at the size and time
 // first and reads the file only when they differ, so an unchanged file costs one stat.

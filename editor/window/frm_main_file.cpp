@@ -137,9 +137,10 @@ void frmMain::Save() {
             });
         written = result.ok();
         if (written) {
-            std::vector<std::uint8_t> bytes = EncodeIndexHeader(built.dictionary.header);
-            bytes.insert(bytes.end(), built.dictionary.body.begin(), built.dictionary.body.end());
-            RememberFile(WithBytes(StatFile(dictionary_.CurrentPath()), bytes));
+            // What was written, hashed where it lies rather than copied into one buffer.
+            RememberFile(WithBytes(StatFile(dictionary_.CurrentPath()),
+                                   EncodeIndexHeader(built.dictionary.header),
+                                   built.dictionary.body));
         }
     }
     SetPanel1(QString());
