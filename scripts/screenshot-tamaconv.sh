@@ -4,28 +4,11 @@
 # its frame. Re-run it whenever the window changes: scripts/screenshot-tamaconv.sh [BUILD_DIR]
 set -euo pipefail
 TAMA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-. "$TAMA_ROOT/scripts/setup.sh"
-
-# Only this script needs a virtual display, a window manager for the frame, and the tools
-# that click and grab.
-tama_packages+=(xvfb xauth icewm xdotool imagemagick)
-tama_install_missing
-# The build folder can be given, so that a developer's own build is used.
-build="${1:-$TAMA_ROOT/build}"
-cmake -S "$TAMA_ROOT" -B "$build" -DTAMA_WARNINGS_AS_ERRORS=ON >&2
-cmake --build "$build" --parallel "$(nproc)" --target tamaconv >&2
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-
-euc() { iconv -f UTF-8 -t EUC-JP-MS > "$1"; }
+. "$TAMA_ROOT/scripts/screenshot.sh"
+tama_screenshot_prepare "${1:-}" tamaconv
 printf 'あい\t愛\nあい\t藍\nあお\t青\nあか\t赤\nいぬ\t犬\nうみ\t海\n' | euc "$work/kihon.u"
 printf 'かき\t柿\nかき\t牡蠣\nさくら\t桜\nそら\t空\nねこ\t猫\n' | euc "$work/seikatsu.u"
 printf 'とうきょう\t東京\nおおさか\t大阪\nきょうと\t京都\n' | euc "$work/chimei.u"
-
-# IceWM follows the window's hints (a close button only); its title needs a Japanese font.
-mkdir "$work/icewm"
-printf 'TitleFontNameXft="IPAPGothic:size=10"\nShowTaskBar=0\n' > "$work/icewm/preferences"
 
 cat > "$work/grab.sh" <<'INNER'
 set -euo pipefail

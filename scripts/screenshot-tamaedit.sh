@@ -4,26 +4,11 @@
 # Re-run it whenever the window changes: scripts/screenshot-tamaedit.sh [BUILD_DIR]
 set -euo pipefail
 TAMA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-. "$TAMA_ROOT/scripts/setup.sh"
-
-# Only this script needs a virtual display, a window manager for the frame, and the tools
-# that type and grab.
-tama_packages+=(xvfb xauth icewm xdotool imagemagick)
-tama_install_missing
-build="${1:-$TAMA_ROOT/build}"
-cmake -S "$TAMA_ROOT" -B "$build" -DTAMA_WARNINGS_AS_ERRORS=ON >&2
-cmake --build "$build" --parallel "$(nproc)" --target tamaedit tamadic >&2
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-
-euc() { iconv -f UTF-8 -t EUC-JP-MS > "$1"; }
+. "$TAMA_ROOT/scripts/screenshot.sh"
+tama_screenshot_prepare "${1:-}" tamaedit tamadic
 printf 'あい\t愛\nあい\t藍\nあお\t青\nあか\t赤\nあき\t秋\nあさ\t朝\nあし\t足\nあめ\t雨\nいぬ\t犬\nうみ\t海\nえき\t駅\nおと\t音\nかき\t柿\n' |
     euc "$work/kihon.u"
 "$build/tools/tamadic" build -o "$work/SAMPLE.DIC" "$work/kihon.u" >&2
-
-mkdir "$work/icewm"
-printf 'TitleFontNameXft="IPAPGothic:size=10"\nShowTaskBar=0\n' > "$work/icewm/preferences"
 
 cat > "$work/grab.sh" <<'INNER'
 set -euo pipefail
