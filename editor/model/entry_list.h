@@ -67,7 +67,6 @@ class EntryList {
     TextRef AddText(std::u16string_view text);
     // Decodes code-page-932 bytes straight into the buffer.
     TextRef AddLegacyText(std::span<const std::uint8_t> bytes);
-    TextRef ReadingOf(std::int32_t index) const { return Place(index).reading; }
 
     void push_back(const DicEntry& entry) { Insert(size(), entry.reading, entry.word); }
     void PushBack(TextRef reading, TextRef word);
