@@ -62,6 +62,17 @@ inline Bytes DictionaryFileOf(const std::map<int, std::int32_t>& entries, const 
     return bytes;
 }
 
+// A dictionary whose one reading あ has words a text dictionary line cannot carry as they are:
+// one of an unassigned pair (85 40), and one that holds both a blank and a tab.
+inline Bytes DictionaryWithWordsTextCannotCarry() {
+    const Bytes body = {0xFF, 0xFF, 0x82, 0xA0, 0x00, 0x02, 0x85, 0x40,
+                        0x00, 'a',  ' ',  'b',  '\t', 'c',  0x00, 0x00};
+    Bytes file(kHeaderBytes, 0xFF);
+    file[8] = file[9] = file[10] = file[11] = 0;  // slot 2 (あ) starts the body
+    file.insert(file.end(), body.begin(), body.end());
+    return file;
+}
+
 // A fresh folder that the test works in; it is made the working directory and removed after.
 class WorkingFolder {
   public:

@@ -488,13 +488,7 @@ TEST(TamadicDump, PrintsWhatTheEditorExportsAndBuildsBackWhatItSaves) {
 
 TEST(TamadicDump, WarnsOfWhatItsLinesCannotCarry) {
     const WorkingFolder folder("tama-tool-dump-warn");
-    // あ: a word of an unassigned pair (85 40), and a word that holds a blank and a tab.
-    const Bytes body = {0xFF, 0xFF, 0x82, 0xA0, 0x00, 0x02, 0x85, 0x40,
-                        0x00, 'a',  ' ',  'b',  '\t', 'c',  0x00, 0x00};
-    Bytes file = DictionaryFileBytes({{u"あ", {u"x"}}});
-    file.resize(340);
-    file.insert(file.end(), body.begin(), body.end());
-    tama::testing::WriteFile("w.dic", file);
+    tama::testing::WriteFile("w.dic", tama::testing::DictionaryWithWordsTextCannotCarry());
 
     ToolRun run = Tamadic("dump w.dic");
     EXPECT_EQ(run.status, 0);
