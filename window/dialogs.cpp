@@ -1,8 +1,10 @@
 #include "window/dialogs.h"
 
 #include <QAbstractButton>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QStringList>
 
@@ -59,8 +61,47 @@ MessageAnswer MessageBox(Dialogs& dialogs, QWidget* parent, Message message) {
     return dialogs.ShowMessage(parent, message);
 }
 
+namespace {
+
+QMessageBox::StandardButton QtButton(MessageAnswer answer) {
+    switch (answer) {
+        case MessageAnswer::Yes:
+            return QMessageBox::Yes;
+        case MessageAnswer::No:
+            return QMessageBox::No;
+        case MessageAnswer::Cancel:
+            return QMessageBox::Cancel;
+        case MessageAnswer::Ok:
+            return QMessageBox::Ok;
+    }
+    return QMessageBox::NoButton;
+}
+
+// A box whose Esc and close button cancel: QMessageBox would otherwise press the No button
+// for both when there is no Cancel button.
+class CancellingMessageBox final : public QMessageBox {
+  public:
+    using QMessageBox::QMessageBox;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->matches(QKeySequence::Cancel)) {
+            done(QMessageBox::Cancel);
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override {
+        event->accept();
+        done(QMessageBox::Cancel);
+    }
+};
+
+}  // namespace
+
 std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const Message& message) {
-    auto box = std::make_unique<QMessageBox>(parent);
+    auto box = message.escapeCancels ? std::make_unique<CancellingMessageBox>(parent)
+                                     : std::make_unique<QMessageBox>(parent);
     box->setWindowTitle(message.title);
     box->setIcon(QtIcon(message.icon));
     // File names and engine texts may hold '<': never let them be taken for rich text.
@@ -75,10 +116,10 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const Message& mess
             box->setEscapeButton(QMessageBox::Ok);
             break;
         case MessageButtons::YesNo:
-            box->setDefaultButton(QMessageBox::Yes);
+            box->setDefaultButton(QtButton(message.defaultAnswer));
             break;
         case MessageButtons::YesNoCancel:
-            box->setDefaultButton(QMessageBox::Yes);
+            box->setDefaultButton(QtButton(message.defaultAnswer));
             box->setEscapeButton(QMessageBox::Cancel);
             break;
     }
@@ -106,9 +147,10 @@ MessageAnswer AnswerOf(int standardButton) {
 
 MessageAnswer QtDialogs::ShowMessage(QWidget* parent, const Message& message) {
     std::unique_ptr<QMessageBox> box = MakeMessageBox(parent, message);
-    box->exec();
-    // A Yes/No box closed from the title bar has no escape button: take that as No.
+    const int result = box->exec();
     if (box->clickedButton() == nullptr) {
+        if (message.escapeCancels || result == QMessageBox::Cancel) return MessageAnswer::Cancel;
+        // A Yes/No box closed from the title bar has no escape button: take that as No.
         return message.buttons == MessageButtons::YesNo ? MessageAnswer::No
                : message.buttons == MessageButtons::Ok  ? MessageAnswer::Ok
                                                         : MessageAnswer::Cancel;

@@ -28,6 +28,11 @@ struct Message {
     // Captions for the buttons in order (Yes, No, Cancel), where the standard ones would not
     // say what each choice does; empty for the standard captions.
     QStringList buttonTexts = {};
+    // The button that Enter presses; by default Yes (or OK).
+    MessageAnswer defaultAnswer = MessageAnswer::Yes;
+    // Esc and the box's own close button give Cancel even where the box has no Cancel
+    // button, for questions where "No" would throw something away.
+    bool escapeCancels = false;
 };
 
 enum class FileDialogKind { Open, Save };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "core/dictionary_reader.h"
 #include "core/legacy_text.h"
 
 namespace tama::editor {
@@ -53,6 +54,72 @@ BuildResult BuildDictionaryForSave(const EditorDictionary& dictionary,
         if (progress && taken % kBuildProgressStep == 0) progress(taken, entryCount);
         return true;
     });
+}
+
+FileIdentity IdentityOf(const std::filesystem::path& path) {
+    const FileIdentity stat = StatFile(path);
+    if (!stat.known) return stat;
+    const DictionaryFileRead file = ReadDictionaryFileBytes(path);
+    if (file.status != DictionaryFileRead::Status::Read &&
+        file.status != DictionaryFileRead::Status::BodyTooLarge)
+        return FileIdentity{};
+    return WithBytes(stat, file.bytes);
+}
+
+namespace {
+
+// Whether a file that should hold expected may be replaced: it still does, or it is gone.
+bool MayReplace(const std::filesystem::path& path, const FileIdentity& expected) {
+    if (!expected.known) return true;
+    std::error_code error;
+    if (!std::filesystem::exists(path, error) && !error) return true;
+    return StillTheSame(path, expected);
+}
+
+}  // namespace
+
+SaveOutcome SaveDictionary(const EditorDictionary& dictionary, const std::filesystem::path& path,
+                           const FileIdentity& expected, const SaveBuildProgress& buildProgress,
+                           const SaveWriteProgress& writeProgress) {
+    SaveOutcome outcome;
+    const BuildResult built = BuildDictionaryForSave(dictionary, buildProgress);
+    if (built.status != BuildResult::Status::Built) {
+        outcome.status = SaveOutcome::Status::Refused;
+        outcome.buildError = built.error;
+        return outcome;
+    }
+    if (!path.empty() && !MayReplace(path, expected)) {
+        outcome.status = SaveOutcome::Status::ChangedOutside;
+        return outcome;
+    }
+    bool changedMeanwhile = false;
+    outcome.write = WriteDictionaryFile(
+        path, built.dictionary.header, built.dictionary.body,
+        // Called once a piece has been written: each multiple of the step inside it is shown
+        // in turn, index 0 first, as a byte-by-byte write would show them.
+        [&, next = std::int32_t{0}](std::int32_t lastWritten, std::int32_t last) mutable {
+            for (; next <= lastWritten; next += kWriteProgressStep)
+                if (writeProgress) writeProgress(next, last);
+            return true;
+        },
+        // Asked under the writer's lock, so another save of this program cannot slip in
+        // between this check and the replace.
+        [&] {
+            changedMeanwhile = !MayReplace(path, expected);
+            return !changedMeanwhile;
+        });
+    if (changedMeanwhile) {
+        outcome.status = SaveOutcome::Status::ChangedOutside;
+        return outcome;
+    }
+    if (!outcome.write.ok()) {
+        outcome.status = SaveOutcome::Status::Failed;
+        return outcome;
+    }
+    // What was written, hashed where it lies rather than copied into one buffer.
+    outcome.identity = WithBytes(StatFile(path), EncodeIndexHeader(built.dictionary.header),
+                                 built.dictionary.body);
+    return outcome;
 }
 
 }  // namespace tama::editor

@@ -1,15 +1,18 @@
 #pragma once
 
-// Save's model part: the reading groups Save forms from the entry list, and the build that
-// reports Save's progress. The window writes the built dictionary with WriteDictionaryFile,
-// which reports once per written piece, and shows each multiple of kWriteProgressStep inside.
+// Save's model part: the reading groups Save forms from the entry list, the build that
+// reports Save's progress, and the whole sequence of a save (build, the check for a change
+// made by another program, the write, the identity of what was written). The window shows
+// texts and boxes from what SaveDictionary reports.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
 #include "core/dictionary_file.h"
 #include "editor/model/entry_list.h"
+#include "editor/model/file_identity.h"
 
 namespace tama::editor {
 
@@ -37,5 +40,34 @@ using SaveBuildProgress = std::function<void(std::int32_t taken, std::int32_t en
 // for one with more than 255 entries, and so on).
 BuildResult BuildDictionaryForSave(const EditorDictionary& dictionary,
                                    const SaveBuildProgress& progress);
+
+// Called for each multiple of kWriteProgressStep among the body bytes written, index 0 first,
+// in order, with the index of the body's last byte: what a byte-by-byte write would show.
+using SaveWriteProgress = std::function<void(std::int32_t index, std::int32_t lastIndex)>;
+
+struct SaveOutcome {
+    enum class Status {
+        Saved,
+        Refused,         // the list does not fit the format: build.error says why
+        ChangedOutside,  // the file is not what expected says; nothing was written
+        Failed,          // the write failed: write says where; the old file is as it was
+    };
+    Status status = Status::Saved;
+    BuildError buildError{};
+    WriteResult write{};
+    FileIdentity identity;  // when Saved: the file as written, for the next save's check
+};
+
+// Builds the dictionary and writes it to path. When expected is known, the file must still be
+// what it describes, or be gone (a deleted file is simply written again): this is checked
+// before the write and once more just before the new file replaces the old one, so that a
+// change made meanwhile by another program is never overwritten unasked. An unknown expected
+// (a new name, or the user chose to overwrite) writes without a check.
+SaveOutcome SaveDictionary(const EditorDictionary& dictionary, const std::filesystem::path& path,
+                           const FileIdentity& expected, const SaveBuildProgress& buildProgress,
+                           const SaveWriteProgress& writeProgress);
+
+// The file at path as it is now, bytes hashed; unknown when it is gone or unreadable.
+FileIdentity IdentityOf(const std::filesystem::path& path);
 
 }  // namespace tama::editor

@@ -26,6 +26,7 @@
 #include "editor/model/dictionary_loader.h"
 #include "editor/model/reading_filter.h"
 #include "editor/window/edit_commands.h"
+#include "editor/window/entry_grid.h"
 #include "editor/window/entry_table_model.h"
 #include "editor/window/search_dialog.h"
 #include "window/dialogs.h"
@@ -183,7 +184,7 @@ void frmMain::CreateControls() {
     PlaceControl(*TabStrip1, 60, 1620, 6615, 4815);
 
     gridModel_ = new EntryTableModel(dictionary_, this);
-    MSFlexGrid1 = new QTableView(client_);
+    MSFlexGrid1 = new EntryGrid(client_);
     MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
     MSFlexGrid1->setModel(gridModel_);
     MSFlexGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -360,8 +361,7 @@ void frmMain::Form_Load() {
 
 void frmMain::UpdateCaption() {
     QString caption = baseCaption_ + QStringLiteral(" Ver") + window::VersionText(kVersion);
-    if (!dictionary_.CurrentTitle().empty())
-        caption += QStringLiteral(" - ") + QString::fromStdU16String(dictionary_.CurrentTitle());
+    if (!dictionary_.CurrentTitle().empty()) caption += QStringLiteral(" - ") + ShownTitle();
     setWindowTitle(caption);
 }
 
@@ -591,12 +591,21 @@ void frmMain::DeleteCurrentEntry() {
 }
 
 void frmMain::LoadDictionary(const QString& path, const QString& title) {
+    LoadDictionary(window::PathOf(path), title);
+}
+
+void frmMain::LoadDictionary(const std::filesystem::path& path) {
+    // The title as text; captions and boxes show the name from its bytes (ShownTitle).
+    LoadDictionary(path, window::NameOf(path.filename()));
+}
+
+void frmMain::LoadDictionary(const std::filesystem::path& path, const QString& title) {
     window::BusyGuard busy(busy_);
     LoadProgress progress([this](const QString& text) {
         SetPanel1(text);
         window::YieldOnce();
     });
-    LoadResult loaded = LoadDictionaryFile(window::PathOf(path), progress);
+    LoadResult loaded = LoadDictionaryFile(path, progress);
     SetPanel1(QString());
     if (loaded.status != LoadResult::Status::Loaded) {
         MessageBox(
@@ -607,7 +616,7 @@ void frmMain::LoadDictionary(const QString& path, const QString& title) {
     }
     // Only a whole parse replaces the dictionary: a failure above left everything as it was.
     dictionary_ = std::move(loaded.dictionary);
-    dictionary_.SetCurrentFile(window::PathOf(path), title.toStdU16String());
+    dictionary_.SetCurrentFile(path, title.toStdU16String());
     // The steps of the list that was open cannot apply to this one.
     undoStack_->clear();
     RememberFile(loaded.identity);
@@ -778,12 +787,37 @@ bool frmMain::event(QEvent* event) {
     return QMainWindow::event(event);
 }
 
+bool frmMain::QueryClose() {
+    if (busy_.Busy()) return false;
+    if (closeConfirmed_) return true;
+    bool mayClose = false;
+    {
+        window::BusyGuard busy(busy_);
+        try {
+            mayClose = SaveChangesFirst(MessageButtons::YesNo);
+        } catch (const std::bad_alloc&) {
+            OutOfMemory();
+        }
+    }
+    // A close asked again while the question or its save ran is this same close.
+    busy_.TakePendingClose();
+    closeConfirmed_ = mayClose;
+    return mayClose;
+}
+
 void frmMain::closeEvent(QCloseEvent* event) {
     // A command in its yield still uses the window: close once it has returned.
     if (busy_.DeferClose()) {
         event->ignore();
         return;
     }
+    // However the close was asked for (close box, Alt+F4, the window manager, the session),
+    // unsaved changes are asked about as Exit asks.
+    if (!QueryClose()) {
+        event->ignore();
+        return;
+    }
+    closeConfirmed_ = false;
     QMainWindow::closeEvent(event);
 }
 

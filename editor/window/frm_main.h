@@ -6,13 +6,16 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <filesystem>
 #include <map>
 #include <new>
+#include <optional>
 
 #include "converter/engine/text_export.h"
 #include "editor/model/entry_list.h"
 #include "editor/model/file_identity.h"
 #include "window/busy_guard.h"
+#include "window/dialogs.h"
 #include "window/file_dialog.h"
 
 class QAction;
@@ -49,6 +52,13 @@ class frmMain : public QMainWindow {
 
     // Reads the file at path into the editor; title is its name without the folder.
     void LoadDictionary(const QString& path, const QString& title);
+    // The same for a name given as the system's bytes, which need not be UTF-8.
+    void LoadDictionary(const std::filesystem::path& path, const QString& title);
+    void LoadDictionary(const std::filesystem::path& path);
+
+    // Whether the window may close now: asks about unsaved changes, saving on Yes. False when
+    // the user cancelled or the save did not succeed; the window then stays as it was.
+    bool QueryClose();
 
     const EditorDictionary& Dictionary() const { return dictionary_; }
     QUndoStack& UndoStack() { return *undoStack_; }
@@ -92,9 +102,15 @@ class frmMain : public QMainWindow {
     void mnuFileSaveAs_Click();
     void mnuFileExit_Click();
     void Open();
-    void Save();
-    void SaveAs();
+    // Save and Save As tell whether the file was written; a failed or cancelled save stops
+    // the command that ran it.
+    bool Save();
+    bool SaveAs();
     void Exit();
+    // Asks the unsaved-changes question when there are unsaved changes (buttons: Yes/No or
+    // Yes/No/Cancel); true when the caller may go on: nothing unsaved, No, or a Yes whose
+    // save succeeded.
+    bool SaveChangesFirst(window::MessageButtons buttons);
 
     // Runs a command that may yield: the window is busy meanwhile, and a close asked for
     // during it happens once it has returned. Running out of memory ends the command with a
@@ -130,6 +146,8 @@ class frmMain : public QMainWindow {
     OutsideChoice AskAboutOutsideChange();
     void CheckOutsideChangeOnActivation();
     void RememberFile(const FileIdentity& identity);
+    // The current file's name as captions and boxes show it: escaped, never raw bytes.
+    QString ShownTitle() const;
 
     // The grid's current cell as the commands see it: row 0 is the header row, data rows
     // count from 1.
@@ -181,11 +199,12 @@ class frmMain : public QMainWindow {
     SearchDialog* searchDialog_ = nullptr;
     QUndoStack* undoStack_ = nullptr;
     bool pushing_ = false;  // a step being pushed has been done already: nothing to show
-    // The current file as loaded or last saved; and a changed state the user chose not to
-    // reload, so the same change is not offered again.
+    // The current file as loaded or last saved; and the outside state last told to the user,
+    // so the same state is not offered again.
     FileIdentity fileIdentity_;
-    FileIdentity dismissedIdentity_;
+    std::optional<FileIdentity> offeredIdentity_;
     bool checkingOutside_ = false;
+    bool closeConfirmed_ = false;  // Exit has asked already
     QMenu* mnuEdit = nullptr;
     QAction* mnuEditDel = nullptr;
     QAction* mnuEditEdit = nullptr;

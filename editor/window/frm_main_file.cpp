@@ -5,6 +5,7 @@
 #include <QUndoStack>
 
 #include "core/dictionary_file.h"
+#include "core/message_text.h"
 #include "editor/model/dictionary_saver.h"
 #include "editor/model/file_identity.h"
 #include "editor/window/frm_main.h"
@@ -66,13 +67,25 @@ void frmMain::tbToolBar_ButtonClick(const QString& key) {
     }
 }
 
-void frmMain::Open() {
-    if (!dictionary_.Saved()) {
-        const MessageAnswer answer =
-            MessageBox(dialogs_, this, UnsavedQuestion(), MessageButtons::YesNoCancel);
-        if (answer == MessageAnswer::Cancel) return;
-        if (answer == MessageAnswer::Yes) Save();
+bool frmMain::SaveChangesFirst(MessageButtons buttons) {
+    if (dictionary_.Saved()) return true;
+    window::Message question;
+    question.text = UnsavedQuestion();
+    question.buttons = buttons;
+    // Esc and the box's close button keep the changes and the window: only No drops them.
+    question.escapeCancels = true;
+    switch (MessageBox(dialogs_, this, question)) {
+        case MessageAnswer::Yes:
+            return Save();
+        case MessageAnswer::No:
+            return true;
+        default:
+            return false;
     }
+}
+
+void frmMain::Open() {
+    if (!SaveChangesFirst(MessageButtons::YesNoCancel)) return;
     window::YieldOnce();
     dlgCommonDialog.SetTitle(QStringLiteral("開く"));
     dlgCommonDialog.SetFilter(kFilter);
@@ -84,93 +97,91 @@ void frmMain::Open() {
     LoadDictionary(fileName, fileTitle);
 }
 
-void frmMain::Save() {
-    const std::int32_t count = dictionary_.EntryCount();
-    if (count == 0) {
+bool frmMain::Save() {
+    if (dictionary_.EntryCount() == 0) {
         MessageBox(dialogs_, this, QStringLiteral("辞書データがありません。"));
-        return;
+        return false;
     }
-
-    const BuildResult built =
-        BuildDictionaryForSave(dictionary_, [&](std::int32_t taken, std::int32_t entries) {
-            SetPanel1(Progress(QStringLiteral("辞書ファイルを構築中"), taken, entries));
-            window::YieldOnce();
-        });
-    if (built.status != BuildResult::Status::Built) {
-        SetPanel1(QString());
-        // Nothing was written: the file and the saved flag stay as they were.
-        QString text = QStringLiteral("辞書ファイルの形式に収まらないため、保存できません。") +
-                       QChar(13) + window::BuildErrorText(built.error);
-        if (!built.error.reading.empty())
-            text += QChar(13) + QStringLiteral("読み = ") +
-                    QString::fromStdU16String(built.error.reading);
-        MessageBox(dialogs_, this, text, MessageButtons::Ok, MessageIcon::Warning);
-        return;
-    }
-
-    if (!dictionary_.CurrentPath().empty()) {
-        switch (AskAboutOutsideChange()) {
-            case OutsideChoice::Overwrite:
-                break;
-            case OutsideChoice::SaveAs:
-                SetPanel1(QString());
-                SaveAs();
-                return;
-            case OutsideChoice::Cancel:
-                SetPanel1(QString());
-                return;
-        }
-    }
-
-    bool written = false;
-    if (!dictionary_.CurrentPath().empty()) {
-        const WriteResult result = WriteDictionaryFile(
-            dictionary_.CurrentPath(), built.dictionary.header, built.dictionary.body,
-            // Called once a piece has been written: each multiple of 3000 inside it is shown
-            // in turn, index 0 first, as a byte-by-byte write would show them.
-            [&, next = std::int32_t{0}](std::int32_t lastWritten, std::int32_t last) mutable {
-                for (; next <= lastWritten; next += kWriteProgressStep) {
-                    SetPanel1(Progress(QStringLiteral("辞書ファイルを書き出し中"), next, last));
-                    window::YieldOnce();
-                }
-                return true;
+    const std::filesystem::path path = dictionary_.CurrentPath();
+    // What the file held when it was loaded or last saved here; after the user chose to
+    // overwrite another program's change, what it holds now.
+    FileIdentity expected = fileIdentity_;
+    for (;;) {
+        const SaveOutcome outcome = SaveDictionary(
+            dictionary_, path, expected,
+            [&](std::int32_t taken, std::int32_t entries) {
+                SetPanel1(Progress(QStringLiteral("辞書ファイルを構築中"), taken, entries));
+                window::YieldOnce();
+            },
+            [&](std::int32_t index, std::int32_t last) {
+                SetPanel1(Progress(QStringLiteral("辞書ファイルを書き出し中"), index, last));
+                window::YieldOnce();
             });
-        written = result.ok();
-        if (written) {
-            // What was written, hashed where it lies rather than copied into one buffer.
-            RememberFile(WithBytes(StatFile(dictionary_.CurrentPath()),
-                                   EncodeIndexHeader(built.dictionary.header),
-                                   built.dictionary.body));
+        SetPanel1(QString());
+        switch (outcome.status) {
+            case SaveOutcome::Status::Saved:
+                RememberFile(outcome.identity);
+                undoStack_->setClean();
+                dictionary_.SetSaved(true);
+                return true;
+            case SaveOutcome::Status::Refused: {
+                // Nothing was written: the file and the saved flag stay as they were.
+                QString text =
+                    QStringLiteral("辞書ファイルの形式に収まらないため、保存できません。") +
+                    QChar(13) + window::BuildErrorText(outcome.buildError);
+                if (!outcome.buildError.reading.empty())
+                    text += QChar(13) + QStringLiteral("読み = ") +
+                            QString::fromStdU16String(MessageText(outcome.buildError.reading));
+                MessageBox(dialogs_, this, text, MessageButtons::Ok, MessageIcon::Warning);
+                return false;
+            }
+            case SaveOutcome::Status::Failed:
+                MessageBox(dialogs_, this,
+                           QStringLiteral("保存中にファイルアクセスエラーが発生しました。") +
+                               QChar(13) + window::WriteFailureText(outcome.write),
+                           MessageButtons::Ok, MessageIcon::Warning);
+                return false;
+            case SaveOutcome::Status::ChangedOutside:
+                switch (AskAboutOutsideChange()) {
+                    case OutsideChoice::Overwrite:
+                        // Asked again should the file change once more before it is replaced.
+                        expected = IdentityOf(path);
+                        continue;
+                    case OutsideChoice::SaveAs:
+                        return SaveAs();
+                    case OutsideChoice::Cancel:
+                        return false;
+                }
         }
+        return false;
     }
-    SetPanel1(QString());
-    if (!written) {
-        MessageBox(dialogs_, this, QStringLiteral("保存中にファイルアクセスエラーが発生しました。"),
-                   MessageButtons::Ok, MessageIcon::Warning);
-        return;
-    }
-    undoStack_->setClean();
-    dictionary_.SetSaved(true);
 }
 
 void frmMain::RememberFile(const FileIdentity& identity) {
     fileIdentity_ = identity;
-    dismissedIdentity_ = FileIdentity{};
+    offeredIdentity_.reset();
+}
+
+QString frmMain::ShownTitle() const {
+    // From the name's own bytes, so that one that is not UTF-8 still reads as what it is.
+    const std::filesystem::path& path = dictionary_.CurrentPath();
+    if (!path.empty() && path.has_filename())
+        return QString::fromStdU16String(MessageFileName(path.filename().native()));
+    return QString::fromStdU16String(
+        MessageText(dictionary_.CurrentTitle(), dictionary_.CurrentTitle().size()));
 }
 
 frmMain::OutsideChoice frmMain::AskAboutOutsideChange() {
-    // Only a file this editor loaded or saved has something to compare with.
-    if (!fileIdentity_.known || StillTheSame(dictionary_.CurrentPath(), fileIdentity_))
-        return OutsideChoice::Overwrite;
-    const QString name = QString::fromStdU16String(dictionary_.CurrentTitle());
     window::Message message;
-    message.text =
-        QStringLiteral("%1 は、読み込んだ後に他のプログラムによって変更されています。").arg(name) +
-        QChar(13) + QStringLiteral("上書きすると、その変更は失われます。");
+    message.text = QStringLiteral("%1 は、読み込んだ後に他のプログラムによって変更されています。")
+                       .arg(ShownTitle()) +
+                   QChar(13) + QStringLiteral("上書きすると、その変更は失われます。");
     message.buttons = MessageButtons::YesNoCancel;
     message.icon = MessageIcon::Warning;
     message.buttonTexts = {QStringLiteral("上書き保存"), QStringLiteral("名前を付けて保存"),
                            QStringLiteral("キャンセル")};
+    // Enter must not throw the other program's change away.
+    message.defaultAnswer = MessageAnswer::Cancel;
     switch (MessageBox(dialogs_, this, message)) {
         case MessageAnswer::Yes:
             return OutsideChoice::Overwrite;
@@ -185,50 +196,59 @@ void frmMain::CheckOutsideChangeOnActivation() {
     if (busy_.Busy() || checkingOutside_ || !dictionary_.Saved() || !fileIdentity_.known ||
         dictionary_.CurrentPath().empty())
         return;
-    if (StillTheSame(dictionary_.CurrentPath(), fileIdentity_)) return;
-    const FileIdentity now = StatFile(dictionary_.CurrentPath());
-    if (dismissedIdentity_.known && now.size == dismissedIdentity_.size &&
-        now.modified == dismissedIdentity_.modified)
+    const std::filesystem::path path = dictionary_.CurrentPath();
+    // The bytes are compared too: a rewrite can keep the size and the time.
+    const FileIdentity now = IdentityOf(path);
+    if (now.known && now.SameContent(fileIdentity_)) return;
+    // Each state of the file is told once, whatever the answer and however a reload ended.
+    if (offeredIdentity_ && offeredIdentity_->known == now.known &&
+        (!now.known ||
+         (now.SameContent(*offeredIdentity_) && now.modified == offeredIdentity_->modified)))
         return;
+    offeredIdentity_ = now;
     checkingOutside_ = true;
-    const QString name = QString::fromStdU16String(dictionary_.CurrentTitle());
+    std::error_code error;
+    if (!now.known && !std::filesystem::exists(path, error)) {
+        // Nothing to load again; Save writes the file anew.
+        MessageBox(dialogs_, this,
+                   QStringLiteral("%1 は削除されたか、名前が変わっています。").arg(ShownTitle()),
+                   MessageButtons::Ok, MessageIcon::Warning);
+        checkingOutside_ = false;
+        return;
+    }
     const MessageAnswer answer =
         MessageBox(dialogs_, this,
-                   QStringLiteral("%1 は他のプログラムによって変更されました。").arg(name) +
+                   QStringLiteral("%1 は他のプログラムによって変更されました。").arg(ShownTitle()) +
                        QChar(13) + QStringLiteral("読み込み直しますか？"),
                    MessageButtons::YesNo);
     checkingOutside_ = false;
     if (answer == MessageAnswer::Yes) {
-        const QString path = window::NameOf(dictionary_.CurrentPath());
-        RunCommand([&] { LoadDictionary(path, name); });
-    } else {
-        dismissedIdentity_ = now;
+        const QString title = QString::fromStdU16String(dictionary_.CurrentTitle());
+        RunCommand([&] { LoadDictionary(path, title); });
     }
 }
 
-void frmMain::SaveAs() {
+bool frmMain::SaveAs() {
     if (dictionary_.EntryCount() == 0) {
         MessageBox(dialogs_, this, QStringLiteral("辞書データがありません。"));
-        return;
+        return false;
     }
     dlgCommonDialog.SetTitle(QStringLiteral("名前を付けて保存"));
     dlgCommonDialog.SetFilter(kFilter);
-    if (!dlgCommonDialog.ShowSave(this)) return;
+    if (!dlgCommonDialog.ShowSave(this)) return false;
     dictionary_.SetCurrentFile(window::PathOf(dlgCommonDialog.FileName()),
                                dlgCommonDialog.FileTitle().toStdU16String());
     // Nothing is known of the file under the new name: Qt's dialog has asked before replacing it.
     RememberFile(FileIdentity{});
     UpdateCaption();
     window::YieldOnce();
-    Save();
+    return Save();
 }
 
 void frmMain::Exit() {
-    if (!dictionary_.Saved()) {
-        if (MessageBox(dialogs_, this, UnsavedQuestion(), MessageButtons::YesNo) ==
-            MessageAnswer::Yes)
-            Save();
-    }
+    if (!SaveChangesFirst(MessageButtons::YesNo)) return;
+    // The question has been answered: the close that follows asks nothing more.
+    closeConfirmed_ = true;
     // Closing is deferred until this command has returned.
     busy_.DeferClose();
 }

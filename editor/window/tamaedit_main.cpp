@@ -1,5 +1,7 @@
 #include <QApplication>
-#include <QFileInfo>
+#include <QSessionManager>
+#include <filesystem>
+#include <system_error>
 
 #include "editor/window/frm_main.h"
 #include "window/dialogs.h"
@@ -12,12 +14,22 @@ int main(int argc, char* argv[]) {
     tama::window::QtDialogs dialogs;
     tama::editor::frmMain window(dialogs);
     window.show();
+    // A session that ends asks about unsaved changes as a close does, where it lets us ask.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
+                     [&window](QSessionManager& manager) {
+                         if (manager.allowsInteraction()) {
+                             if (!window.QueryClose()) manager.cancel();
+                             manager.release();
+                         }
+                     });
     // A file named on the command line opens as Open would open it, so a file manager or a
     // desktop entry can hand a dictionary to the editor.
-    const QStringList arguments = QApplication::arguments();
-    if (arguments.size() > 1) {
-        const QFileInfo file(arguments.at(1));
-        window.LoadDictionary(file.absoluteFilePath(), file.fileName());
+    // The name is taken as the system's bytes, so one that is not UTF-8 opens too.
+    if (argc > 1) {
+        std::error_code error;
+        std::filesystem::path path = std::filesystem::absolute(argv[1], error);
+        if (error) path = argv[1];
+        window.LoadDictionary(path);
     }
     return QApplication::exec();
 }

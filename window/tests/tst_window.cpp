@@ -188,6 +188,38 @@ class TestWindow : public QObject {
                  MessageAnswer::No);
     }
 
+    // The real box: Esc, the close button and Enter, with and without escapeCancels.
+    void messageBoxEscapeAndCloseAndDefault_data() {
+        QTest::addColumn<bool>("escapeCancels");
+        QTest::addColumn<int>("how");  // 0 Esc, 1 close button, 2 Enter
+        QTest::addColumn<MessageAnswer>("defaultAnswer");
+        QTest::addColumn<MessageAnswer>("expected");
+        QTest::newRow("Esc counts as No") << false << 0 << MessageAnswer::Yes << MessageAnswer::No;
+        QTest::newRow("Esc cancels") << true << 0 << MessageAnswer::Yes << MessageAnswer::Cancel;
+        QTest::newRow("close cancels") << true << 1 << MessageAnswer::Yes << MessageAnswer::Cancel;
+        QTest::newRow("Enter takes Yes") << true << 2 << MessageAnswer::Yes << MessageAnswer::Yes;
+        QTest::newRow("Enter takes the default")
+            << true << 2 << MessageAnswer::No << MessageAnswer::No;
+    }
+    void messageBoxEscapeAndCloseAndDefault() {
+        QFETCH(bool, escapeCancels);
+        QFETCH(int, how);
+        QFETCH(MessageAnswer, defaultAnswer);
+        QFETCH(MessageAnswer, expected);
+        QtDialogs dialogs;
+        QTimer::singleShot(0, [how] {
+            QWidget* box = QApplication::activeModalWidget();
+            QVERIFY(box != nullptr);
+            if (how == 0) QTest::keyClick(box, Qt::Key_Escape);
+            if (how == 1) box->close();
+            if (how == 2) QTest::keyClick(box, Qt::Key_Return);
+        });
+        Message message{QStringLiteral("?"), MessageButtons::YesNo, MessageIcon::None, {}};
+        message.escapeCancels = escapeCancels;
+        message.defaultAnswer = defaultAnswer;
+        QCOMPARE(MessageBox(dialogs, nullptr, message), expected);
+    }
+
     void qtNameFilters_data() {
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("patterns");

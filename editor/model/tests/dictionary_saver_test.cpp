@@ -6,6 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "testing/file_fixtures.h"
+#include "testing/text_fixtures.h"
+
 namespace tama::editor {
 namespace {
 
@@ -164,6 +167,69 @@ TEST(BuildDictionaryForSave, ReportsTakenAtEachMultipleOf300ReachedAfterAGroup) 
     EXPECT_EQ(ProgressOf(Loaded({{2, different}}), &result),
               (Progress{{300, 1000}, {600, 1000}, {900, 1000}}));
     EXPECT_EQ(result.status, BuildResult::Status::Built);
+}
+
+// What SaveDictionary does with the file another program may have changed since expected was
+// taken: a change (even one of the same size) stops it before anything is written; a file that
+// is gone is written anew; an unknown expected writes without looking.
+TEST(SaveDictionary, WritesOnlyOverTheFileItExpects) {
+    const testing::WorkingFolder folder("save-dictionary");
+    const std::filesystem::path path = folder.path() / "S.DIC";
+    const testing::Bytes ours = testing::DictionaryFileBytes({{u"あ", {u"亜"}}});
+    const testing::Bytes theirs = testing::DictionaryFileBytes({{u"う", {u"雨"}}});
+    ASSERT_EQ(ours.size(), theirs.size());
+    const EditorDictionary dictionary = Loaded({{2, {{u"い", u"胃"}}}});
+    const testing::Bytes saved = testing::DictionaryFileBytes({{u"い", {u"胃"}}});
+
+    struct Case {
+        const char* name;
+        bool theyWrite;  // another program writes theirs after expected was taken
+        bool deleted;    // the file is gone instead
+        bool expectKnown;
+        SaveOutcome::Status status;
+    };
+    for (const Case& c : {
+             Case{"unchanged", false, false, true, SaveOutcome::Status::Saved},
+             Case{"rewritten, same size", true, false, true, SaveOutcome::Status::ChangedOutside},
+             Case{"deleted", false, true, true, SaveOutcome::Status::Saved},
+             Case{"nothing expected", true, false, false, SaveOutcome::Status::Saved},
+         }) {
+        SCOPED_TRACE(c.name);
+        testing::WriteFile(path, ours);
+        const FileIdentity expected = c.expectKnown ? IdentityOf(path) : FileIdentity{};
+        if (c.theyWrite) testing::WriteFile(path, theirs);
+        if (c.deleted) std::filesystem::remove(path);
+        std::vector<std::int32_t> written;
+        const SaveOutcome outcome =
+            SaveDictionary(dictionary, path, expected, nullptr,
+                           [&](std::int32_t index, std::int32_t) { written.push_back(index); });
+        EXPECT_EQ(outcome.status, c.status);
+        if (c.status == SaveOutcome::Status::Saved) {
+            EXPECT_EQ(testing::ReadFile(path), saved);
+            EXPECT_EQ(written, std::vector<std::int32_t>{0});
+            // What was written is what the next save expects.
+            EXPECT_TRUE(outcome.identity.known);
+            EXPECT_TRUE(IdentityOf(path).SameContent(outcome.identity));
+        } else {
+            EXPECT_EQ(testing::ReadFile(path), theirs);
+            EXPECT_TRUE(written.empty());
+        }
+    }
+}
+
+TEST(SaveDictionary, TellsARefusedListAndAFailedWriteApart) {
+    const testing::WorkingFolder folder("save-dictionary-fail");
+    const SaveOutcome refused =
+        SaveDictionary(Loaded({{2, Words(u"あ", 256)}}), folder.path() / "R.DIC", FileIdentity{},
+                       nullptr, nullptr);
+    EXPECT_EQ(refused.status, SaveOutcome::Status::Refused);
+    EXPECT_EQ(refused.buildError.kind, BuildError::Kind::TooManyWords);
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "R.DIC"));
+
+    const SaveOutcome failed =
+        SaveDictionary(Loaded({{2, {{u"あ", u"亜"}}}}), "", FileIdentity{}, nullptr, nullptr);
+    EXPECT_EQ(failed.status, SaveOutcome::Status::Failed);
+    EXPECT_EQ(failed.write.failure, WriteResult::Failure::CreateTemporary);
 }
 
 }  // namespace

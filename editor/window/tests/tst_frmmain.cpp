@@ -1,9 +1,11 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,11 +22,14 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUndoStack>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "core/dictionary_file.h"
+#include "core/dictionary_reader.h"
 #include "editor/window/frm_main.h"
 #include "testing/scripted_dialogs.h"
 #include "testing/text_fixtures.h"
@@ -86,6 +91,14 @@ void TypeText(QWidget* widget, const QString& text) {
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
         QApplication::sendEvent(widget, &release);
     }
+}
+
+// The save failure box: its fixed text, then the reason on a line of its own.
+bool IsSaveFailure(const QString& text) {
+    const QStringList lines = text.split(QChar(13));
+    return lines.size() == 2 &&
+           lines[0] == QStringLiteral("保存中にファイルアクセスエラーが発生しました。") &&
+           !lines[1].isEmpty();
 }
 
 // Runs action once the event loop next runs, e.g. from inside a command's yield; not at all
@@ -467,6 +480,63 @@ class TestFrmMain : public QObject {
         QCOMPARE(Form().Dictionary().EntryCount(), 2);
     }
 
+    // After a right-click on the header row or below the last row no entry row is current,
+    // also once the focus comes back from the pop-up or from another window, so that the
+    // commands on the current entry do nothing until the user picks a row.
+    void noRowIsCurrentAfterARightClickOutsideTheRows_data() {
+        QTest::addColumn<bool>("onHeader");
+        QTest::addColumn<int>("focusReason");
+        QTest::addColumn<int>("then");  // 0 Delete key, 1 toolbar 削除, 2 F2-like edit via menu
+        for (const bool onHeader : {true, false}) {
+            for (const Qt::FocusReason reason :
+                 {Qt::PopupFocusReason, Qt::ActiveWindowFocusReason, Qt::OtherFocusReason}) {
+                for (int then = 0; then < 3; ++then)
+                    QTest::addRow("%s, reason %d, then %d", onHeader ? "header" : "below", reason,
+                                  then)
+                        << onHeader << int(reason) << then;
+            }
+        }
+    }
+    void noRowIsCurrentAfterARightClickOutsideTheRows() {
+        QFETCH(bool, onHeader);
+        QFETCH(int, focusReason);
+        QFETCH(int, then);
+        Load({{u"あい", {u"愛"}}, {u"あお", {u"青"}}});
+        TabStrip1()->setCurrentIndex(1);
+        QMenu* popup = Form().findChild<QMenu*>(QStringLiteral("mnuEdit"));
+        bool shown = false;
+        Soon(form_.get(), [popup, &shown] {
+            QTRY_VERIFY(popup->isVisible());
+            shown = true;
+            QTest::keyClick(popup, Qt::Key_Escape);
+        });
+        if (onHeader) {
+            QTest::mouseClick(Grid()->horizontalHeader()->viewport(), Qt::RightButton, {},
+                              QPoint(10, 5));
+        } else {
+            QTest::mouseClick(Grid()->viewport(), Qt::RightButton, {},
+                              QPoint(10, Grid()->viewport()->height() - 5));
+        }
+        QVERIFY(shown);
+        // The focus comes back, as the window manager gives it back under X.
+        Form().activateWindow();
+        QFocusEvent focusOut(QEvent::FocusOut, static_cast<Qt::FocusReason>(focusReason));
+        QApplication::sendEvent(Grid(), &focusOut);
+        QFocusEvent focusIn(QEvent::FocusIn, static_cast<Qt::FocusReason>(focusReason));
+        QApplication::sendEvent(Grid(), &focusIn);
+        QCOMPARE(CurrentRow(), 0);
+        if (then == 0) QTest::keyClick(Grid(), Qt::Key_Delete);
+        if (then == 1) Form().tbToolBar_ButtonClick(QStringLiteral("削除"));
+        if (then == 2) Control<QAction>("mnuEditEdit")->trigger();
+        QCOMPARE(Form().Dictionary().EntryCount(), 2);
+        QVERIFY(!Text3()->isVisible());
+        QVERIFY(Form().Dictionary().Saved());
+
+        // Picking a row makes it current again.
+        QTest::keyClick(Grid(), Qt::Key_Down);
+        QCOMPARE(CurrentRow(), 1);
+    }
+
     void anEmptyTabHandsTheFocusBackToTheTabStrip() {
         Load({{u"あ", {u"亜"}}});
         TabStrip1()->setCurrentIndex(2);  // か: empty
@@ -586,8 +656,7 @@ class TestFrmMain : public QObject {
         dialogs_.messages.clear();
         TriggerMenu("mnuFileSave");
         QCOMPARE(dialogs_.messages.size(), 1u);
-        QCOMPARE(dialogs_.messages[0].text,
-                 QStringLiteral("保存中にファイルアクセスエラーが発生しました。"));
+        QVERIFY(IsSaveFailure(dialogs_.messages[0].text));
         QCOMPARE(dialogs_.messages[0].icon, MessageIcon::Warning);
         QVERIFY(!Form().Dictionary().Saved());
         QCOMPARE(Panel(1), QString());
@@ -687,15 +756,40 @@ class TestFrmMain : public QObject {
         QCOMPARE(dialogs_.requests.back().fileName, Path("SECOND.DIC"));
     }
 
-    void openGoesOnToItsDialogAfterAFailedSave() {
-        AddDirect(u"あ", u"亜");  // no path: the save fails
-        dialogs_.answers = {MessageAnswer::Yes};
-        dialogs_.files = {QString()};
-        TriggerMenu("mnuFileOpen");
+    // A save that failed or was cancelled stops the command that ran it, with the entries and
+    // the saved flag as they were: Open shows no dialog, Exit and the close box keep the window.
+    void aFailedOrCancelledSaveStopsTheCommandThatRanIt_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("changedOutside");  // else: no name, so the write fails
+        for (const char* command : {"open", "exit", "close"}) {
+            QTest::addRow("%s, failed save", command) << QString::fromLatin1(command) << false;
+            QTest::addRow("%s, outside change cancelled", command)
+                << QString::fromLatin1(command) << true;
+        }
+    }
+    void aFailedOrCancelledSaveStopsTheCommandThatRanIt() {
+        QFETCH(QString, command);
+        QFETCH(bool, changedOutside);
+        if (changedOutside) {
+            Load({{u"あ", {u"亜"}}}, QStringLiteral("O.DIC"));
+            QVERIFY(WriteAll(Path("O.DIC"),
+                             Bytes(tama::testing::DictionaryFileBytes({{u"う", {u"雨"}}}))));
+            // Yes to the unsaved-changes question, then キャンセル in the outside-change box.
+            dialogs_.answers = {MessageAnswer::Yes, MessageAnswer::Cancel};
+        } else {
+            dialogs_.answers = {MessageAnswer::Yes};
+        }
+        AddDirect(u"い", u"胃");
+        const int entries = Form().Dictionary().EntryCount();
+        dialogs_.files = {Path("OTHER.DIC")};
+        if (command == QStringLiteral("open")) TriggerMenu("mnuFileOpen");
+        if (command == QStringLiteral("exit")) TriggerMenu("mnuFileExit");
+        if (command == QStringLiteral("close")) QVERIFY(!Form().close());
         QCOMPARE(dialogs_.messages.size(), 2u);
-        QCOMPARE(dialogs_.messages[1].text,
-                 QStringLiteral("保存中にファイルアクセスエラーが発生しました。"));
-        QCOMPARE(dialogs_.requests.size(), 1u);
+        if (!changedOutside) QVERIFY(IsSaveFailure(dialogs_.messages[1].text));
+        QVERIFY(dialogs_.requests.empty());
+        QVERIFY(Form().isVisible());
+        QCOMPARE(Form().Dictionary().EntryCount(), entries);
         QVERIFY(!Form().Dictionary().Saved());
     }
 
@@ -714,8 +808,7 @@ class TestFrmMain : public QObject {
         dialogs_.files = {missing};
         TriggerMenu("mnuFileSaveAs");
         QCOMPARE(Form().windowTitle(), QStringLiteral("TAMA辞書エディタ Ver1.0.0 - NEW.DIC"));
-        QCOMPARE(dialogs_.messages.back().text,
-                 QStringLiteral("保存中にファイルアクセスエラーが発生しました。"));
+        QVERIFY(IsSaveFailure(dialogs_.messages.back().text));
         QCOMPARE(QString::fromStdString(Form().Dictionary().CurrentPath().string()), missing);
 
         dialogs_.files = {Path("COPY.DIC")};
@@ -731,8 +824,7 @@ class TestFrmMain : public QObject {
         AddDirect(u"い", u"胃");
         TriggerMenu("mnuFileSave");
         QCOMPARE(dialogs_.messages.size(), 1u);
-        QCOMPARE(dialogs_.messages.back().text,
-                 QStringLiteral("保存中にファイルアクセスエラーが発生しました。"));
+        QVERIFY(IsSaveFailure(dialogs_.messages.back().text));
         QCOMPARE(ReadAll(Path("RO.DIC")), before);
         QVERIFY(!Form().Dictionary().Saved());
         QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
@@ -773,8 +865,45 @@ class TestFrmMain : public QObject {
         }
     }
 
-    void theCloseBoxAsksNothing() {
-        AddDirect(u"あ", u"亜");
+    // However the window is closed, unsaved changes are asked about as Exit asks; Esc or the
+    // box's own close button (Cancel) keeps the window and the changes.
+    void closingAsksAboutUnsavedChangesAsExitDoes_data() {
+        QTest::addColumn<bool>("byExit");
+        QTest::addColumn<MessageAnswer>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<bool>("saved");
+        for (const bool byExit : {false, true}) {
+            const char* how = byExit ? "exit" : "close box";
+            QTest::addRow("%s, Yes", how) << byExit << MessageAnswer::Yes << true << true;
+            QTest::addRow("%s, No", how) << byExit << MessageAnswer::No << true << false;
+            QTest::addRow("%s, Esc", how) << byExit << MessageAnswer::Cancel << false << false;
+        }
+    }
+    void closingAsksAboutUnsavedChangesAsExitDoes() {
+        QFETCH(bool, byExit);
+        QFETCH(MessageAnswer, answer);
+        QFETCH(bool, closes);
+        QFETCH(bool, saved);
+        Load({{u"あ", {u"亜"}}}, QStringLiteral("C.DIC"));
+        AddDirect(u"い", u"胃");
+        dialogs_.answers = {answer};
+        if (byExit) {
+            TriggerMenu("mnuFileExit");
+        } else {
+            QCOMPARE(Form().close(), closes);
+        }
+        QCOMPARE(dialogs_.messages.size(), 1u);
+        QCOMPARE(dialogs_.messages[0].text, QStringLiteral("データが保存されていません。") +
+                                                QChar(13) + QStringLiteral("保存しますか？"));
+        QCOMPARE(dialogs_.messages[0].buttons, MessageButtons::YesNo);
+        QVERIFY(dialogs_.messages[0].escapeCancels);
+        QCOMPARE(Form().isVisible(), !closes);
+        QCOMPARE(Form().Dictionary().Saved(), saved);
+        QCOMPARE(Form().Dictionary().EntryCount(), 2);
+    }
+
+    void theCloseBoxAsksNothingWhenAllIsSaved() {
+        Load({{u"あ", {u"亜"}}});
         QVERIFY(Form().close());
         QVERIFY(dialogs_.messages.empty());
     }
@@ -879,6 +1008,8 @@ class TestFrmMain : public QObject {
         QCOMPARE(dialogs_.messages.size(), 1u);
         QVERIFY(dialogs_.messages[0].text.startsWith(QStringLiteral("O.DIC は、")));
         QCOMPARE(dialogs_.messages[0].buttonTexts.size(), 3);
+        // Enter keeps the other program's change.
+        QCOMPARE(dialogs_.messages[0].defaultAnswer, MessageAnswer::Cancel);
         QCOMPARE(ReadAll(Path("O.DIC")), theirs);
         QVERIFY(!Form().Dictionary().Saved());
 
@@ -942,6 +1073,101 @@ class TestFrmMain : public QObject {
         QCOMPARE(dialogs_.messages.size(), 2u);
     }
 
+    // Each outside state is told once, however the reload ends; a deleted file is told as
+    // deleted, is not offered for reload, and Save writes it anew.
+    void eachOutsideStateIsToldOnce() {
+        Load({{u"あ", {u"亜"}}}, QStringLiteral("R.DIC"));
+        const auto activate = [this] {
+            QEvent event(QEvent::WindowActivate);
+            QApplication::sendEvent(&Form(), &event);
+            QCoreApplication::processEvents();
+        };
+        QVERIFY(WriteAll(Path("R.DIC"), QByteArray("damaged")));
+        dialogs_.answers = {MessageAnswer::Yes};  // reload, which fails
+        activate();
+        QCOMPARE(dialogs_.messages.size(), 2u);  // the offer, then the failure
+        activate();                              // the failure box's OK activates again
+        activate();
+        QCOMPARE(dialogs_.messages.size(), 2u);
+        QCOMPARE(Form().Dictionary().EntryCount(), 1);
+
+        QVERIFY(QFile::remove(Path("R.DIC")));
+        activate();
+        QCOMPARE(dialogs_.messages.size(), 3u);
+        QCOMPARE(dialogs_.messages[2].text,
+                 QStringLiteral("R.DIC は削除されたか、名前が変わっています。"));
+        QCOMPARE(dialogs_.messages[2].buttons, MessageButtons::Ok);
+        activate();
+        QCOMPARE(dialogs_.messages.size(), 3u);
+
+        TriggerMenu("mnuFileSave");  // written again, without a question
+        QCOMPARE(dialogs_.messages.size(), 3u);
+        QCOMPARE(ReadAll(Path("R.DIC")),
+                 Bytes(tama::testing::DictionaryFileBytes({{u"あ", {u"亜"}}})));
+    }
+
+    // A rewrite that keeps the size and the time is still another program's change.
+    void aSameSizeRewriteThatKeepsTheTimeIsAskedAbout() {
+        Load({{u"あ", {u"亜"}}}, QStringLiteral("S.DIC"));
+        const QByteArray theirs = Bytes(tama::testing::DictionaryFileBytes({{u"う", {u"雨"}}}));
+        QCOMPARE(theirs.size(), ReadAll(Path("S.DIC")).size());
+        const QDateTime time = QFileInfo(Path("S.DIC")).lastModified();
+        QVERIFY(WriteAll(Path("S.DIC"), theirs));
+        {
+            QFile file(Path("S.DIC"));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
+        }
+        AddDirect(u"い", u"胃");
+        dialogs_.answers = {MessageAnswer::Cancel};
+        TriggerMenu("mnuFileSave");
+        QCOMPARE(dialogs_.messages.size(), 1u);
+        QCOMPARE(dialogs_.messages[0].defaultAnswer, MessageAnswer::Cancel);
+        QCOMPARE(ReadAll(Path("S.DIC")), theirs);
+        QVERIFY(!Form().Dictionary().Saved());
+    }
+
+    // Names reach the boxes and the caption escaped, never as raw text or raw bytes.
+    void namesAreShownEscaped() {
+        const QString name = QStringLiteral("a\nb") + QChar(0x202E) + QStringLiteral("c.DIC");
+        Load({{u"あ", {u"亜"}}}, name);
+        const QString shown = QStringLiteral("a\\nb\\u202Ec.DIC");
+        QVERIFY(Form().windowTitle().endsWith(shown));
+        QVERIFY(
+            WriteAll(Path(name), Bytes(tama::testing::DictionaryFileBytes({{u"う", {u"雨"}}}))));
+        AddDirect(u"い", u"胃");
+        dialogs_.answers = {MessageAnswer::Cancel};
+        TriggerMenu("mnuFileSave");
+        QCOMPARE(dialogs_.messages.size(), 1u);
+        QVERIFY(dialogs_.messages[0].text.startsWith(shown + QStringLiteral(" は、")));
+    }
+
+    // A name that is not UTF-8 opens, saves and reads as its bytes.
+    void aNameThatIsNotUtf8OpensAndSavesByItsBytes() {
+        const std::string folder = QFile::encodeName(dir_->path()).toStdString();
+        const std::string bytes = folder + "/bad\xff.DIC";
+        const std::vector<std::uint8_t> before =
+            tama::testing::DictionaryFileBytes({{u"か", {u"蚊"}}});
+        {
+            std::FILE* file = std::fopen(bytes.c_str(), "wb");
+            QVERIFY(file != nullptr);
+            QCOMPARE(std::fwrite(before.data(), 1, before.size(), file), before.size());
+            std::fclose(file);
+        }
+        Form().LoadDictionary(std::filesystem::path(bytes));
+        QVERIFY(dialogs_.messages.empty());
+        QCOMPARE(Form().Dictionary().EntryCount(), 1);
+        QVERIFY(Form().windowTitle().endsWith(QStringLiteral("bad\\xFF.DIC")));
+        AddDirect(u"き", u"木");
+        TriggerMenu("mnuFileSave");
+        QVERIFY(dialogs_.messages.empty());
+        QVERIFY(Form().Dictionary().Saved());
+        const tama::DictionaryFileRead back =
+            tama::ReadDictionaryFileBytes(std::filesystem::path(bytes));
+        QVERIFY(back.bytes ==
+                tama::testing::DictionaryFileBytes({{u"か", {u"蚊"}}, {u"き", {u"木"}}}));
+    }
+
     void searchFindsAcrossTabsAndShowsTheChosenHit() {
         std::vector<ReadingGroup> groups = ManyReadings(300);  // か tab
         groups.insert(groups.begin(), {u"あいす", {u"アイス", u"氷"}});
@@ -980,8 +1206,9 @@ class TestFrmMain : public QObject {
     void importListsWhatItLeavesOutAndUndoesAtOnce() {
         Load({{u"あ", {u"亜"}}}, QStringLiteral("I.DIC"));
         const QString text = Path("words.u");
-        QVERIFY(WriteAll(text, Bytes(tama::testing::EucJp(
-                                   u"かき\t柿\nカキ\t牡蠣\nかき\t柿\nあ\t亜\nさくら\t桜\nそら\n"))));
+        QVERIFY(
+            WriteAll(text, Bytes(tama::testing::EucJp(
+                               u"かき\t柿\nカキ\t牡蠣\nかき\t柿\nあ\t亜\nさくら\t桜\nそら\n"))));
         dialogs_.files = {text};
         dialogs_.answers = {MessageAnswer::Yes};
         TriggerMenu("mnuToolsImport");
