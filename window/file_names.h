@@ -10,6 +10,10 @@
 namespace tama::window {
 
 std::filesystem::path PathOf(const QString& name);
+// PathOf for a file to open. Qt's dialogs leave out names that are not valid UTF-8, and the
+// windows show such a byte as "\xHH": a name typed that way, where no file has it literally,
+// is taken as those bytes when a file has them.
+std::filesystem::path ExistingPathOf(const QString& name);
 QString NameOf(const std::filesystem::path& path);
 QString NameOf(const std::string& name);
 

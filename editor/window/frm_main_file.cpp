@@ -94,7 +94,7 @@ void frmMain::Open() {
     const QString fileName = dlgCommonDialog.FileName();
     const QString fileTitle = dlgCommonDialog.FileTitle();
     window::YieldOnce();
-    LoadDictionary(fileName, fileTitle);
+    LoadDictionary(window::ExistingPathOf(fileName), fileTitle);
 }
 
 bool frmMain::Save() {

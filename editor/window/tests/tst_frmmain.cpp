@@ -1166,6 +1166,13 @@ class TestFrmMain : public QObject {
             tama::ReadDictionaryFileBytes(std::filesystem::path(bytes));
         QVERIFY(back.bytes ==
                 tama::testing::DictionaryFileBytes({{u"か", {u"蚊"}}, {u"き", {u"木"}}}));
+
+        // Qt's dialog does not list it; its name typed as the window shows it opens it.
+        Load({{u"さ", {u"差"}}});
+        dialogs_.files = {Path(QStringLiteral("bad\\xFF.DIC"))};
+        TriggerMenu("mnuFileOpen");
+        QCOMPARE(Form().Dictionary().EntryCount(), 2);
+        QVERIFY(Form().Dictionary().CurrentPath() == std::filesystem::path(bytes));
     }
 
     void searchFindsAcrossTabsAndShowsTheChosenHit() {
