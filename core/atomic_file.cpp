@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <ctime>
 
+#include "core/file_calls.h"
+
 namespace tama {
 
 namespace {
@@ -41,7 +43,7 @@ AtomicFileWrite::AtomicFileWrite(const std::filesystem::path& target, Kind prefe
     // Linking an unnamed file in goes through /proc/self/fd, which every process may use; the
     // AT_EMPTY_PATH way needs a capability.
     if (preferred == Kind::Unnamed && ::access("/proc/self/fd", X_OK) == 0) {
-        fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        fd_ = CurrentFileCalls().open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
         if (fd_ >= 0) {
             kind_ = Kind::Unnamed;
             return;
@@ -49,7 +51,7 @@ AtomicFileWrite::AtomicFileWrite(const std::filesystem::path& target, Kind prefe
     }
     kind_ = Kind::Named;
     name_ = (folder / (std::string(kTemporaryNamePrefix) + "XXXXXX")).string();
-    fd_ = ::mkostemp(name_.data(), O_CLOEXEC);
+    fd_ = CurrentFileCalls().mkostemp(name_.data(), O_CLOEXEC);
     if (fd_ < 0) {
         error_ = errno;
         name_.clear();
@@ -68,7 +70,8 @@ bool AtomicFileWrite::LinkIn() {
     const std::filesystem::path folder = FolderOf(target_);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = RandomName(folder);
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        if (CurrentFileCalls().linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(),
+                                      AT_SYMLINK_FOLLOW) == 0) {
             name_ = std::move(name);
             return true;
         }
@@ -81,8 +84,8 @@ AtomicFileWrite::Step AtomicFileWrite::Commit() {
     if (kind_ == Kind::Unnamed && !LinkIn()) return Step::Replace;
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) return Step::Close;
-    if (::rename(name_.c_str(), target_.c_str()) != 0) return Step::Replace;
+    if (CurrentFileCalls().close(fd) != 0) return Step::Close;
+    if (CurrentFileCalls().rename(name_.c_str(), target_.c_str()) != 0) return Step::Replace;
     committed_ = true;
     return Step::None;
 }

@@ -1,15 +1,7 @@
 #include "core/dictionary_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <optional>
-
-#include "core/atomic_file.h"
 
 namespace tama {
 
@@ -159,158 +151,11 @@ std::vector<std::uint8_t> EncodeIndexHeader(const IndexHeader& header) {
     return bytes;
 }
 
-namespace {
-
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Ignores a signal for the length of a scope.
-class IgnoredSignal {
-  public:
-    explicit IgnoredSignal(int signal) : signal_(signal) {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        restore_ = ::sigaction(signal_, &ignore, &previous_) == 0;
-    }
-    ~IgnoredSignal() {
-        if (restore_) ::sigaction(signal_, &previous_, nullptr);
-    }
-    IgnoredSignal(const IgnoredSignal&) = delete;
-    IgnoredSignal& operator=(const IgnoredSignal&) = delete;
-
-  private:
-    int signal_;
-    struct sigaction previous_ {};
-    bool restore_ = false;
-};
-
-int FsyncRetryingInterrupts(int fd) {
-    int r = 0;
-    do {
-        r = ::fsync(fd);
-    } while (r != 0 && errno == EINTR);
-    return r;
-}
-
-// Gives the new file the old one's permissions and, where allowed, its owner; a new file gets
-// what the umask leaves of 0666, as any newly created file would.
-bool TakeOverAttributes(int fd, const std::filesystem::path& target) {
-    struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0) {
-        // Only root may give a file away; for anyone else it stays theirs, which loses nothing.
-        const int ignored = ::fchown(fd, existing.st_uid, existing.st_gid);
-        (void)ignored;
-        return ::fchmod(fd, existing.st_mode & 07777) == 0;
-    }
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return ::fchmod(fd, 0666 & ~mask) == 0;
-}
-
-// Why the file at path must not be replaced, if it must not. A name where nothing stands yet
-// is fine, and so is one that cannot be looked at: creating the temporary file tells why.
-std::optional<WriteResult> RefusalOf(const std::filesystem::path& path) {
-    using Failure = WriteResult::Failure;
-    auto refused = [](Failure failure, int errorNumber) {
-        return WriteResult{WriteResult::Status::Failed, failure, errorNumber};
-    };
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
-    if (S_ISLNK(info.st_mode) && ::stat(path.c_str(), &info) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP)
-            return refused(Failure::DanglingLink, errno);
-        return std::nullopt;
-    }
-    if (!S_ISREG(info.st_mode)) return refused(Failure::NotRegularFile, 0);
-    // Renaming over a file needs only the folder's permission, so the file's own is asked here.
-    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
-        if (errno == EACCES || errno == EPERM || errno == EROFS)
-            return refused(Failure::ReadOnly, errno);
-    } else if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-        // Root passes the access test for every file; a file that no one may write is
-        // read-only for root too.
-        return refused(Failure::ReadOnly, 0);
-    }
-    return std::nullopt;
-}
-
-// A symbolic link stays a link: its target is the file replaced.
-std::filesystem::path FileToReplace(const std::filesystem::path& path) {
-    std::error_code error;
-    if (!std::filesystem::is_symlink(path, error)) return path;
-    const std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
-    return error ? path : target;
-}
-
-// Makes the rename itself durable; a failure here cannot undo it, so it is not reported.
-void SyncFolder(const std::filesystem::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-}  // namespace
-
-WriteResult WriteDictionaryFile(const std::filesystem::path& givenPath, const IndexHeader& header,
+WriteResult WriteDictionaryFile(const std::filesystem::path& path, const IndexHeader& header,
                                 std::span<const std::uint8_t> body, const WriteProgress& progress,
                                 const ReplaceQuestion& replaceNow) {
-    using Failure = WriteResult::Failure;
-    // Takes errno at once, before any cleanup can change it.
-    auto failed = [](Failure failure, int errorNumber = errno) {
-        return WriteResult{WriteResult::Status::Failed, failure, errorNumber};
-    };
-    const WriteResult stopped{WriteResult::Status::Stopped, Failure::None, 0};
-    // No file can be made under an empty name, as opening it would say; a temporary file
-    // must not appear in the working directory meanwhile.
-    if (givenPath.empty()) return failed(Failure::CreateTemporary, ENOENT);
-    if (auto refusal = RefusalOf(givenPath)) return *refusal;
-    const std::filesystem::path path = FileToReplace(givenPath);
-
-    // A file-size limit would otherwise kill the process with SIGXFSZ half-way through.
-    const IgnoredSignal fileSizeLimit(SIGXFSZ);
-    AtomicFileWrite file(path);
-    if (file.fd() < 0) return failed(Failure::CreateTemporary, file.error());
-
     const std::vector<std::uint8_t> headerBytes = EncodeIndexHeader(header);
-    if (!WriteAll(file.fd(), headerBytes.data(), headerBytes.size())) return failed(Failure::Write);
-
-    const auto last = static_cast<std::int32_t>(body.size()) - 1;
-    constexpr auto kPiece = static_cast<std::size_t>(kWritePieceBytes);
-    for (std::size_t at = 0; at < body.size(); at += kPiece) {
-        const std::size_t size = std::min(kPiece, body.size() - at);
-        if (!WriteAll(file.fd(), body.data() + at, size)) return failed(Failure::Write);
-        if (progress && !progress(static_cast<std::int32_t>(at + size) - 1, last)) return stopped;
-    }
-
-    if (!TakeOverAttributes(file.fd(), path)) return failed(Failure::SetPermissions);
-    if (FsyncRetryingInterrupts(file.fd()) != 0) return failed(Failure::Flush);
-    // The flush can take long; a stop asked meanwhile still keeps the old file.
-    if (replaceNow && !replaceNow()) return stopped;
-    // Nothing after the rename may fail, not even for memory: the file counts as written.
-    const std::filesystem::path folder =
-        path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    switch (file.Commit()) {
-        case AtomicFileWrite::Step::Close:
-            return failed(Failure::Close);
-        case AtomicFileWrite::Step::Replace:
-            return failed(Failure::Rename);
-        case AtomicFileWrite::Step::None:
-            break;
-    }
-    SyncFolder(folder);
-    return WriteResult{WriteResult::Status::Written, Failure::None, 0};
+    return WriteFileSafely(path, FileContent{headerBytes, body}, progress, replaceNow);
 }
 
 }  // namespace tama

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/file_writer.h"
 #include "core/legacy_text.h"
 
 namespace tama {
@@ -122,52 +123,8 @@ class DictionaryBuilder {
     std::size_t start_ = 0;  // where the record being put in starts
 };
 
-// The body goes to the file in pieces of this many bytes; the last piece may be shorter.
-inline constexpr std::int32_t kWritePieceBytes = 64 * 1024;
-
-// Called after each piece of the body has been written, in order, with the index of the last
-// byte written so far and the index of the body's last byte (the terminator byte); the last
-// call has lastWritten == lastIndex. A caller that shows a text at each multiple of a step
-// shows those in (the previous call's lastWritten, lastWritten], starting after -1. Returns
-// whether to go on.
-using WriteProgress = std::function<bool(std::int32_t lastWritten, std::int32_t lastIndex)>;
-
-// Asked once the new file is complete and on the disk, just before it replaces the target;
-// returns whether to replace it.
-using ReplaceQuestion = std::function<bool()>;
-
-struct WriteResult {
-    enum class Status { Written, Stopped, Failed };
-    // The step that failed, or why the target is not replaced at all.
-    enum class Failure {
-        None,
-        CreateTemporary,  // the temporary file beside the target cannot be created
-        Write,
-        SetPermissions,
-        Flush,  // the data cannot be forced to the disk
-        Close,
-        Rename,  // the complete file cannot be put in place of the target
-        // Refusals, before anything is written:
-        ReadOnly,        // the target exists and the user may not write it
-        NotRegularFile,  // the target is a folder, a device, a FIFO or the like
-        DanglingLink,    // the target is a symbolic link that leads to no file
-    };
-    Status status = Status::Written;
-    Failure failure = Failure::None;
-    int errorNumber = 0;  // errno of the failed call or check; 0 when no call failed
-
-    bool ok() const { return status == Status::Written; }
-};
-
-// Writes header and body to a new file in the target's folder, flushes it to disk and renames
-// it over path, keeping an existing file's permissions; where the file system allows, the new
-// file has no name until it is complete, so a killed process leaves nothing behind. A symbolic
-// link stays: its target is the file replaced. A target that is read-only, not a regular file,
-// or a link that leads nowhere is refused before anything is written, and an empty path fails
-// as a file that cannot be created (CreateTemporary, ENOENT). A stop asked by progress or by
-// replaceNow ends with Stopped; on failure or a stop the old file is left byte-identical and no
-// temporary file stays. While writing, a file-size limit fails the write (Write, EFBIG)
-// instead of killing the process.
+// Writes header and body with WriteFileSafely (see there for the safety, the refusals and the
+// failures); progress counts over the body, the header having no progress of its own.
 WriteResult WriteDictionaryFile(const std::filesystem::path& path, const IndexHeader& header,
                                 std::span<const std::uint8_t> body, const WriteProgress& progress,
                                 const ReplaceQuestion& replaceNow = nullptr);

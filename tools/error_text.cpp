@@ -101,7 +101,9 @@ std::string WriteFailureText(const WriteResult& result, const std::string& path)
                    SystemInParentheses(result);
             break;
     }
-    // A failed write never touches the old file, so what stands there now stood there before.
+    if (result.oldFileLost)
+        return text + "; the old bytes could not be put back: the file is damaged";
+    // A failed write leaves the old file, so what stands there now stood there before.
     std::error_code error;
     return text + (std::filesystem::is_regular_file(path, error)
                        ? "; the old file is left as it was"

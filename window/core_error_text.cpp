@@ -84,7 +84,10 @@ QString WriteFailureText(const WriteResult& result) {
             sentence = QStringLiteral("ﾌｧｲﾙを書き出せません");
             break;
     }
-    return WithSystemText(sentence, result.errorNumber);
+    QString text = WithSystemText(sentence, result.errorNumber);
+    if (result.oldFileLost)
+        text += QStringLiteral("元の内容にも戻せなかったため、ﾌｧｲﾙは壊れています。");
+    return text;
 }
 
 QString FileReadErrorText(const FileReadError& error) {

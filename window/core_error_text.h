@@ -15,7 +15,8 @@ namespace tama::window {
 // show it on a line of its own.
 QString BuildErrorText(const BuildError& error);
 
-// Why a dictionary file was not written: the step that failed, or why the target was refused.
+// Why a file was not written: the step that failed, or why the target was refused; and when a
+// write in place could not put the old bytes back, that the file is damaged.
 QString WriteFailureText(const WriteResult& result);
 
 // Why a file cannot be read.

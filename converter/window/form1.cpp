@@ -185,9 +185,11 @@ class Form1::EngineReport final : public ConversionReport {
     }
 
     void WriteFailed(const std::string& path, const WriteResult& result) override {
-        std::error_code error;  // a failed write leaves whatever stood at path as it was
+        // A failed write leaves whatever stood at path as it was, unless it was written in
+        // place and its old bytes could not be put back.
+        std::error_code error;
         writeFailure_ = {ShownName(path), window::WriteFailureText(result),
-                         std::filesystem::is_regular_file(path, error)};
+                         !result.oldFileLost && std::filesystem::is_regular_file(path, error)};
     }
 
     void Yield() override {

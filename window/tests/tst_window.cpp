@@ -340,6 +340,12 @@ class TestWindow : public QObject {
                    WriteResult{WriteResult::Status::Failed, WriteResult::Failure::Write, ENOSPC})
             << QStringLiteral("ﾌｧｲﾙに書き込めません（") + SystemErrorText(ENOSPC) +
                    QStringLiteral("）。");
+        WriteResult lost{WriteResult::Status::Failed, WriteResult::Failure::Write, EIO};
+        lost.oldFileLost = true;
+        QTest::newRow("old bytes not put back")
+            << WriteFailureText(lost)
+            << QStringLiteral("ﾌｧｲﾙに書き込めません（") + SystemErrorText(EIO) +
+                   QStringLiteral("）。元の内容にも戻せなかったため、ﾌｧｲﾙは壊れています。");
         QTest::newRow("read-only, the writer's own finding")
             << WriteFailureText(
                    WriteResult{WriteResult::Status::Failed, WriteResult::Failure::ReadOnly, 0})

@@ -1,0 +1,36 @@
+#include "core/file_calls.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace tama {
+
+namespace {
+
+int OpenFile(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+
+const FileCalls kSystemCalls = {
+    OpenFile, ::mkostemp, ::write,  ::pwrite,          ::pread,     ::fchmod, ::fsync,
+    ::close,  ::linkat,   ::rename, ::posix_fallocate, ::ftruncate, ::flock,
+};
+
+const FileCalls* current = &kSystemCalls;
+
+}  // namespace
+
+const FileCalls& SystemFileCalls() { return kSystemCalls; }
+
+const FileCalls& CurrentFileCalls() { return *current; }
+
+ReplacedFileCalls::ReplacedFileCalls(const FileCalls& calls) : previous_(current) {
+    current = &calls;
+}
+
+ReplacedFileCalls::~ReplacedFileCalls() { current = previous_; }
+
+}  // namespace tama

@@ -1,0 +1,373 @@
+#include "core/file_writer.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/atomic_file.h"
+#include "core/file_calls.h"
+
+namespace tama {
+
+namespace {
+
+using Failure = WriteResult::Failure;
+
+WriteResult Failed(Failure failure, int errorNumber) {
+    return WriteResult{WriteResult::Status::Failed, failure, errorNumber};
+}
+
+constexpr WriteResult kStopped{WriteResult::Status::Stopped, Failure::None, 0};
+constexpr WriteResult kWritten{WriteResult::Status::Written, Failure::None, 0};
+
+std::filesystem::path FolderOf(const std::filesystem::path& path) {
+    return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
+
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = CurrentFileCalls().write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool WriteAllAt(int fd, const std::uint8_t* data, std::size_t size, off_t at) {
+    while (size > 0) {
+        const ssize_t n = CurrentFileCalls().pwrite(fd, data, size, at);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+        at += n;
+    }
+    return true;
+}
+
+// Ignores a signal for the length of a scope.
+class IgnoredSignal {
+  public:
+    explicit IgnoredSignal(int signal) : signal_(signal) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        restore_ = ::sigaction(signal_, &ignore, &previous_) == 0;
+    }
+    ~IgnoredSignal() {
+        if (restore_) ::sigaction(signal_, &previous_, nullptr);
+    }
+    IgnoredSignal(const IgnoredSignal&) = delete;
+    IgnoredSignal& operator=(const IgnoredSignal&) = delete;
+
+  private:
+    int signal_;
+    struct sigaction previous_ {};
+    bool restore_ = false;
+};
+
+int FsyncRetryingInterrupts(int fd) {
+    int r = 0;
+    do {
+        r = CurrentFileCalls().fsync(fd);
+    } while (r != 0 && errno == EINTR);
+    return r;
+}
+
+// Gives the new file the old one's permissions and, where allowed, its owner; a new file gets
+// what the umask leaves of 0666, as any newly created file would.
+bool TakeOverAttributes(int fd, const std::filesystem::path& target) {
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0) {
+        // Only root may give a file away; for anyone else it stays theirs, which loses nothing.
+        const int ignored = ::fchown(fd, existing.st_uid, existing.st_gid);
+        (void)ignored;
+        return CurrentFileCalls().fchmod(fd, existing.st_mode & 07777) == 0;
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return CurrentFileCalls().fchmod(fd, 0666 & ~mask) == 0;
+}
+
+// Why the file at path must not be replaced, if it must not. A name where nothing stands yet
+// is fine, and so is one that cannot be looked at: creating the temporary file tells why.
+std::optional<WriteResult> RefusalOf(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+    if (S_ISLNK(info.st_mode) && ::stat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP)
+            return Failed(Failure::DanglingLink, errno);
+        return std::nullopt;
+    }
+    if (!S_ISREG(info.st_mode)) return Failed(Failure::NotRegularFile, 0);
+    // Renaming over a file needs only the folder's permission, so the file's own is asked here.
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+        if (errno == EACCES || errno == EPERM || errno == EROFS)
+            return Failed(Failure::ReadOnly, errno);
+    } else if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        // Root passes the access test for every file; a file that no one may write is
+        // read-only for root too.
+        return Failed(Failure::ReadOnly, 0);
+    }
+    return std::nullopt;
+}
+
+// A symbolic link stays a link: its target is the file replaced.
+std::filesystem::path FileToReplace(const std::filesystem::path& path) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(path, error)) return path;
+    const std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
+    return error ? path : target;
+}
+
+// Makes the rename itself durable; a failure here cannot undo it, so it is not reported.
+void SyncFolder(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// An exclusive advisory lock on the target's folder, held from just before the last question
+// to the caller until the file is in place. It is on the folder rather than on the file: the
+// rename puts a new file under the name, so a save that waited on the old file's lock would
+// then go on beside one that locked the new file; a file not yet made has nothing to lock; and
+// the folder needs no lock file that a killed process would leave behind. Where the folder
+// cannot be opened or locked (no read permission, a network file system without flock), the
+// write goes on unlocked, as before there was a lock.
+class FolderLock {
+  public:
+    explicit FolderLock(const std::filesystem::path& folder) {
+        fd_ = CurrentFileCalls().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+        struct stat info {};
+        if (fd_ < 0 || ::fstat(fd_, &info) != 0) {
+            Release();
+            return;
+        }
+        id_ = {info.st_dev, info.st_ino};
+        // flock locks belong to the open file, so a second lock taken by the thread that holds
+        // one would wait for itself for ever.
+        if (std::find(Held().begin(), Held().end(), id_) != Held().end()) {
+            error_ = EDEADLK;
+            Release();
+            return;
+        }
+        int r = 0;
+        do {
+            r = CurrentFileCalls().flock(fd_, LOCK_EX);
+        } while (r != 0 && errno == EINTR);
+        if (r != 0) {
+            Release();
+            return;
+        }
+        Held().push_back(id_);
+    }
+    ~FolderLock() {
+        if (fd_ < 0) return;
+        std::erase(Held(), id_);
+        Release();  // closing the folder releases the lock
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    // EDEADLK when this thread holds the folder's lock already; 0 otherwise.
+    int error() const { return error_; }
+
+  private:
+    using Id = std::pair<dev_t, ino_t>;
+    static std::vector<Id>& Held() {
+        thread_local std::vector<Id> held;
+        return held;
+    }
+    void Release() {
+        const int saved = errno;
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        errno = saved;
+    }
+
+    int fd_ = -1;
+    Id id_{};
+    int error_ = 0;
+};
+
+// The whole file at fd, of size bytes, into memory.
+bool ReadAllAt(int fd, std::vector<std::uint8_t>& bytes, std::size_t size) {
+    bytes.resize(size);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = CurrentFileCalls().pread(fd, bytes.data() + done, size - done,
+                                                   static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) {
+            // Shorter than fstat said: another program cut it meanwhile.
+            bytes.resize(done);
+            return true;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Writes the content over the file itself. Every failure or stop after the first changed byte
+// puts the old bytes back.
+class InPlaceWrite {
+  public:
+    InPlaceWrite(const std::filesystem::path& path, const FileContent& content)
+        : path_(path), content_(content) {}
+    ~InPlaceWrite() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    InPlaceWrite(const InPlaceWrite&) = delete;
+    InPlaceWrite& operator=(const InPlaceWrite&) = delete;
+
+    WriteResult Run(const WriteProgress& progress, const ReplaceQuestion& replaceNow) {
+        // O_NONBLOCK: something put under the name since it was looked at must not make the
+        // open wait; fstat refuses it.
+        fd_ = CurrentFileCalls().open(path_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC, 0);
+        if (fd_ < 0) return Failed(Failure::Write, errno);
+        // Locked before the old bytes are read: what is put back after a failure must be what
+        // another save may have written just before.
+        const FolderLock lock(FolderOf(path_));
+        if (lock.error() != 0) return Failed(Failure::Write, lock.error());
+        struct stat info {};
+        if (::fstat(fd_, &info) != 0) return Failed(Failure::Write, errno);
+        if (!S_ISREG(info.st_mode)) return Failed(Failure::NotRegularFile, 0);
+        if (!ReadAllAt(fd_, old_, static_cast<std::size_t>(info.st_size)))
+            return Failed(Failure::Write, errno);
+
+        // Asked while the file is as it was: the question may look at it.
+        if (replaceNow && !replaceNow()) return kStopped;
+        const std::size_t newSize = content_.lead.size() + content_.bytes.size();
+        // Room for the whole new content first, so a full disk fails before a byte changes.
+        // It may make the file longer, which is all there is to undo until the first write.
+        if (newSize > 0) {
+            const int error = CurrentFileCalls().fallocate(fd_, 0, static_cast<off_t>(newSize));
+            if (error != 0) return Undo(Failed(Failure::Write, error));
+        }
+
+        overwritten_ = true;
+        if (!WriteAllAt(fd_, content_.lead.data(), content_.lead.size(), 0))
+            return Undo(Failed(Failure::Write, errno));
+        const std::span<const std::uint8_t> bytes = content_.bytes;
+        const auto last = static_cast<std::int32_t>(bytes.size()) - 1;
+        constexpr auto kPiece = static_cast<std::size_t>(kWritePieceBytes);
+        for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+            const std::size_t size = std::min(kPiece, bytes.size() - at);
+            if (!WriteAllAt(fd_, bytes.data() + at, size,
+                            static_cast<off_t>(content_.lead.size() + at)))
+                return Undo(Failed(Failure::Write, errno));
+            if (progress && !progress(static_cast<std::int32_t>(at + size) - 1, last))
+                return Undo(kStopped);
+        }
+        if (CurrentFileCalls().ftruncate(fd_, static_cast<off_t>(newSize)) != 0)
+            return Undo(Failed(Failure::Write, errno));
+        if (FsyncRetryingInterrupts(fd_) != 0) return Undo(Failed(Failure::Flush, errno));
+        const int fd = std::exchange(fd_, -1);
+        if (CurrentFileCalls().close(fd) != 0) {
+            const int error = errno;
+            // The flush went through, so the new bytes are most likely there; the caller is
+            // told of a failure, so the file must hold what it held before.
+            fd_ = CurrentFileCalls().open(path_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC, 0);
+            return Undo(Failed(Failure::Close, error));
+        }
+        return kWritten;
+    }
+
+  private:
+    // Puts the old bytes back (before the first write, only the old size) and returns
+    // result, marked when the file could not be made as it was.
+    WriteResult Undo(WriteResult result) const {
+        const int saved = errno;
+        const bool restored =
+            fd_ >= 0 && (!overwritten_ || WriteAllAt(fd_, old_.data(), old_.size(), 0)) &&
+            CurrentFileCalls().ftruncate(fd_, static_cast<off_t>(old_.size())) == 0 &&
+            (!overwritten_ || FsyncRetryingInterrupts(fd_) == 0);
+        result.oldFileLost = !restored;
+        errno = saved;
+        return result;
+    }
+
+    std::filesystem::path path_;
+    FileContent content_;
+    int fd_ = -1;
+    std::vector<std::uint8_t> old_;
+    bool overwritten_ = false;  // a byte of the new content may have reached the file
+};
+
+}  // namespace
+
+WriteResult WriteFileSafely(const std::filesystem::path& givenPath, const FileContent& content,
+                            const WriteProgress& progress, const ReplaceQuestion& replaceNow) {
+    // No file can be made under an empty name, as opening it would say; a temporary file
+    // must not appear in the working directory meanwhile.
+    if (givenPath.empty()) return Failed(Failure::CreateTemporary, ENOENT);
+    if (auto refusal = RefusalOf(givenPath)) return *refusal;
+    const std::filesystem::path path = FileToReplace(givenPath);
+
+    // A file-size limit would otherwise kill the process with SIGXFSZ half-way through.
+    const IgnoredSignal fileSizeLimit(SIGXFSZ);
+    struct stat existing {};
+    const bool exists = ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+                        existing.st_size <= kInPlaceLimitBytes;
+    // A rename would leave the other names with the old bytes.
+    if (exists && existing.st_nlink > 1)
+        return InPlaceWrite(path, content).Run(progress, replaceNow);
+
+    AtomicFileWrite file(path);
+    if (file.fd() < 0) {
+        const int error = file.error();
+        // The folder is closed to the user, the file is not (it passed the refusals).
+        if (exists && (error == EACCES || error == EPERM || error == EROFS))
+            return InPlaceWrite(path, content).Run(progress, replaceNow);
+        return Failed(Failure::CreateTemporary, error);
+    }
+
+    if (!WriteAll(file.fd(), content.lead.data(), content.lead.size()))
+        return Failed(Failure::Write, errno);
+    const std::span<const std::uint8_t> bytes = content.bytes;
+    const auto last = static_cast<std::int32_t>(bytes.size()) - 1;
+    constexpr auto kPiece = static_cast<std::size_t>(kWritePieceBytes);
+    for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+        const std::size_t size = std::min(kPiece, bytes.size() - at);
+        if (!WriteAll(file.fd(), bytes.data() + at, size)) return Failed(Failure::Write, errno);
+        if (progress && !progress(static_cast<std::int32_t>(at + size) - 1, last)) return kStopped;
+    }
+
+    if (!TakeOverAttributes(file.fd(), path)) return Failed(Failure::SetPermissions, errno);
+    if (FsyncRetryingInterrupts(file.fd()) != 0) return Failed(Failure::Flush, errno);
+    {
+        const FolderLock lock(FolderOf(path));
+        if (lock.error() != 0) return Failed(Failure::Rename, lock.error());
+        // The flush can take long; a stop asked meanwhile still keeps the old file.
+        if (replaceNow && !replaceNow()) return kStopped;
+        // Nothing after the rename may fail, not even for memory: the file counts as written.
+        switch (file.Commit()) {
+            case AtomicFileWrite::Step::Close:
+                return Failed(Failure::Close, errno);
+            case AtomicFileWrite::Step::Replace:
+                return Failed(Failure::Rename, errno);
+            case AtomicFileWrite::Step::None:
+                break;
+        }
+    }
+    SyncFolder(FolderOf(path));
+    return kWritten;
+}
+
+}  // namespace tama

@@ -1,0 +1,94 @@
+#pragma once
+
+// The one writer of the files these programs make for the user (a dictionary, an exported text
+// dictionary): the new content goes to a file beside the target and replaces it only once it
+// is complete and on the disk, so a failure at any step leaves the old file as it was.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <span>
+
+namespace tama {
+
+// The content goes to the file in pieces of this many bytes; the last piece may be shorter.
+inline constexpr std::int32_t kWritePieceBytes = 64 * 1024;
+
+// Called after each piece of the content's bytes has been written, in order, with the index of
+// the last byte written so far and the index of the last byte; the last call has lastWritten ==
+// lastIndex. A caller that shows a text at each multiple of a step shows those in (the previous
+// call's lastWritten, lastWritten], starting after -1. Returns whether to go on.
+using WriteProgress = std::function<bool(std::int32_t lastWritten, std::int32_t lastIndex)>;
+
+// Asked once, just before the target is replaced; returns whether to replace it. It runs while
+// no other save of these programs can replace a file in the target's folder (an advisory lock
+// on the folder), so a check of the target made here (has another program written it since it
+// was read?) and the replace are one step against the other saves. Those saves wait meanwhile:
+// the answer should not wait on the user unless the check found something to ask about.
+using ReplaceQuestion = std::function<bool()>;
+
+struct WriteResult {
+    enum class Status { Written, Stopped, Failed };
+    // The step that failed, or why the target is not replaced at all.
+    enum class Failure {
+        None,
+        CreateTemporary,  // the temporary file beside the target cannot be created
+        Write,            // also: the target cannot be read, opened or reserved room for in place
+        SetPermissions,
+        Flush,  // the data cannot be forced to the disk
+        Close,
+        Rename,  // the complete file cannot be put in place of the target
+        // Refusals, before anything is written:
+        ReadOnly,        // the target exists and the user may not write it
+        NotRegularFile,  // the target is a folder, a device, a FIFO or the like
+        DanglingLink,    // the target is a symbolic link that leads to no file
+    };
+    Status status = Status::Written;
+    Failure failure = Failure::None;
+    int errorNumber = 0;  // errno of the failed call or check; 0 when no call failed
+    // Only after a failed write in place: the old bytes could not be put back either, so the
+    // file holds neither the old content nor the new.
+    bool oldFileLost = false;
+
+    bool ok() const { return status == Status::Written; }
+};
+
+// A file's new content: lead first, without progress of its own (a dictionary's header), then
+// bytes in pieces, which progress counts.
+struct FileContent {
+    std::span<const std::uint8_t> lead;
+    std::span<const std::uint8_t> bytes;
+};
+
+// Old files up to this size can be written in place: their bytes are kept in memory to be put
+// back if the write fails part way.
+inline constexpr std::int64_t kInPlaceLimitBytes = 64 * 1024 * 1024;
+
+// Writes content to a new file in the target's folder, flushes it to disk and renames it over
+// path, keeping an existing file's permissions and, where allowed, its owner; where the file
+// system allows, the new file has no name until it is linked in just before the rename, so a
+// killed process leaves nothing or, between the link and the rename, a hidden file named
+// kTemporaryNamePrefix and six characters. A symbolic link stays: its target is the file
+// replaced. A target that is read-only, not a regular file, or a link that leads nowhere is
+// refused before anything is written, and an empty path fails as a file that cannot be created
+// (CreateTemporary, ENOENT).
+//
+// Two kinds of existing file are written in place instead, as a rename would lose something:
+// one with more than one hard link (the other names would keep the old bytes), and a writable
+// one in a folder where the user may not create the temporary file. The old bytes are read
+// first, the whole new size is reserved before any byte is overwritten (a full disk fails
+// there), and on a failure or a stop part way the old bytes are put back. In place, replaceNow
+// is asked before the first byte is written, and progress follows it. Files larger than
+// kInPlaceLimitBytes are not written in place: a linked one is replaced (losing its links), one
+// in a folder that cannot be written fails to create its temporary file.
+//
+// A stop asked by progress or by replaceNow ends with Stopped; on failure or a stop the old
+// file is left byte-identical (unless oldFileLost) and no temporary file stays. While writing,
+// a file-size limit fails the write (Write, EFBIG) instead of killing the process. When this
+// thread is already inside a write in the same folder (a replaceNow that saves again), the lock
+// cannot be had: the write fails at the replace (Rename, or Write in place) with EDEADLK.
+WriteResult WriteFileSafely(const std::filesystem::path& path, const FileContent& content,
+                            const WriteProgress& progress = nullptr,
+                            const ReplaceQuestion& replaceNow = nullptr);
+
+}  // namespace tama

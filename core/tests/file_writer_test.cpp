@@ -1,0 +1,458 @@
+#include "core/file_writer.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/atomic_file.h"
+#include "core/file_calls.h"
+#include "testing/file_fixtures.h"
+
+namespace tama {
+namespace {
+
+using tama::testing::Bytes;
+using tama::testing::ReadFile;
+using tama::testing::WriteFile;
+namespace fs = std::filesystem;
+using Failure = WriteResult::Failure;
+
+// A content of a short lead and four pieces, the last one short.
+struct Content {
+    Bytes lead = Bytes(340, 0x11);
+    Bytes bytes = Bytes(3 * kWritePieceBytes + 1000, 0x22);
+    FileContent view() const { return FileContent{lead, bytes}; }
+    Bytes whole() const {
+        Bytes all = lead;
+        all.insert(all.end(), bytes.begin(), bytes.end());
+        return all;
+    }
+};
+
+// The steps a fault can be put on. CreateTemporary fails both ways of making the file.
+enum class Call {
+    CreateTemporary,
+    Write,
+    Fchmod,
+    Fsync,
+    Close,
+    Linkat,
+    Rename,
+    OpenInPlace,
+    ReadOld,
+    Reserve,
+    WriteInPlace,
+    Truncate,
+};
+
+// The one fault of a test: the call fails with error once it has gone through `passes` times;
+// lasting, every later call of it fails too.
+struct Fault {
+    Call call;
+    int passes = 0;
+    int error = EIO;
+    bool lasting = false;
+};
+std::optional<Fault> fault;
+int seen = 0;               // calls of the faulty step so far
+bool noUnnamed = false;     // O_TMPFILE is refused, as on file systems without it
+bool folderClosed = false;  // no file can be made in the folder, as for a user who may not
+
+bool Fails(Call call) {
+    if (!fault || fault->call != call) return false;
+    const int n = seen++;
+    if (n == fault->passes || (fault->lasting && n > fault->passes)) {
+        errno = fault->error;
+        return true;
+    }
+    return false;
+}
+
+const FileCalls& Real() { return SystemFileCalls(); }
+
+const FileCalls kFaultyCalls = {
+    [](const char* path, int flags, mode_t mode) {
+        if ((flags & O_TMPFILE) == O_TMPFILE) {
+            if (noUnnamed) {
+                errno = EOPNOTSUPP;
+                return -1;
+            }
+            if (folderClosed) {
+                errno = EACCES;
+                return -1;
+            }
+            if (Fails(Call::CreateTemporary)) return -1;
+        } else if ((flags & O_ACCMODE) == O_RDWR && Fails(Call::OpenInPlace)) {
+            return -1;
+        }
+        return Real().open(path, flags, mode);
+    },
+    [](char* pattern, int flags) {
+        if (folderClosed) {
+            errno = EACCES;
+            return -1;
+        }
+        return Fails(Call::CreateTemporary) ? -1 : Real().mkostemp(pattern, flags);
+    },
+    [](int fd, const void* data, std::size_t size) -> ssize_t {
+        return Fails(Call::Write) ? -1 : Real().write(fd, data, size);
+    },
+    [](int fd, const void* data, std::size_t size, off_t at) -> ssize_t {
+        return Fails(Call::WriteInPlace) ? -1 : Real().pwrite(fd, data, size, at);
+    },
+    [](int fd, void* data, std::size_t size, off_t at) -> ssize_t {
+        return Fails(Call::ReadOld) ? -1 : Real().pread(fd, data, size, at);
+    },
+    [](int fd, mode_t mode) { return Fails(Call::Fchmod) ? -1 : Real().fchmod(fd, mode); },
+    [](int fd) { return Fails(Call::Fsync) ? -1 : Real().fsync(fd); },
+    [](int fd) {
+        if (Fails(Call::Close)) {
+            Real().close(fd);  // as a failed close does, it is closed all the same
+            return -1;
+        }
+        return Real().close(fd);
+    },
+    [](int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+        return Fails(Call::Linkat) ? -1 : Real().linkat(fromFolder, from, toFolder, to, flags);
+    },
+    [](const char* from, const char* to) {
+        return Fails(Call::Rename) ? -1 : Real().rename(from, to);
+    },
+    [](int fd, off_t offset, off_t length) {
+        return Fails(Call::Reserve) ? fault->error : Real().fallocate(fd, offset, length);
+    },
+    [](int fd, off_t length) { return Fails(Call::Truncate) ? -1 : Real().ftruncate(fd, length); },
+    [](int fd, int operation) { return Real().flock(fd, operation); },
+};
+
+class WriteFileSafelyTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("tama-writer-" + std::to_string(::getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        fault.reset();
+        seen = 0;
+        noUnnamed = false;
+        folderClosed = false;
+    }
+    void TearDown() override {
+        ::chmod(folder_.c_str(), 0755);
+        fs::remove_all(folder_);
+    }
+
+    std::vector<fs::path> FolderContents() const {
+        std::vector<fs::path> names;
+        for (const auto& e : fs::directory_iterator(folder_)) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path folder_;
+    Content content_;
+    const Bytes old_ = Bytes(5000, 0xAB);
+};
+
+TEST_F(WriteFileSafelyTest, LeavesTheOldFileAndNoTemporaryFileWhicheverStepFails) {
+    struct Case {
+        const char* step;
+        Fault fault;
+        Failure failure;
+        bool unnamedOnly = false;
+    };
+    const Case cases[] = {
+        {"create the temporary file",
+         {Call::CreateTemporary, 0, ENOSPC, true},
+         Failure::CreateTemporary},
+        {"write the lead", {Call::Write, 0, EIO}, Failure::Write},
+        {"write the third piece", {Call::Write, 3, ENOSPC}, Failure::Write},
+        {"set the permissions", {Call::Fchmod, 0, EPERM}, Failure::SetPermissions},
+        {"flush", {Call::Fsync, 0, EIO}, Failure::Flush},
+        {"close", {Call::Close, 0, EIO}, Failure::Close},
+        {"link the unnamed file in", {Call::Linkat, 0, ENOSPC}, Failure::Rename, true},
+        {"rename", {Call::Rename, 0, EXDEV}, Failure::Rename},
+    };
+    const fs::path target = folder_ / "TAMA.DIC";
+    WriteFile(target, old_);
+    ::chmod(target.c_str(), 0640);
+    const ReplacedFileCalls faulty(kFaultyCalls);
+    for (const bool unnamed : {true, false}) {
+        if (unnamed && AtomicFileWrite(folder_ / "probe").kind() != AtomicFileWrite::Kind::Unnamed)
+            continue;  // the file system has no unnamed files
+        noUnnamed = !unnamed;
+        for (const Case& c : cases) {
+            if (c.unnamedOnly && !unnamed) continue;
+            SCOPED_TRACE(std::string(c.step) + (unnamed ? ", unnamed" : ", named"));
+            fault = c.fault;
+            seen = 0;
+            const WriteResult result = WriteFileSafely(target, content_.view());
+            EXPECT_GT(seen, c.fault.passes) << "the step was not reached";
+            EXPECT_EQ(result.status, WriteResult::Status::Failed);
+            EXPECT_EQ(result.failure, c.failure);
+            EXPECT_EQ(result.errorNumber, c.fault.error);
+            EXPECT_FALSE(result.oldFileLost);
+            EXPECT_EQ(ReadFile(target), old_);
+            EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0640));
+            EXPECT_EQ(FolderContents(), std::vector<fs::path>{"TAMA.DIC"});
+        }
+    }
+}
+
+TEST_F(WriteFileSafelyTest, PutsTheOldBytesBackWhicheverStepOfAWriteInPlaceFails) {
+    struct Case {
+        const char* step;
+        Fault fault;
+        Failure failure;
+    };
+    const Case cases[] = {
+        {"open the file", {Call::OpenInPlace, 0, EACCES}, Failure::Write},
+        {"read the old bytes", {Call::ReadOld, 0, EIO}, Failure::Write},
+        {"reserve the room", {Call::Reserve, 0, ENOSPC}, Failure::Write},
+        {"write the lead", {Call::WriteInPlace, 0, EIO}, Failure::Write},
+        {"write the second piece", {Call::WriteInPlace, 2, ENOSPC}, Failure::Write},
+        {"write the last piece", {Call::WriteInPlace, 4, EIO}, Failure::Write},
+        {"cut to the new size", {Call::Truncate, 0, EIO}, Failure::Write},
+        {"flush", {Call::Fsync, 0, EIO}, Failure::Flush},
+        {"close", {Call::Close, 0, EIO}, Failure::Close},
+    };
+    // Both reasons to write in place: a second name, and a folder the user may not write.
+    for (const bool linked : {true, false}) {
+        for (const Bytes& old : {old_, Bytes(content_.whole().size() + 7000, 0xCD)}) {
+            const fs::path target = folder_ / "TAMA.DIC";
+            WriteFile(target, old);
+            ::chmod(target.c_str(), 0604);
+            if (linked) fs::create_hard_link(target, folder_ / "OTHER.DIC");
+            const std::vector<fs::path> contents = FolderContents();
+            const ReplacedFileCalls faulty(kFaultyCalls);
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.step) + (linked ? ", linked" : ", closed folder") +
+                             ", old size " + std::to_string(old.size()));
+                folderClosed = !linked;
+                fault = c.fault;
+                seen = 0;
+                const WriteResult result = WriteFileSafely(target, content_.view());
+                EXPECT_GT(seen, c.fault.passes) << "the step was not reached";
+                EXPECT_EQ(result.status, WriteResult::Status::Failed);
+                EXPECT_EQ(result.failure, c.failure);
+                EXPECT_EQ(result.errorNumber, c.fault.error);
+                EXPECT_FALSE(result.oldFileLost);
+                EXPECT_EQ(ReadFile(target), old);
+                if (linked) {
+                    EXPECT_EQ(ReadFile(folder_ / "OTHER.DIC"), old);
+                }
+                EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0604));
+                EXPECT_EQ(FolderContents(), contents);
+            }
+            folderClosed = false;
+            fs::remove(folder_ / "OTHER.DIC");
+        }
+    }
+}
+
+TEST_F(WriteFileSafelyTest, PutsTheOldBytesBackWhenAWriteInPlaceStops) {
+    const fs::path target = folder_ / "TAMA.DIC";
+    WriteFile(target, old_);
+    fs::create_hard_link(target, folder_ / "OTHER.DIC");
+    // In place, the question comes before the first byte is written, then the pieces.
+    std::vector<int> calls;
+    WriteResult result = WriteFileSafely(
+        target, content_.view(),
+        [&](std::int32_t lastWritten, std::int32_t) {
+            calls.push_back(lastWritten);
+            return calls.size() < 3;
+        },
+        [&] {
+            calls.push_back(-1);
+            EXPECT_EQ(ReadFile(target), old_);
+            return true;
+        });
+    EXPECT_EQ(result.status, WriteResult::Status::Stopped);
+    EXPECT_FALSE(result.oldFileLost);
+    constexpr int kPiece = kWritePieceBytes;
+    EXPECT_EQ(calls, (std::vector<int>{-1, kPiece - 1, 2 * kPiece - 1}));
+    EXPECT_EQ(ReadFile(target), old_);
+
+    result = WriteFileSafely(target, content_.view(), nullptr, [] { return false; });
+    EXPECT_EQ(result.status, WriteResult::Status::Stopped);
+    EXPECT_EQ(ReadFile(target), old_);
+    EXPECT_EQ(ReadFile(folder_ / "OTHER.DIC"), old_);
+}
+
+TEST_F(WriteFileSafelyTest, SaysSoWhenTheOldBytesCannotBePutBack) {
+    const fs::path target = folder_ / "TAMA.DIC";
+    WriteFile(target, old_);
+    fs::create_hard_link(target, folder_ / "OTHER.DIC");
+    const ReplacedFileCalls faulty(kFaultyCalls);
+    fault = Fault{Call::WriteInPlace, 2, EIO, true};
+    const WriteResult result = WriteFileSafely(target, content_.view());
+    EXPECT_EQ(result.status, WriteResult::Status::Failed);
+    EXPECT_EQ(result.failure, Failure::Write);
+    EXPECT_EQ(result.errorNumber, EIO);
+    EXPECT_TRUE(result.oldFileLost);
+}
+
+TEST_F(WriteFileSafelyTest, WritesAFileWithHardLinksInPlaceSoEveryNameHasTheNewBytes) {
+    const fs::path target = folder_ / "TAMA.DIC";
+    fs::create_directory(folder_ / "elsewhere");
+    for (const Bytes& old : {old_, Bytes(content_.whole().size() * 2, 0xCD)}) {
+        SCOPED_TRACE(old.size());
+        WriteFile(target, old);
+        ::chmod(target.c_str(), 0604);
+        fs::create_hard_link(target, folder_ / "elsewhere" / "COPY.DIC");
+        struct stat before {};
+        ASSERT_EQ(::stat(target.c_str(), &before), 0);
+
+        const WriteResult result = WriteFileSafely(target, content_.view());
+        ASSERT_TRUE(result.ok()) << std::strerror(result.errorNumber);
+        EXPECT_EQ(ReadFile(target), content_.whole());
+        EXPECT_EQ(ReadFile(folder_ / "elsewhere" / "COPY.DIC"), content_.whole());
+        struct stat after {};
+        ASSERT_EQ(::stat(target.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_nlink, 2u);
+        EXPECT_EQ(after.st_mode & 07777, 0604u);
+        EXPECT_EQ(FolderContents(), (std::vector<fs::path>{"TAMA.DIC", "elsewhere"}));
+        fs::remove(folder_ / "elsewhere" / "COPY.DIC");
+    }
+}
+
+// Runs fn as a user who may not create files in folder: this user unless it is root, for whom
+// every folder is open, else the unprivileged "nobody". Returns fn's exit code, or -1 when no
+// such user can be had.
+int AsUserWhoCannotWrite(const fs::path& folder, int (*fn)(const fs::path&), const fs::path& arg) {
+    ::chmod(folder.c_str(), 0555);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) _exit(100);
+        if (::access(folder.c_str(), W_OK) == 0) _exit(100);
+        _exit(fn(arg));
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::chmod(folder.c_str(), 0755);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 100) return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST_F(WriteFileSafelyTest, WritesAWritableFileInAFolderTheUserCannotWriteInPlace) {
+    const fs::path target = folder_ / "TAMA.DIC";
+    WriteFile(target, old_);
+    ::chmod(target.c_str(), 0666);
+    const int code = AsUserWhoCannotWrite(
+        folder_,
+        [](const fs::path& path) {
+            const WriteResult result = WriteFileSafely(path, Content().view());
+            return result.ok() ? 0 : 1 + static_cast<int>(result.failure);
+        },
+        target);
+    if (code < 0) GTEST_SKIP() << "no user who cannot write " << folder_;
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(ReadFile(target), content_.whole());
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0666));
+    EXPECT_EQ(FolderContents(), std::vector<fs::path>{"TAMA.DIC"});
+
+    // A file that is not there yet cannot be made: that stays a failure to create the file.
+    const int newFile = AsUserWhoCannotWrite(
+        folder_,
+        [](const fs::path& path) {
+            const WriteResult result = WriteFileSafely(path, Content().view());
+            return result.failure == Failure::CreateTemporary && result.errorNumber == EACCES ? 0
+                                                                                              : 1;
+        },
+        folder_ / "NEW.DIC");
+    EXPECT_EQ(newFile, 0);
+    EXPECT_EQ(FolderContents(), std::vector<fs::path>{"TAMA.DIC"});
+}
+
+// Runs in a child process: a file-size limit below the new content's size makes reserving the
+// room fail, as a full disk would. Exits with 3 when that is what it reports.
+[[noreturn]] void WriteInPlaceUnderAFileSizeLimit(const fs::path& target) {
+    const rlimit limit{100000, 100000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const WriteResult r = WriteFileSafely(target, Content().view());
+    std::fprintf(stderr, "%s", std::strerror(r.errorNumber));
+    std::_Exit(r.failure == Failure::Write && r.errorNumber == EFBIG && !r.oldFileLost ? 3 : 0);
+}
+
+TEST_F(WriteFileSafelyTest, AWriteInPlaceThatFindsNoRoomChangesNoByte) {
+    const fs::path target = folder_ / "TAMA.DIC";
+    WriteFile(target, old_);
+    fs::create_hard_link(target, folder_ / "OTHER.DIC");
+    EXPECT_EXIT(WriteInPlaceUnderAFileSizeLimit(target), ::testing::ExitedWithCode(3),
+                "File too large");
+    EXPECT_EQ(ReadFile(target), old_);
+}
+
+TEST_F(WriteFileSafelyTest, ASecondSaveChecksOnlyOnceTheFirstHasReplacedTheFile) {
+    // The second save runs in another process, started while the first is asked whether to
+    // replace; its own question, made under the same lock, must already see the new file.
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "in place" : "renamed");
+        const fs::path target = folder_ / "TAMA.DIC";
+        WriteFile(target, old_);
+        if (linked) fs::create_hard_link(target, folder_ / "OTHER.DIC");
+        // Started before the first save, so that it shares none of its open files.
+        int go[2];
+        ASSERT_EQ(::pipe(go), 0);
+        const pid_t second = ::fork();
+        if (second == 0) {
+            char c = 0;
+            if (::read(go[0], &c, 1) != 1) _exit(2);
+            const WriteResult r = WriteFileSafely(target, FileContent{}, nullptr, [&] {
+                return ReadFile(target) == Content().whole();
+            });
+            _exit(r.ok() ? 0 : 1);
+        }
+        ::close(go[0]);
+        const WriteResult first = WriteFileSafely(target, content_.view(), nullptr, [&] {
+            EXPECT_EQ(::write(go[1], "g", 1), 1);
+            // Long enough for the second save to reach the lock.
+            ::usleep(300000);
+            return true;
+        });
+        ::close(go[1]);
+        ASSERT_TRUE(first.ok()) << std::strerror(first.errorNumber);
+        int status = 0;
+        ASSERT_EQ(::waitpid(second, &status, 0), second);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "the second save's question saw the old file";
+        EXPECT_TRUE(ReadFile(target).empty());  // the second save wrote its empty content
+        fs::remove(folder_ / "OTHER.DIC");
+        fs::remove(target);
+    }
+    EXPECT_TRUE(FolderContents().empty());  // no lock file
+}
+
+TEST_F(WriteFileSafelyTest, ASaveInsideAnotherSavesQuestionFailsInsteadOfWaitingForItself) {
+    const fs::path target = folder_ / "TAMA.DIC";
+    WriteFile(target, old_);
+    WriteResult inner;
+    const WriteResult outer = WriteFileSafely(target, content_.view(), nullptr, [&] {
+        inner = WriteFileSafely(folder_ / "OTHER.DIC", content_.view());
+        return true;
+    });
+    EXPECT_TRUE(outer.ok());
+    EXPECT_EQ(inner.status, WriteResult::Status::Failed);
+    EXPECT_EQ(inner.failure, Failure::Rename);
+    EXPECT_EQ(inner.errorNumber, EDEADLK);
+    EXPECT_EQ(FolderContents(), std::vector<fs::path>{"TAMA.DIC"});
+    // Once the first is done, the folder is free again.
+    EXPECT_TRUE(WriteFileSafely(folder_ / "OTHER.DIC", content_.view()).ok());
+}
+
+}  // namespace
+}  // namespace tama
