@@ -30,15 +30,27 @@ FileIdentity WithBytes(FileIdentity identity, std::span<const std::uint8_t> byte
     return identity;
 }
 
-bool StillTheSame(const std::filesystem::path& path, const FileIdentity& remembered) {
-    const FileIdentity now = StatFile(path);
-    if (!remembered.known || !now.known) return remembered.known == now.known;
-    if (now.size == remembered.size && now.modified == remembered.modified) return true;
+FileIdentity CurrentIdentity(const std::filesystem::path& path) {
+    const FileIdentity before = StatFile(path);
+    if (!before.known) return before;
     const DictionaryFileRead file = ReadDictionaryFileBytes(path);
-    if (file.status != DictionaryFileRead::Status::Read &&
-        file.status != DictionaryFileRead::Status::BodyTooLarge)
-        return false;
-    return WithBytes(now, file.bytes).SameContent(remembered);
+    switch (file.status) {
+        case DictionaryFileRead::Status::Read:
+            return WithBytes(before, file.bytes);
+        case DictionaryFileRead::Status::BodyTooLarge: {
+            FileIdentity identity = WithBytes(before, file.bytes);
+            identity.size = file.fileSize;
+            return identity;
+        }
+        case DictionaryFileRead::Status::SystemError:
+        case DictionaryFileRead::Status::NotRegularFile:
+            break;
+    }
+    return FileIdentity{};
+}
+
+bool StillTheSame(const std::filesystem::path& path, const FileIdentity& remembered) {
+    return CurrentIdentity(path).SameContent(remembered);
 }
 
 }  // namespace tama::editor

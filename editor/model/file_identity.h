@@ -34,9 +34,17 @@ FileIdentity StatFile(const std::filesystem::path& path);
 FileIdentity WithBytes(FileIdentity identity, std::span<const std::uint8_t> bytes,
                        std::span<const std::uint8_t> rest = {});
 
-// Whether the file at path still holds what remembered describes. Looks at the size and time
-// first and reads the file only when they differ, so an unchanged file costs one stat.
-// A file that was only touched (same bytes) counts as unchanged.
+// What the file at path holds now: StatFile completed with the hash of its bytes, read whole
+// (a dictionary is at most about 2 MB). Nothing known when it is gone, not a regular file or
+// cannot be read; a file too large to be a dictionary has its size and the hash of the part
+// read, so it never passes for one that was loaded.
+FileIdentity CurrentIdentity(const std::filesystem::path& path);
+
+// Whether the file at path still holds what remembered describes: the same size and the same
+// bytes. The bytes are compared whenever the file exists, as a rewrite of the same size may
+// keep the modification time (or land within one tick of it); a file that was only touched
+// (same bytes, new time) counts as unchanged. A file that is gone is the same only when
+// nothing was remembered either.
 bool StillTheSame(const std::filesystem::path& path, const FileIdentity& remembered);
 
 }  // namespace tama::editor
