@@ -1,9 +1,12 @@
 // The editor's import and export of text dictionaries (the converter's *.u files).
 
-#include <QSaveFile>
 #include <QStringList>
 #include <QUndoStack>
+#include <algorithm>
+#include <filesystem>
 
+#include "core/file_writer.h"
+#include "core/message_text.h"
 #include "core/unicode_text.h"
 #include "editor/model/dictionary_export.h"
 #include "editor/model/text_import.h"
@@ -29,15 +32,9 @@ const QString kTextFilter = QStringLiteral("ﾃｷｽﾄ辞書 (*.u)|*.u|すべ�
 constexpr std::size_t kPlacesListed = 10;
 constexpr QChar kCr = QChar(13);
 
-// A reading or word as a message shows it: control characters visible, a long one cut.
-QString Shown(std::u16string_view text) {
-    QString shown;
-    for (const char16_t c : text.substr(0, 24)) {
-        shown += c < 0x20 ? QStringLiteral("^%1").arg(QChar(c + 0x40)) : QString(QChar(c));
-    }
-    if (text.size() > 24) shown += QStringLiteral("…");
-    return shown;
-}
+// A reading or word as a message shows it: escaped as tamadic's messages show it, a long one
+// cut, so that a line break or a bidirectional override in it cannot pass for the box's text.
+QString Shown(std::u16string_view text) { return QString::fromStdU16String(MessageText(text)); }
 
 QString CodePoint(char32_t c) {
     return QStringLiteral("U+%1").arg(static_cast<unsigned>(c), 4, 16, QChar(u'0')).toUpper();
@@ -82,6 +79,30 @@ QString DifferenceText(const BuildBackDifference& difference) {
                                .arg(Shown(difference.reading));
     }
     return place;
+}
+
+// The name the export proposes: the dictionary's own with ".u" in place of its extension,
+// beside it (TAMA.DIC gives TAMA.u); none for a list that has no file yet. Never the file
+// last imported, which Enter and Yes would replace.
+QString ExportName(const std::filesystem::path& dictionary) {
+    if (dictionary.empty()) return {};
+    std::filesystem::path name = dictionary;
+    name.replace_extension(".u");
+    return window::NameOf(name);
+}
+
+// Why an export was not written, and what became of the file that stood there.
+QString ExportFailureText(const std::filesystem::path& path, const WriteResult& result) {
+    QString text = QStringLiteral("書き出し中にファイルアクセスエラーが発生しました。") + kCr +
+                   QStringLiteral("ﾌｧｲﾙ名 = ") +
+                   QString::fromStdU16String(MessageFileName(path.native())) + kCr +
+                   QStringLiteral("ｴﾗｰ情報 = ") + window::WriteFailureText(result);
+    // A failed write leaves the old file, unless it was written in place and could not be put
+    // back, which the error text says.
+    std::error_code error;
+    if (!result.oldFileLost && std::filesystem::is_regular_file(path, error))
+        text += kCr + QStringLiteral("元のﾌｧｲﾙは変更されていません。");
+    return text;
 }
 
 // The first places, and how many more there are.
@@ -171,6 +192,7 @@ void frmMain::ExportText(TextEncoding encoding) {
         }
         textDialog_.SetTitle(QStringLiteral("ﾃｷｽﾄ辞書へ書き出し"));
         textDialog_.SetFilter(kTextFilter);
+        textDialog_.SetFileName(ExportName(dictionary_.CurrentPath()));
         if (!textDialog_.ShowSave(this)) return;
         const DictionaryExport exported = ExportTextDictionary(dictionary_, encoding);
 
@@ -193,16 +215,21 @@ void frmMain::ExportText(TextEncoding encoding) {
                 MessageButtons::YesNo, MessageIcon::Warning) != MessageAnswer::Yes)
             return;
 
-        // Written beside the target and renamed over it, so a failure leaves the old file.
-        QSaveFile file(textDialog_.FileName());
-        const QByteArray bytes = QByteArray::fromStdString(exported.text.text);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
-            !file.commit()) {
-            MessageBox(dialogs_, this,
-                       QStringLiteral("書き出し中にファイルアクセスエラーが発生しました。") + kCr +
-                           file.errorString(),
-                       MessageButtons::Ok, MessageIcon::Warning);
+        // Through the writer Save uses: the same refusals (a read-only file, a device or FIFO,
+        // a link to nothing), and the old file kept whatever fails.
+        const std::filesystem::path path = window::PathOf(textDialog_.FileName());
+        const std::string& text = exported.text.text;
+        const WriteResult result = WriteFileSafely(
+            path,
+            FileContent{
+                {}, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())});
+        if (!result.ok()) {
+            MessageBox(dialogs_, this, ExportFailureText(path, result), MessageButtons::Ok,
+                       MessageIcon::Warning);
+            return;
         }
+        const auto lines = std::count(text.begin(), text.end(), '\n');
+        SetPanel1(QStringLiteral("%1 行を書き出しました。").arg(lines));
     });
 }
 

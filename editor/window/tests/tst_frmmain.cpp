@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
@@ -22,6 +24,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUndoStack>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -33,6 +36,7 @@
 #include "editor/window/frm_main.h"
 #include "testing/scripted_dialogs.h"
 #include "testing/text_fixtures.h"
+#include "window/core_error_text.h"
 #include "window/status_panel.h"
 #include "window/text_view.h"
 #include "window/twips.h"
@@ -1279,6 +1283,83 @@ class TestFrmMain : public QObject {
         QVERIFY(std::any_of(painted.texts.begin(), painted.texts.end(), [](const QString& t) {
             return t.startsWith(QStringLiteral("辞書解析中（"));
         }));
+    }
+
+    void exportRefusesWhatItMustNotReplaceAndSaysWhyInJapanese() {
+        Load({{u"あい", {u"愛"}}}, QStringLiteral("E.DIC"));
+        const QByteArray old("old lines\n");
+        QVERIFY(WriteAll(Path("readonly.u"), old));
+        QVERIFY(QFile::setPermissions(Path("readonly.u"), QFile::ReadOwner | QFile::ReadGroup));
+        // A name that would break the box's lines and turn its text around.
+        const QString oddFifo = Path(QStringLiteral("odd\n\u202Efifo.u"));
+        QCOMPARE(::mkfifo(QFile::encodeName(oddFifo).constData(), 0644), 0);
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), Path("full.u")));
+        QVERIFY(QFile::link(Path("gone.u"), Path("dangling.u")));
+        const QString kHead = QStringLiteral("書き出し中にファイルアクセスエラーが発生しました。");
+        const QString kKept = QStringLiteral("元のﾌｧｲﾙは変更されていません。");
+        struct Case {
+            QString path;
+            QString shownName;
+            QString reason;
+            bool oldFileStands;
+        };
+        const Case cases[] = {
+            {Path("readonly.u"), Path("readonly.u"),
+             QStringLiteral("ﾌｧｲﾙが読み取り専用のため置き換えられません"), true},
+            {oddFifo, Path(QStringLiteral("odd\\n\\u202Efifo.u")),
+             QStringLiteral("通常のﾌｧｲﾙではないため置き換えられません。"), false},
+            {Path("full.u"), Path("full.u"),
+             QStringLiteral("通常のﾌｧｲﾙではないため置き換えられません。"), false},
+            {Path("dangling.u"), Path("dangling.u"),
+             QStringLiteral("ｼﾝﾎﾞﾘｯｸﾘﾝｸの先のﾌｧｲﾙがありません（") +
+                 tama::window::SystemErrorText(ENOENT) + QStringLiteral("）。"),
+             false},
+            {Path("missing/out.u"), Path("missing/out.u"),
+             QStringLiteral("書き出し用の一時ﾌｧｲﾙを作成できません（") +
+                 tama::window::SystemErrorText(ENOENT) + QStringLiteral("）。"),
+             false},
+        };
+        for (const Case& c : cases) {
+            dialogs_.messages.clear();
+            dialogs_.files = {c.path};
+            TriggerMenu("mnuToolsExport");
+            QCOMPARE(dialogs_.messages.size(), 1u);
+            const QStringList lines = dialogs_.messages[0].text.split(QChar(13));
+            QCOMPARE(lines.value(0), kHead);
+            QCOMPARE(lines.value(1), QStringLiteral("ﾌｧｲﾙ名 = ") + c.shownName);
+            QVERIFY2(lines.value(2).startsWith(QStringLiteral("ｴﾗｰ情報 = ") + c.reason),
+                     qPrintable(lines.value(2)));
+            QCOMPARE(lines.contains(kKept), c.oldFileStands);
+            QCOMPARE(dialogs_.messages[0].icon, MessageIcon::Warning);
+            QCOMPARE(Panel(1), QString());
+        }
+        QCOMPARE(ReadAll(Path("readonly.u")), old);
+        QVERIFY(QFileInfo(oddFifo).exists() && !QFileInfo(oddFifo).isFile());
+        QVERIFY(!QFileInfo::exists(Path("gone.u")));
+        QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::System | QDir::Hidden).size(),
+                 5);  // E.DIC and the four targets: no temporary file is left
+    }
+
+    void exportProposesTheDictionarysNameAndSaysHowManyLinesItWrote() {
+        Load({{u"あい", {u"愛", u"藍"}}, {u"かき", {u"柿"}}}, QStringLiteral("TAMA.DIC"));
+        // An import first: its file must not be what the export proposes.
+        QVERIFY(WriteAll(Path("words.u"), Bytes(tama::testing::EucJp(u"さくら\t桜\n"))));
+        dialogs_.files = {Path("words.u")};
+        TriggerMenu("mnuToolsImport");
+        dialogs_.files = {Path("TAMA.u")};
+        TriggerMenu("mnuToolsExportUtf8");
+        QCOMPARE(dialogs_.requests.back().kind, tama::window::FileDialogKind::Save);
+        QCOMPARE(dialogs_.requests.back().fileName, Path("TAMA.u"));
+        QCOMPARE(QString::fromUtf8(ReadAll(Path("TAMA.u"))),
+                 QStringLiteral("あい\t愛\nあい\t藍\nかき\t柿\nさくら\t桜\n"));
+        QCOMPARE(Panel(1), QStringLiteral("4 行を書き出しました。"));
+
+        // A list that has no file yet proposes no name, whatever was chosen before.
+        form_ = std::make_unique<frmMain>(dialogs_);
+        AddDirect(u"あ", u"亜");
+        dialogs_.files = {QString()};  // cancelled
+        TriggerMenu("mnuToolsExport");
+        QCOMPARE(dialogs_.requests.back().fileName, QString());
     }
 };
 
