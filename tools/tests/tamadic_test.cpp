@@ -131,6 +131,18 @@ TEST(Tamadic, LeavesTheOldDictionaryWhenNothingIsWritten) {
     EXPECT_EQ(ReadFile("TAMA.DIC"), (Bytes{1, 2, 3}));
 }
 
+TEST(Tamadic, WritesADictionaryWithAHardLinkSoBothNamesHoldTheNewOne) {
+    const WorkingFolder folder("tama-tool-linked");
+    folder.Write("good.u", u"あ 愛\n");
+    tama::testing::WriteFile("TAMA.DIC", Bytes(5000, 0xAB));
+    std::filesystem::create_hard_link("TAMA.DIC", "SHARED.DIC");
+    const ToolRun run = Tamadic("build good.u");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile("TAMA.DIC"), DictionaryFileBytes({{u"あ", {u"愛"}}}));
+    EXPECT_EQ(ReadFile("SHARED.DIC"), ReadFile("TAMA.DIC"));
+    EXPECT_EQ(std::filesystem::hard_link_count("TAMA.DIC"), 2u);
+}
+
 TEST(Tamadic, RefusesToReplaceAReadOnlyDictionary) {
     const WorkingFolder folder("tama-tool-readonly");
     folder.Write("good.u", u"あ 愛\n");
