@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <numeric>
 
-#include "core/dictionary_reader.h"
 #include "core/legacy_text.h"
 
 namespace tama::editor {
@@ -54,16 +53,6 @@ BuildResult BuildDictionaryForSave(const EditorDictionary& dictionary,
         if (progress && taken % kBuildProgressStep == 0) progress(taken, entryCount);
         return true;
     });
-}
-
-FileIdentity IdentityOf(const std::filesystem::path& path) {
-    const FileIdentity stat = StatFile(path);
-    if (!stat.known) return stat;
-    const DictionaryFileRead file = ReadDictionaryFileBytes(path);
-    if (file.status != DictionaryFileRead::Status::Read &&
-        file.status != DictionaryFileRead::Status::BodyTooLarge)
-        return FileIdentity{};
-    return WithBytes(stat, file.bytes);
 }
 
 namespace {

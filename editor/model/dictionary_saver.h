@@ -67,7 +67,4 @@ SaveOutcome SaveDictionary(const EditorDictionary& dictionary, const std::filesy
                            const FileIdentity& expected, const SaveBuildProgress& buildProgress,
                            const SaveWriteProgress& writeProgress);
 
-// The file at path as it is now, bytes hashed; unknown when it is gone or unreadable.
-FileIdentity IdentityOf(const std::filesystem::path& path);
-
 }  // namespace tama::editor

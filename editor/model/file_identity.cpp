@@ -30,7 +30,7 @@ FileIdentity WithBytes(FileIdentity identity, std::span<const std::uint8_t> byte
     return identity;
 }
 
-FileIdentity CurrentIdentity(const std::filesystem::path& path) {
+FileIdentity IdentityOf(const std::filesystem::path& path) {
     const FileIdentity before = StatFile(path);
     if (!before.known) return before;
     const DictionaryFileRead file = ReadDictionaryFileBytes(path);
@@ -50,7 +50,7 @@ FileIdentity CurrentIdentity(const std::filesystem::path& path) {
 }
 
 bool StillTheSame(const std::filesystem::path& path, const FileIdentity& remembered) {
-    return CurrentIdentity(path).SameContent(remembered);
+    return IdentityOf(path).SameContent(remembered);
 }
 
 }  // namespace tama::editor

@@ -38,7 +38,7 @@ FileIdentity WithBytes(FileIdentity identity, std::span<const std::uint8_t> byte
 // (a dictionary is at most about 2 MB). Nothing known when it is gone, not a regular file or
 // cannot be read; a file too large to be a dictionary has its size and the hash of the part
 // read, so it never passes for one that was loaded.
-FileIdentity CurrentIdentity(const std::filesystem::path& path);
+FileIdentity IdentityOf(const std::filesystem::path& path);
 
 // Whether the file at path still holds what remembered describes: the same size and the same
 // bytes. The bytes are compared whenever the file exists, as a rewrite of the same size may

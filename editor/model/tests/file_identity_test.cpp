@@ -79,7 +79,7 @@ TEST(StillTheSame, TellsAChangedSizeAndAFileThatIsGone) {
 
     std::filesystem::remove(path);
     EXPECT_FALSE(StillTheSame(path, remembered));
-    EXPECT_FALSE(CurrentIdentity(path).known);
+    EXPECT_FALSE(IdentityOf(path).known);
     // Nothing was known and nothing is there: nothing has changed.
     EXPECT_TRUE(StillTheSame(path, FileIdentity{}));
     // A file where nothing was known is new.
@@ -89,16 +89,16 @@ TEST(StillTheSame, TellsAChangedSizeAndAFileThatIsGone) {
     // A folder put in its place is not the file.
     std::filesystem::remove(path);
     std::filesystem::create_directory(path);
-    EXPECT_FALSE(CurrentIdentity(path).known);
+    EXPECT_FALSE(IdentityOf(path).known);
     EXPECT_FALSE(StillTheSame(path, remembered));
 }
 
-TEST(CurrentIdentity, IsWhatTheEditorRemembersOfTheSameBytes) {
+TEST(IdentityOf, IsWhatTheEditorRemembersOfTheSameBytes) {
     const WorkingFolder folder("tama-identity");
     const auto path = folder.path() / "TAMA.DIC";
     const Bytes bytes = {7, 0, 7, 0xFF};
     WriteFile(path, bytes);
-    const FileIdentity now = CurrentIdentity(path);
+    const FileIdentity now = IdentityOf(path);
     const FileIdentity remembered = Remembered(path, bytes);
     EXPECT_TRUE(now.known);
     EXPECT_EQ(now.size, 4);
