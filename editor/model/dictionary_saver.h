@@ -50,7 +50,8 @@ struct SaveOutcome {
         Saved,
         Refused,         // the list does not fit the format: build.error says why
         ChangedOutside,  // the file is not what expected says; nothing was written
-        Failed,          // the write failed: write says where; the old file is as it was
+        Failed,          // the write failed: write says where; the old file is as it was unless
+                         // write.oldFileLost
     };
     Status status = Status::Saved;
     BuildError buildError{};
