@@ -265,6 +265,35 @@ TEST(BuildDictionary, AcceptsALongLastRecordAndABodyAtTheLimit) {
     EXPECT_EQ(over.error.value, 2000001u);
 }
 
+// A record that is not the last may be 65,534 bytes long, not 65,535 (its length field would
+// read as the end mark); a length of 32 KiB or more has bit 15 of its field set.
+TEST(BuildDictionary, KeepsTheLengthFieldOfRecordsThatAreNotTheLast) {
+    struct Case {
+        std::size_t length;  // 2 + あ (2) + 0x00 + count + one word of 'a's and its 0x00
+        bool built;
+    };
+    for (const Case c : {Case{40000, true}, Case{65534, true}, Case{65535, false}}) {
+        SCOPED_TRACE(c.length);
+        const std::u16string word(c.length - 2 - 2 - 1 - 1 - 1, u'a');
+        const BuildResult result = BuildDictionary({{{u"あ", {word}}, {u"い", {u"x"}}}}, nullptr);
+        if (!c.built) {
+            ASSERT_EQ(result.status, BuildResult::Status::Refused);
+            EXPECT_EQ(result.error.kind, BuildError::Kind::RecordTooLong);
+            EXPECT_EQ(result.error.value, c.length);
+            continue;
+        }
+        ASSERT_EQ(result.status, BuildResult::Status::Built);
+        const Bytes& body = result.dictionary.body;
+        EXPECT_EQ(body[0], static_cast<std::uint8_t>(c.length & 0xFF));
+        EXPECT_EQ(body[1], static_cast<std::uint8_t>(c.length >> 8));
+        EXPECT_EQ((Bytes(body.begin() + 2, body.begin() + 6)), (Bytes{0x82, 0xA0, 0x00, 0x01}));
+        // The next record starts right after this one.
+        EXPECT_EQ((Bytes(body.begin() + static_cast<std::ptrdiff_t>(c.length),
+                         body.begin() + static_cast<std::ptrdiff_t>(c.length) + 4)),
+                  (Bytes{0xFF, 0xFF, 0x82, 0xA2}));
+    }
+}
+
 TEST(EncodeIndexHeader, WritesEachEntryLittleEndian) {
     const auto bytes = EncodeIndexHeader(Build(kWorkedExample).header);
     EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 12),
@@ -487,6 +516,19 @@ TEST_F(WriteDictionaryFileTest, ReplacesAFileThatOnlyItsOwnerMayWrite) {
     ASSERT_TRUE(result.ok()) << std::strerror(result.errorNumber);
     EXPECT_EQ(fs::file_size(target), 380u);
     EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0200));
+}
+
+// Root may write any file, so a file is read-only for root only when no one may write it: one
+// that only its group may write is replaced.
+TEST_F(WriteDictionaryFileTest, AsRootReplacesAFileThatOnlyItsGroupMayWrite) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+    const fs::path target = folder_ / "TAMA.DIC";
+    WriteFile(target, Bytes(10, 1));
+    ::chmod(target.c_str(), 0020);
+    const WriteResult result = WriteDictionaryFile(target, built_.header, built_.body, nullptr);
+    ASSERT_TRUE(result.ok()) << std::strerror(result.errorNumber);
+    EXPECT_EQ(fs::file_size(target), 380u);
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0020));
 }
 
 TEST_F(WriteDictionaryFileTest, LeavesTheOldFileWhenTheDiskRunsOutOfRoomHalfWay) {

@@ -23,6 +23,7 @@ TEST(ReadingFilter, KeepsHiraganaSymbolsBelowWideZeroAndVu) {
         {u"ヵヶ", u""},                  // neither has one: dropped as katakana
         {u"abcXYZ019", u""},             // ASCII letters and digits vanish
         {u"ａｂ０９", u""},              // so do full-width ones
+        {u"ＡＺａｚぁ", u"ぁ"},          // up to ｚ, the last one before ぁ
         {u"ー、。！", u"ー、。！"},      // full-width symbols below "０" stay
         {u"-,.!", u"－，．！"},          // ASCII symbols become full-width ones
         {u"a b", u"　"},                 // a blank becomes the full-width space
