@@ -916,7 +916,10 @@ class TestFrmMain : public QObject {
         QMenu* file = Control<QMenu>("mnuFile");
         QCOMPARE(file->title(), QStringLiteral("ﾌｧｲﾙ(&F)"));
         QStringList items;
-        for (QAction* a : file->actions()) items << a->text();
+        // The four commands in order; the recent files' submenu stands between them.
+        for (QAction* a : file->actions()) {
+            if (!a->isSeparator() && a->menu() == nullptr) items << a->text();
+        }
         QCOMPARE(
             items,
             QStringList({QStringLiteral("開く(&O)..."), QStringLiteral("上書き保存(&S)"),
