@@ -210,9 +210,9 @@ void frmMain::CreateControls() {
     MSFlexGrid1->verticalHeader()->setDefaultSectionSize(MSFlexGrid1->fontMetrics().height() + 4);
     QHeaderView* header = MSFlexGrid1->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Fixed);
-    // The word column takes what the reading column and the vertical scroll bar leave, so the
-    // columns always fit and a click never scrolls the grid sideways.
-    header->setStretchLastSection(true);
+    // The word column takes what the reading column and the vertical scroll bar leave (see
+    // FitColumns), so the columns always fit and a click never scrolls the grid sideways.
+    header->setStretchLastSection(false);
     header->setSectionsClickable(true);
     connect(header, &QHeaderView::sectionClicked, this, &frmMain::MSFlexGrid1_HeaderClick);
     header->setHighlightSections(false);
@@ -412,6 +412,7 @@ void frmMain::Form_Load() {
     const int half = TwipsToPixels(HalfWidthTwips(kGridWidth));
     MSFlexGrid1->horizontalHeader()->resizeSection(0, half);
     MSFlexGrid1->horizontalHeader()->resizeSection(1, half);
+    FitColumns();
 
     window::MakeFixedWindow(*this, kClientWidth, kClientHeight, window::MinimiseButton::Shown);
     client_->setFixedSize(TwipsToPixels(kClientWidth), TwipsToPixels(kClientHeight));
@@ -710,6 +711,12 @@ void frmMain::MSFlexGrid1_HeaderClick(int column) {
     }
 }
 
+void frmMain::FitColumns() {
+    QHeaderView* header = MSFlexGrid1->horizontalHeader();
+    const int left = MSFlexGrid1->viewport()->width() - header->sectionSize(0);
+    if (left > 0 && header->sectionSize(1) != left) header->resizeSection(1, left);
+}
+
 void frmMain::StepTab(int step) {
     if (busy_.Busy()) return;
     TabStrip1->setCurrentIndex((TabStrip1->currentIndex() + step + kTabCount) % kTabCount);
@@ -917,6 +924,8 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
             }
         }
     } else if (watched == MSFlexGrid1->viewport()) {
+        // The vertical scroll bar comes and goes with the rows: the viewport's width changes.
+        if (type == QEvent::Resize) FitColumns();
         if (type == QEvent::MouseButtonRelease &&
             static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
             MSFlexGrid1_MouseUp(static_cast<QMouseEvent*>(event)->position().toPoint(), false);

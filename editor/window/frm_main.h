@@ -114,6 +114,8 @@ class frmMain : public QMainWindow {
     std::vector<int> SelectedRows() const;
     // A click on a column header: sorted by it, then the other way, then list order again.
     void MSFlexGrid1_HeaderClick(int column);
+    // The word column gets the width the reading column leaves in the grid's viewport.
+    void FitColumns();
     // Ctrl+Tab and the like: the next (step 1) or previous (step -1) tab, wrapping around.
     void StepTab(int step);
     // Whether a key press in a text box should reach the editor's undo or redo instead: the
