@@ -392,7 +392,7 @@ void frmMain::CreateMenus() {
     mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
     mnuEditDel = mnuEdit->addAction(QStringLiteral("削除(&D)"));
     mnuEditDel->setObjectName(QStringLiteral("mnuEditDel"));
-    // Shown beside the item; the key itself is the grid's, or the menu's while it is open.
+    // Shown beside the items; the keys themselves are the grid's.
     mnuEditDel->setShortcut(QKeySequence(Qt::Key_Delete));
     mnuEditDel->setShortcutContext(Qt::WidgetShortcut);
     mnuEditDel->setShortcutVisibleInContextMenu(true);
