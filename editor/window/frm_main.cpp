@@ -249,11 +249,18 @@ void frmMain::CreateControls() {
     connect(TabStrip1, &QTabWidget::currentChanged, this, [this] {
         if (!selectingTab_) TabStrip1_Click();
     });
-    // A click on the tab already selected changes nothing, yet it refills the grid too.
+    // A click on the tab already selected changes nothing, yet it refills the grid too. The
+    // signal comes with the press, before a click on another tab selects that one.
     connect(TabStrip1->tabBar(), &QTabBar::tabBarClicked, this, [this](int index) {
-        if (index >= 0 && index == TabStrip1->currentIndex()) TabStrip1_Click();
+        if (index >= 0 && index == TabStrip1->currentIndex() &&
+            QGuiApplication::mouseButtons() == Qt::LeftButton)
+            TabStrip1_Click();
     });
     connect(Command1, &QPushButton::clicked, this, &frmMain::Command1_Click);
+
+    // A file dropped on a box opens as one dropped anywhere else on the window, instead of
+    // putting its name into the box.
+    for (QLineEdit* box : {Text1, Text2, Text3}) box->setAcceptDrops(false);
 
     for (QObject* watched :
          std::initializer_list<QObject*>{Text1, Text2, Text3, Command1, MSFlexGrid1,

@@ -1528,6 +1528,10 @@ class TestFrmMain : public QObject {
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
         QCOMPARE(TopRow(), 1);
         QCOMPARE(CurrentRow(), 1);
+        // Another button on it does not.
+        Grid()->verticalScrollBar()->setValue(10);
+        QTest::mouseClick(bar, Qt::MiddleButton, {}, bar->tabRect(2).center());
+        QCOMPARE(TopRow(), 11);
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
         QCOMPARE(TabStrip1()->currentIndex(), 1);
     }
@@ -1820,6 +1824,8 @@ class TestFrmMain : public QObject {
             return dropped.isAccepted();
         };
         const QUrl file = QUrl::fromLocalFile(Path("DROP.DIC"));
+        // The boxes leave a dropped file to the window.
+        QVERIFY(!Text1()->acceptDrops() && !Text2()->acceptDrops());
         // Two files, or a link that is no file here, are refused.
         QVERIFY(!drop({file, file}));
         QVERIFY(!drop({QUrl(QStringLiteral("https://example.invalid/TAMA.DIC"))}));
