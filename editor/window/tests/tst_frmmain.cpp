@@ -1838,6 +1838,14 @@ class TestFrmMain : public QObject {
         QCOMPARE(Form().Dictionary().EntryCount(), 1);
         QCOMPARE(ToQ(Form().Dictionary().Entry(0).word), QStringLiteral("亜"));
 
+        // Yes, and the save does not happen (its name is asked for and not given): the drop
+        // stops there.
+        dialogs_.answers = {MessageAnswer::Yes};
+        dialogs_.files = {QString()};
+        QVERIFY(drop({file}));
+        QCOMPARE(ToQ(Form().Dictionary().Entry(0).word), QStringLiteral("亜"));
+        QVERIFY(!Form().Dictionary().Saved());
+
         dialogs_.answers = {MessageAnswer::No};
         QVERIFY(drop({file}));
         QCOMPARE(ToQ(Form().Dictionary().CurrentTitle()), QStringLiteral("DROP.DIC"));
