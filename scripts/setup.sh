@@ -6,6 +6,8 @@ tama_packages=(
     qt6-base-dev libgl-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     fonts-ipafont-gothic
+    # Qt's own texts in the user's language, and the plug-in that draws the SVG window icons
+    qt6-translations-l10n libqt6svg6
     # what the packaging tests check the desktop entries, MIME type and man pages with
     desktop-file-utils shared-mime-info libglib2.0-bin groff-base
 )

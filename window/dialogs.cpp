@@ -183,7 +183,11 @@ std::optional<QString> QtDialogs::ShowFileDialog(QWidget* parent,
     for (const FileFilter& filter : request.filters) filters << QtNameFilter(filter);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
-    if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
+    if (!request.fileName.isEmpty()) {
+        dialog.selectFile(request.fileName);
+    } else if (!request.folder.isEmpty()) {
+        dialog.setDirectory(request.folder);
+    }
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;

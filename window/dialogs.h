@@ -51,6 +51,7 @@ struct FileDialogRequest {
     QString title;
     std::vector<FileFilter> filters;
     QString fileName;  // the name to start from: the last one chosen, or empty
+    QString folder;    // where to start when there is no name; empty for the working folder
 };
 
 class Dialogs {

@@ -19,8 +19,8 @@ void FileDialog::SetFilter(const QString& filter) {
 QString FileDialog::FileTitle() const { return QFileInfo(fileName_).fileName(); }
 
 bool FileDialog::Show(QWidget* parent, FileDialogKind kind) {
-    std::optional<QString> chosen =
-        dialogs_.ShowFileDialog(parent, FileDialogRequest{kind, title_, filters_, fileName_});
+    std::optional<QString> chosen = dialogs_.ShowFileDialog(
+        parent, FileDialogRequest{kind, title_, filters_, fileName_, folder_});
     if (!chosen || chosen->isEmpty()) return false;
     fileName_ = *chosen;
     return true;

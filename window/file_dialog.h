@@ -36,6 +36,8 @@ class FileDialog {
     void SetFileName(const QString& fileName) { fileName_ = fileName; }
     // The name without its folder.
     QString FileTitle() const;
+    // Where the dialog starts while it has no file name to offer.
+    void SetFolder(const QString& folder) { folder_ = folder; }
 
   private:
     bool Show(QWidget* parent, FileDialogKind kind);
@@ -45,6 +47,7 @@ class FileDialog {
     std::vector<FileFilter> filters_;
     bool hideReadOnly_ = false;
     QString fileName_;
+    QString folder_;
 };
 
 }  // namespace tama::window

@@ -23,10 +23,13 @@ constexpr QRect TwipsRect(int left, int top, int width, int height) {
                  TwipsToPixels(height));
 }
 
+enum class MinimiseButton { None, Shown };
+
 // Makes window a fixed-size top-level window with the given client area: it cannot be
-// resized and has no maximise or minimise button, only the close button. The system chooses
-// its first position.
-void MakeFixedWindow(QWidget& window, int clientWidthTwips, int clientHeightTwips);
+// resized and has no maximise button, only the close button and, if asked for, the minimise
+// button. The system chooses its first position.
+void MakeFixedWindow(QWidget& window, int clientWidthTwips, int clientHeightTwips,
+                     MinimiseButton minimise = MinimiseButton::None);
 
 // Places control inside its parent (the window's client area or a frame), from twips.
 void PlaceControl(QWidget& control, int left, int top, int width, int height);

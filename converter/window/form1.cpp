@@ -25,6 +25,7 @@
 #include "core/message_text.h"
 #include "window/core_error_text.h"
 #include "window/dialogs.h"
+#include "window/program_info.h"
 #include "window/twips.h"
 #include "window/version.h"
 
@@ -327,6 +328,7 @@ Form1::Form1(window::Dialogs& dialogs, window::YieldPacing pacing, QWidget* pare
     : QWidget(parent), dialogs_(dialogs), pacing_(pacing) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kCaption);
+    setWindowIcon(window::ProgramIcon(QStringLiteral("tamaconv")));
     window::MakeFixedWindow(*this, 6555, 4830);
     // The layout is made for a 12-pixel font, as the design's: larger ones would be clipped
     // by the 13-pixel labels.

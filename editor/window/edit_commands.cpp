@@ -1,6 +1,8 @@
 #include "editor/window/edit_commands.h"
 
 #include <QString>
+#include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 #include "window/text_view.h"
@@ -10,7 +12,7 @@ namespace tama::editor {
 AddCommand::AddCommand(EditorDictionary& dictionary, ShowEntry show, std::u16string reading,
                        std::u16string word, std::int32_t position)
     : QUndoCommand(
-          QStringLiteral("追加 %1 %2").arg(window::ToQString(reading), window::ToQString(word))),
+          QStringLiteral("追加 %1/%2").arg(window::ToQString(reading), window::ToQString(word))),
       dictionary_(dictionary),
       show_(std::move(show)),
       reading_(std::move(reading)),
@@ -34,13 +36,15 @@ void AddCommand::redo() {
     show_(position_);
 }
 
-DeleteCommand::DeleteCommand(EditorDictionary& dictionary, ShowEntry show, std::int32_t index)
-    : dictionary_(dictionary),
+DeleteCommand::DeleteCommand(EditorDictionary& dictionary, ShowEntry show, std::int32_t index,
+                             QUndoCommand* parent)
+    : QUndoCommand(parent),
+      dictionary_(dictionary),
       show_(std::move(show)),
       index_(index),
       slot_(dictionary.SlotHoldingIndex(index)),
       entry_(dictionary.Entry(index).Copy()) {
-    setText(QStringLiteral("削除 %1 %2")
+    setText(QStringLiteral("削除 %1/%2")
                 .arg(window::ToQString(entry_.reading), window::ToQString(entry_.word)));
 }
 
@@ -52,6 +56,31 @@ void DeleteCommand::undo() {
 void DeleteCommand::redo() {
     dictionary_.DeleteEntry(index_);
     show_(index_ < dictionary_.EntryCount() ? index_ : dictionary_.EntryCount() - 1);
+}
+
+DeleteManyCommand::DeleteManyCommand(EditorDictionary& dictionary, ShowEntry show,
+                                     std::vector<std::int32_t> indexes)
+    : show_(std::move(show)), dictionary_(dictionary) {
+    std::sort(indexes.begin(), indexes.end(), std::greater<>());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    if (indexes.empty()) throw std::logic_error("a delete of no entries");
+    lowest_ = indexes.back();
+    count_ = static_cast<std::int32_t>(indexes.size());
+    // Each part shows nothing: the step shows its first entry once.
+    for (const std::int32_t index : indexes)
+        new DeleteCommand(
+            dictionary, [](std::int32_t) {}, index, this);
+    setText(QStringLiteral("削除 %1 語").arg(count_));
+}
+
+void DeleteManyCommand::undo() {
+    QUndoCommand::undo();
+    show_(lowest_);
+}
+
+void DeleteManyCommand::redo() {
+    QUndoCommand::redo();
+    show_(lowest_ < dictionary_.EntryCount() ? lowest_ : dictionary_.EntryCount() - 1);
 }
 
 SetWordCommand::SetWordCommand(EditorDictionary& dictionary, ShowEntry show, std::int32_t index,

@@ -36,7 +36,8 @@ class AddCommand final : public QUndoCommand {
 // A delete of the entry at index, made by the step itself.
 class DeleteCommand final : public QUndoCommand {
   public:
-    DeleteCommand(EditorDictionary& dictionary, ShowEntry show, std::int32_t index);
+    DeleteCommand(EditorDictionary& dictionary, ShowEntry show, std::int32_t index,
+                  QUndoCommand* parent = nullptr);
     void undo() override;
     void redo() override;
 
@@ -46,6 +47,22 @@ class DeleteCommand final : public QUndoCommand {
     std::int32_t index_;
     std::int16_t slot_;
     DicEntry entry_;
+};
+
+// Deletes of several entries made as one step: indexes are taken from the highest down, so
+// each delete meets the list as it was when the step was made.
+class DeleteManyCommand final : public QUndoCommand {
+  public:
+    DeleteManyCommand(EditorDictionary& dictionary, ShowEntry show,
+                      std::vector<std::int32_t> indexes);
+    void undo() override;
+    void redo() override;
+
+  private:
+    ShowEntry show_;
+    std::int32_t lowest_;
+    std::int32_t count_;
+    EditorDictionary& dictionary_;
 };
 
 // A correction of the word at index. Corrections of the same entry one after another merge

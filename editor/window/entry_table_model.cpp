@@ -1,6 +1,8 @@
 #include "editor/window/entry_table_model.h"
 
 #include <QString>
+#include <algorithm>
+#include <numeric>
 
 #include "window/text_view.h"
 
@@ -12,7 +14,50 @@ EntryTableModel::EntryTableModel(const EditorDictionary& dictionary, QObject* pa
 void EntryTableModel::Show(EntryRange range) {
     beginResetModel();
     shown_ = range;
+    Order();
     endResetModel();
+}
+
+void EntryTableModel::SortRows(int column, Qt::SortOrder order) {
+    beginResetModel();
+    sortColumn_ = column < 0 ? -1 : column;
+    sortOrder_ = order;
+    Order();
+    endResetModel();
+}
+
+void EntryTableModel::Order() {
+    rows_.clear();
+    rowOf_.clear();
+    if (sortColumn_ < 0 || shown_.count == 0) return;
+    rows_.resize(static_cast<std::size_t>(shown_.count));
+    std::iota(rows_.begin(), rows_.end(), 0);
+    const auto text = [this](std::int32_t offset) {
+        const EntryView e = dictionary_.Entry(shown_.first + offset);
+        return sortColumn_ == 0 ? e.reading : e.word;
+    };
+    // Stable both ways, so equal texts keep their list order in either direction.
+    if (sortOrder_ == Qt::AscendingOrder) {
+        std::stable_sort(rows_.begin(), rows_.end(),
+                         [&](std::int32_t a, std::int32_t b) { return text(a) < text(b); });
+    } else {
+        std::stable_sort(rows_.begin(), rows_.end(),
+                         [&](std::int32_t a, std::int32_t b) { return text(b) < text(a); });
+    }
+    rowOf_.resize(rows_.size());
+    for (std::size_t row = 0; row < rows_.size(); ++row)
+        rowOf_[static_cast<std::size_t>(rows_[row])] = static_cast<std::int32_t>(row);
+}
+
+std::int32_t EntryTableModel::EntryOfRow(int row) const {
+    if (rows_.empty()) return shown_.first + row;
+    return shown_.first + rows_[static_cast<std::size_t>(row)];
+}
+
+int EntryTableModel::RowOfEntry(std::int32_t entry) const {
+    const std::int32_t offset = entry - shown_.first;
+    if (rowOf_.empty() || offset < 0 || offset >= shown_.count) return offset;
+    return rowOf_[static_cast<std::size_t>(offset)];
 }
 
 void EntryTableModel::EntryChanged(int row) {
@@ -33,7 +78,8 @@ QVariant EntryTableModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole) return {};
     // Between a change of the list and the refill that follows it, a repaint may ask for a row
     // the list no longer has.
-    const std::int32_t entry = shown_.first + index.row();
+    if (index.row() >= shown_.count) return {};
+    const std::int32_t entry = EntryOfRow(index.row());
     if (entry >= dictionary_.EntryCount()) return {};
     const EntryView e = dictionary_.Entry(entry);
     const std::u16string_view text = index.column() == 0 ? e.reading : e.word;

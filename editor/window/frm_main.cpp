@@ -3,7 +3,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -11,11 +14,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -33,6 +38,7 @@
 #include "window/file_names.h"
 #include "window/fit_text.h"
 #include "window/menus.h"
+#include "window/program_info.h"
 #include "window/status_panel.h"
 #include "window/twips.h"
 #include "window/version.h"
@@ -49,7 +55,6 @@ using window::PlaceControl;
 using window::TwipsToPixels;
 
 const QString kCaption = QStringLiteral("TAMA辞書エディタ");
-constexpr window::ProgramVersion kVersion{1, 0, 0};
 
 constexpr int kClientWidth = 6780;
 constexpr int kClientHeight = 6765;
@@ -116,6 +121,9 @@ frmMain::frmMain(window::Dialogs& dialogs, QWidget* parent)
     : QMainWindow(parent), dialogs_(dialogs), dlgCommonDialog(dialogs), textDialog_(dialogs) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(kCaption);
+    setWindowIcon(window::ProgramIcon(QStringLiteral("tamaedit")));
+    // A dictionary dropped on the window opens as Open would open it.
+    setAcceptDrops(true);
     // The layout is made for a 12-pixel font: larger ones would be clipped by the 13-pixel
     // labels.
     QFont smallFont = font();
@@ -188,8 +196,9 @@ void frmMain::CreateControls() {
     MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
     MSFlexGrid1->setModel(gridModel_);
     MSFlexGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    MSFlexGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    MSFlexGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
+    // Shift- and Ctrl-clicks select several rows, which a delete takes together.
+    MSFlexGrid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    MSFlexGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     MSFlexGrid1->setTabKeyNavigation(false);
     MSFlexGrid1->setWordWrap(false);
     MSFlexGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -201,8 +210,11 @@ void frmMain::CreateControls() {
     MSFlexGrid1->verticalHeader()->setDefaultSectionSize(MSFlexGrid1->fontMetrics().height() + 4);
     QHeaderView* header = MSFlexGrid1->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Fixed);
+    // The word column takes what the reading column and the vertical scroll bar leave (see
+    // FitColumns), so the columns always fit and a click never scrolls the grid sideways.
     header->setStretchLastSection(false);
-    header->setSectionsClickable(false);
+    header->setSectionsClickable(true);
+    connect(header, &QHeaderView::sectionClicked, this, &frmMain::MSFlexGrid1_HeaderClick);
     header->setHighlightSections(false);
     header->setDefaultAlignment(Qt::AlignCenter);
     PlaceControl(*MSFlexGrid1, kGridLeft, kGridTop, kGridWidth, 4335);
@@ -237,7 +249,18 @@ void frmMain::CreateControls() {
     connect(TabStrip1, &QTabWidget::currentChanged, this, [this] {
         if (!selectingTab_) TabStrip1_Click();
     });
+    // A click on the tab already selected changes nothing, yet it refills the grid too. The
+    // signal comes with the press, before a click on another tab selects that one.
+    connect(TabStrip1->tabBar(), &QTabBar::tabBarClicked, this, [this](int index) {
+        if (index >= 0 && index == TabStrip1->currentIndex() &&
+            QGuiApplication::mouseButtons() == Qt::LeftButton)
+            TabStrip1_Click();
+    });
     connect(Command1, &QPushButton::clicked, this, &frmMain::Command1_Click);
+
+    // A file dropped on a box opens as one dropped anywhere else on the window, instead of
+    // putting its name into the box.
+    for (QLineEdit* box : {Text1, Text2, Text3}) box->setAcceptDrops(false);
 
     for (QObject* watched :
          std::initializer_list<QObject*>{Text1, Text2, Text3, Command1, MSFlexGrid1,
@@ -294,7 +317,16 @@ void frmMain::CreateMenus() {
         addItem("mnuFileSave", QStringLiteral("上書き保存(&S)"), &frmMain::mnuFileSave_Click);
     mnuFileSaveAs = addItem("mnuFileSaveAs", QStringLiteral("名前を付けて保存(&A)..."),
                             &frmMain::mnuFileSaveAs_Click);
+    mnuFileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    mnuFileSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    mnuFileSaveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    mnuFile->addSeparator();
+    mnuFileRecent = mnuFile->addMenu(QStringLiteral("最近使ったファイル(&R)"));
+    mnuFileRecent->setObjectName(QStringLiteral("mnuFileRecent"));
+    mnuFile->addSeparator();
     mnuFileExit = addItem("mnuFileExit", QStringLiteral("終了(&X)"), &frmMain::mnuFileExit_Click);
+    FillRecentMenu();
+    dlgCommonDialog.SetFolder(recentFiles_.LastFolder());
 
     // What the editor adds beyond its File menu: undo and redo of every change to the list.
     undoStack_ = new QUndoStack(this);
@@ -315,6 +347,15 @@ void frmMain::CreateMenus() {
     connect(undoStack_, &QUndoStack::canRedoChanged, mnuToolsRedo, &QAction::setEnabled);
     connect(mnuToolsUndo, &QAction::triggered, this, &frmMain::Undo);
     connect(mnuToolsRedo, &QAction::triggered, this, &frmMain::Redo);
+    // The items name the step they would undo or redo.
+    connect(undoStack_, &QUndoStack::undoTextChanged, this, [this](const QString& text) {
+        mnuToolsUndo->setText(QStringLiteral("元に戻す(&U)") +
+                              (text.isEmpty() ? QString() : QStringLiteral(": ") + text));
+    });
+    connect(undoStack_, &QUndoStack::redoTextChanged, this, [this](const QString& text) {
+        mnuToolsRedo->setText(QStringLiteral("やり直し(&R)") +
+                              (text.isEmpty() ? QString() : QStringLiteral(": ") + text));
+    });
     mnuTools->addSeparator();
     mnuToolsFind = mnuTools->addAction(QStringLiteral("検索(&F)..."));
     mnuToolsFind->setObjectName(QStringLiteral("mnuToolsFind"));
@@ -332,13 +373,41 @@ void frmMain::CreateMenus() {
     connect(mnuToolsExportUtf8, &QAction::triggered, this,
             [this] { ExportText(TextEncoding::Utf8); });
 
+    mnuHelp = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
+    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    mnuHelpAbout = mnuHelp->addAction(QStringLiteral("バージョン情報(&A)..."));
+    mnuHelpAbout->setObjectName(QStringLiteral("mnuHelpAbout"));
+    connect(mnuHelpAbout, &QAction::triggered, this, &frmMain::mnuHelpAbout_Click);
+
+    // Tabs switch from anywhere in the window, not only from the tab strip.
+    const auto addTabKeys = [this](const QList<QKeySequence>& keys, int step) {
+        auto* action = new QAction(this);
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        connect(action, &QAction::triggered, this, [this, step] { StepTab(step); });
+    };
+    addTabKeys({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
+               1);
+    addTabKeys(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+        -1);
+
     // Never in the menu bar: only the grid's pop-up menu.
     mnuEdit = new QMenu(QStringLiteral("編集(&E)"), this);
     mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
     mnuEditDel = mnuEdit->addAction(QStringLiteral("削除(&D)"));
     mnuEditDel->setObjectName(QStringLiteral("mnuEditDel"));
+    // Shown beside the items; the keys themselves are the grid's.
+    mnuEditDel->setShortcut(QKeySequence(Qt::Key_Delete));
+    mnuEditDel->setShortcutContext(Qt::WidgetShortcut);
+    mnuEditDel->setShortcutVisibleInContextMenu(true);
     mnuEditEdit = mnuEdit->addAction(QStringLiteral("修正(&E)"));
     mnuEditEdit->setObjectName(QStringLiteral("mnuEditEdit"));
+    mnuEditEdit->setShortcut(QKeySequence(Qt::Key_F2));
+    mnuEditEdit->setShortcutContext(Qt::WidgetShortcut);
+    mnuEditEdit->setShortcutVisibleInContextMenu(true);
     connect(mnuEditDel, &QAction::triggered, this, &frmMain::DeleteCurrentEntry);
     connect(mnuEditEdit, &QAction::triggered, this, &frmMain::EditCurrentWord);
 }
@@ -350,8 +419,9 @@ void frmMain::Form_Load() {
     const int half = TwipsToPixels(HalfWidthTwips(kGridWidth));
     MSFlexGrid1->horizontalHeader()->resizeSection(0, half);
     MSFlexGrid1->horizontalHeader()->resizeSection(1, half);
+    FitColumns();
 
-    window::MakeFixedWindow(*this, kClientWidth, kClientHeight);
+    window::MakeFixedWindow(*this, kClientWidth, kClientHeight, window::MinimiseButton::Shown);
     client_->setFixedSize(TwipsToPixels(kClientWidth), TwipsToPixels(kClientHeight));
     // The client area lies below the menu bar.
     setFixedSize(TwipsToPixels(kClientWidth),
@@ -360,7 +430,7 @@ void frmMain::Form_Load() {
 }
 
 void frmMain::UpdateCaption() {
-    QString caption = baseCaption_ + QStringLiteral(" Ver") + window::VersionText(kVersion);
+    QString caption = baseCaption_ + QStringLiteral(" Ver") + window::VersionText(kEditorVersion);
     if (!dictionary_.CurrentTitle().empty()) caption += QStringLiteral(" - ") + ShownTitle();
     setWindowTitle(caption);
 }
@@ -395,8 +465,9 @@ void frmMain::SetCurrentCell(int row, int column) {
         MSFlexGrid1->selectionModel()->clear();
         return;
     }
-    MSFlexGrid1->selectionModel()->setCurrentIndex(gridModel_->index(row - 1, column),
-                                                   QItemSelectionModel::ClearAndSelect);
+    MSFlexGrid1->selectionModel()->setCurrentIndex(
+        gridModel_->index(row - 1, column),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void frmMain::RefreshGrid() {
@@ -474,7 +545,7 @@ void frmMain::Command1_Click() {
                 added.outcome == AddResult::Outcome::ListFull
                     ? QStringLiteral("辞書の語句数が上限の %1 に達しているため、登録できません。")
                           .arg(kMaxEntries)
-                    : QStringLiteral("この読みの行の語句数が上限の %1 に達しているため、"
+                    : QStringLiteral("この読みの最初の文字の語句数が上限の %1 に達しているため、"
                                      "登録できません。")
                           .arg(kMaxSlotEntries),
                 MessageButtons::Ok, MessageIcon::Warning);
@@ -494,10 +565,11 @@ void frmMain::Command1_Click() {
         SelectTab(tab);
         RefreshGrid();
         // The current cell stays where the refill put it; only the view moves.
-        MSFlexGrid1->verticalScrollBar()->setValue(dictionary_.RowOfEntry(tab, added.position) - 1);
+        MSFlexGrid1->verticalScrollBar()->setValue(gridModel_->RowOfEntry(added.position));
         SetPanel1(QString());
         ShowEntryCount();
-        Text2->clear();
+        // setText, unlike clear, leaves the box nothing to undo: Ctrl+Z now undoes the add.
+        Text2->setText(QString());
         Text2->setFocus();
     });
 }
@@ -513,7 +585,10 @@ void frmMain::MSFlexGrid1_MouseUp(const QPoint& position, bool onHeader) {
     } else {
         const QModelIndex under = MSFlexGrid1->indexAt(position);
         // Below the last row there is no cell: nothing is current, so the commands do nothing.
-        if (under.isValid()) {
+        if (under.isValid() && MSFlexGrid1->selectionModel()->isRowSelected(under.row())) {
+            // A click inside the selection keeps it, for the menu's delete to take it all.
+            MSFlexGrid1->selectionModel()->setCurrentIndex(under, QItemSelectionModel::NoUpdate);
+        } else if (under.isValid()) {
             SetCurrentCell(under.row() + 1, under.column());
         } else {
             SetCurrentCell(0, 0);
@@ -564,23 +639,43 @@ void frmMain::CommitCellEdit() {
         pushing_ = true;
         undoStack_->push(new SetWordCommand(
             dictionary_, [this](std::int32_t e) { ShowChangedEntry(e); },
-            dictionary_.EntryIndexOfRow(SelectedTab(), row), word));
+            gridModel_->EntryOfRow(row - 1), word));
         pushing_ = false;
         gridModel_->EntryChanged(row - 1);
     }
     MSFlexGrid1->setFocus();
 }
 
+std::vector<int> frmMain::SelectedRows() const {
+    std::vector<int> rows;
+    if (DataRows() == 0) return rows;
+    for (const QModelIndex& index : MSFlexGrid1->selectionModel()->selectedRows())
+        rows.push_back(index.row() + 1);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
 void frmMain::DeleteCurrentEntry() {
     if (busy_.Busy()) return;
     int row = CurrentRow();
     if (row <= 0 || DataRows() == 0) return;
+    // The selected rows go together; the current row alone when it is the only one selected.
+    const std::vector<int> rows = SelectedRows();
+    if (rows.empty()) return;
     const int column = CurrentColumn();
     RunCommand([&] {
+        const ShowEntry show = [this](std::int32_t e) { ShowChangedEntry(e); };
         pushing_ = true;
-        undoStack_->push(new DeleteCommand(
-            dictionary_, [this](std::int32_t e) { ShowChangedEntry(e); },
-            dictionary_.EntryIndexOfRow(SelectedTab(), row)));
+        if (rows.size() == 1) {
+            row = rows.front();
+            undoStack_->push(new DeleteCommand(dictionary_, show, gridModel_->EntryOfRow(row - 1)));
+        } else {
+            std::vector<std::int32_t> entries;
+            entries.reserve(rows.size());
+            for (const int r : rows) entries.push_back(gridModel_->EntryOfRow(r - 1));
+            row = rows.front();
+            undoStack_->push(new DeleteManyCommand(dictionary_, show, std::move(entries)));
+        }
         pushing_ = false;
         ShowEntryCount();
         RefreshGrid();
@@ -588,6 +683,50 @@ void frmMain::DeleteCurrentEntry() {
         if (row >= DataRows() + 1) row = DataRows();
         SetCurrentCell(row, column);
     });
+}
+
+void frmMain::MSFlexGrid1_HeaderClick(int column) {
+    QHeaderView* header = MSFlexGrid1->horizontalHeader();
+    if (busy_.Busy() || column < 0) {
+        // The header may have moved its indicator itself: show the order the grid has.
+        header->setSortIndicator(gridModel_->SortColumn(), gridModel_->SortOrder());
+        return;
+    }
+    int sortColumn = column;
+    Qt::SortOrder order = Qt::AscendingOrder;
+    if (gridModel_->SortColumn() == column) {
+        if (gridModel_->SortOrder() == Qt::AscendingOrder) {
+            order = Qt::DescendingOrder;
+        } else {
+            sortColumn = -1;
+        }
+    }
+    // The entry that was current stays current, wherever the sort puts it.
+    const int row = CurrentRow();
+    const std::int32_t entry = row > 0 ? gridModel_->EntryOfRow(row - 1) : -1;
+    const int currentColumn = CurrentColumn();
+    Text3->hide();
+    gridModel_->SortRows(sortColumn, order);
+    header->setSortIndicatorShown(sortColumn >= 0);
+    header->setSortIndicator(sortColumn, order);
+    if (entry >= 0) {
+        const int shown = gridModel_->RowOfEntry(entry) + 1;
+        SetCurrentCell(shown, currentColumn);
+        MSFlexGrid1->scrollTo(gridModel_->index(shown - 1, currentColumn));
+    } else {
+        MSFlexGrid1->verticalScrollBar()->setValue(0);
+    }
+}
+
+void frmMain::FitColumns() {
+    QHeaderView* header = MSFlexGrid1->horizontalHeader();
+    const int left = MSFlexGrid1->viewport()->width() - header->sectionSize(0);
+    if (left > 0 && header->sectionSize(1) != left) header->resizeSection(1, left);
+}
+
+void frmMain::StepTab(int step) {
+    if (busy_.Busy()) return;
+    TabStrip1->setCurrentIndex((TabStrip1->currentIndex() + step + kTabCount) % kTabCount);
 }
 
 void frmMain::LoadDictionary(const QString& path, const QString& title) {
@@ -619,6 +758,11 @@ void frmMain::LoadDictionary(const std::filesystem::path& path, const QString& t
     dictionary_.SetCurrentFile(path, title.toStdU16String());
     // The steps of the list that was open cannot apply to this one.
     undoStack_->clear();
+    // A new list starts in list order.
+    gridModel_->SortRows(-1, Qt::AscendingOrder);
+    MSFlexGrid1->horizontalHeader()->setSortIndicatorShown(false);
+    // Save As offers the file's name, however the file came to be open.
+    dlgCommonDialog.SetFileName(window::NameOf(path));
     RememberFile(loaded.identity);
     dictionary_.SetSaved(true);
     UpdateCaption();
@@ -637,7 +781,7 @@ void frmMain::ShowChangedEntry(std::int32_t entry) {
     const int tab = EditorDictionary::TabOfSlot(dictionary_.SlotHoldingIndex(entry));
     SelectTab(tab);
     RefreshGrid();
-    const int row = dictionary_.RowOfEntry(tab, entry);
+    const int row = gridModel_->RowOfEntry(entry) + 1;
     SetCurrentCell(row, 0);
     MSFlexGrid1->scrollTo(gridModel_->index(row - 1, 0));
 }
@@ -665,10 +809,18 @@ void frmMain::ShowFoundEntry(std::int32_t entry) {
         const int tab = EditorDictionary::TabOfSlot(dictionary_.SlotHoldingIndex(entry));
         SelectTab(tab);
         RefreshGrid();
-        const int row = dictionary_.RowOfEntry(tab, entry);
+        const int row = gridModel_->RowOfEntry(entry) + 1;
         SetCurrentCell(row, 0);
         MSFlexGrid1->scrollTo(gridModel_->index(row - 1, 0), QAbstractItemView::PositionAtTop);
     });
+}
+
+void frmMain::mnuHelpAbout_Click() {
+    if (busy_.Busy()) return;
+    QString text = window::VersionStatement(kCaption, kEditorVersion);
+    text.replace(u'\n', QChar(13));
+    MessageBox(dialogs_, this, text, MessageButtons::Ok, MessageIcon::None,
+               QStringLiteral("バージョン情報"));
 }
 
 void frmMain::Undo() {
@@ -694,8 +846,23 @@ bool frmMain::WheelReport(QWheelEvent* event) {
     return true;
 }
 
+bool frmMain::PassesUndoKey(const QObject* watched, const QKeyEvent* key) const {
+    const auto* box = qobject_cast<const QLineEdit*>(watched);
+    if (box == nullptr || (box != Text1 && box != Text2 && box != Text3)) return false;
+    const QKeySequence pressed(key->keyCombination());
+    if (mnuToolsUndo->shortcuts().contains(pressed)) return !box->isUndoAvailable();
+    if (mnuToolsRedo->shortcuts().contains(pressed)) return !box->isRedoAvailable();
+    return false;
+}
+
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (type == QEvent::ShortcutOverride &&
+        PassesUndoKey(watched, static_cast<QKeyEvent*>(event))) {
+        // Not taken by the box: the menu's shortcut runs.
+        event->ignore();
+        return true;
+    }
     if (type == QEvent::Wheel) {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget != nullptr && widget->window() == this)
@@ -749,12 +916,23 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     } else if (watched == MSFlexGrid1) {
         if (type == QEvent::FocusIn) {
             MSFlexGrid1_GotFocus();
-        } else if (type == QEvent::KeyPress &&
-                   static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
-            if (DataRows() != 0) DeleteCurrentEntry();
-            return true;
+        } else if (type == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Delete) {
+                if (DataRows() != 0) DeleteCurrentEntry();
+                return true;
+            }
+            // As a double-click on the word: the correction starts in place.
+            if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
+                if (key->key() == Qt::Key_F2 || IsEnter(key)) {
+                    EditCurrentWord();
+                    return true;
+                }
+            }
         }
     } else if (watched == MSFlexGrid1->viewport()) {
+        // The vertical scroll bar comes and goes with the rows: the viewport's width changes.
+        if (type == QEvent::Resize) FitColumns();
         if (type == QEvent::MouseButtonRelease &&
             static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
             MSFlexGrid1_MouseUp(static_cast<QMouseEvent*>(event)->position().toPoint(), false);

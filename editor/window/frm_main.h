@@ -10,16 +10,21 @@
 #include <map>
 #include <new>
 #include <optional>
+#include <vector>
 
 #include "converter/engine/text_export.h"
 #include "editor/model/entry_list.h"
 #include "editor/model/file_identity.h"
+#include "editor/window/recent_files.h"
 #include "window/busy_guard.h"
 #include "window/dialogs.h"
 #include "window/file_dialog.h"
+#include "window/version.h"
 
 class QAction;
 class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -42,6 +47,9 @@ namespace tama::editor {
 class EntryTableModel;
 class SearchDialog;
 
+// The editor's own version, shown in its caption; the project's is the converter's.
+inline constexpr window::ProgramVersion kEditorVersion{1, 0, 0};
+
 class frmMain : public QMainWindow {
     Q_OBJECT
 
@@ -59,6 +67,10 @@ class frmMain : public QMainWindow {
     // Whether the window may close now: asks about unsaved changes, saving on Yes. False when
     // the user cancelled or the save did not succeed; the window then stays as it was.
     bool QueryClose();
+    // Opens the file at path as Open does once its dialog has given the name: the question
+    // about unsaved changes first. For a recent file, a dropped file and the command line.
+    void OpenFile(const QString& name);
+    void OpenFile(const std::filesystem::path& path);
 
     const EditorDictionary& Dictionary() const { return dictionary_; }
     QUndoStack& UndoStack() { return *undoStack_; }
@@ -71,6 +83,8 @@ class frmMain : public QMainWindow {
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void CreateControls();
@@ -96,6 +110,17 @@ class frmMain : public QMainWindow {
     void EditCurrentWord();
     void CommitCellEdit();
     void DeleteCurrentEntry();
+    // Data rows (from 1) whose rows are selected, in order.
+    std::vector<int> SelectedRows() const;
+    // A click on a column header: sorted by it, then the other way, then list order again.
+    void MSFlexGrid1_HeaderClick(int column);
+    // The word column gets the width the reading column leaves in the grid's viewport.
+    void FitColumns();
+    // Ctrl+Tab and the like: the next (step 1) or previous (step -1) tab, wrapping around.
+    void StepTab(int step);
+    // Whether a key press in a text box should reach the editor's undo or redo instead: the
+    // box has nothing of its own to undo or redo.
+    bool PassesUndoKey(const QObject* watched, const QKeyEvent* key) const;
 
     void mnuFileOpen_Click();
     void mnuFileSave_Click();
@@ -111,6 +136,12 @@ class frmMain : public QMainWindow {
     // Yes/No/Cancel); true when the caller may go on: nothing unsaved, No, or a Yes whose
     // save succeeded.
     bool SaveChangesFirst(window::MessageButtons buttons);
+    void mnuHelpAbout_Click();
+    // The File menu's recent files, rebuilt whenever the list changes.
+    void FillRecentMenu();
+    void OpenRecent(const QString& path);
+    // The folder the dictionary dialog starts in when it has no name to offer.
+    void NoteFileUsed(const QString& path);
 
     // Runs a command that may yield: the window is busy meanwhile, and a close asked for
     // during it happens once it has returned. Running out of memory ends the command with a
@@ -205,6 +236,10 @@ class frmMain : public QMainWindow {
     std::optional<FileIdentity> offeredIdentity_;
     bool checkingOutside_ = false;
     bool closeConfirmed_ = false;  // Exit has asked already
+    QMenu* mnuFileRecent = nullptr;
+    RecentFiles recentFiles_;
+    QMenu* mnuHelp = nullptr;
+    QAction* mnuHelpAbout = nullptr;
     QMenu* mnuEdit = nullptr;
     QAction* mnuEditDel = nullptr;
     QAction* mnuEditEdit = nullptr;

@@ -1,8 +1,11 @@
 // The editor's File menu and toolbar: Open, Save, Save As and Exit.
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QUndoStack>
+#include <filesystem>
+#include <system_error>
 
 #include "core/dictionary_file.h"
 #include "core/message_text.h"
@@ -160,6 +163,22 @@ bool frmMain::Save() {
 void frmMain::RememberFile(const FileIdentity& identity) {
     fileIdentity_ = identity;
     offeredIdentity_.reset();
+    // Known only after a load or a save that went through: the file is a recent one.
+    if (identity.known) NoteFileUsed(window::NameOf(dictionary_.CurrentPath()));
+}
+
+void frmMain::OpenFile(const QString& name) { OpenFile(window::ExistingPathOf(name)); }
+
+void frmMain::OpenFile(const std::filesystem::path& path) {
+    if (busy_.Busy()) return;
+    RunCommand([&] {
+        // The question of Open, before anything else; a save that failed stops here too.
+        if (!SaveChangesFirst(MessageButtons::YesNoCancel)) return;
+        window::YieldOnce();
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+        LoadDictionary(error ? path : absolute);
+    });
 }
 
 QString frmMain::ShownTitle() const {

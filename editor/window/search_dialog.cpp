@@ -7,7 +7,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
+#include <algorithm>
 
 #include "window/text_view.h"
 
@@ -72,9 +74,46 @@ SearchDialog::SearchDialog(const EditorDictionary& dictionary,
     connect(query_, &QLineEdit::returnPressed, this, &SearchDialog::Search);
     connect(hits_, &QTableWidget::cellActivated, this, [this](int row, int) { Choose(row); });
     connect(hits_, &QTableWidget::cellClicked, this, [this](int row, int) { Choose(row); });
+    // Enter on a hit only shows it: the dialog's default button would search again.
+    hits_->installEventFilter(this);
+}
+
+bool SearchDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == hits_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (hits_->currentIndex().isValid()) Choose(hits_->currentIndex().row());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void SearchDialog::PlaceBesideParent() {
+    const QWidget* owner = parentWidget();
+    if (owner == nullptr) return;
+    const QRect main = owner->frameGeometry();
+    const QScreen* screen = owner->screen();
+    const QRect room = screen != nullptr ? screen->availableGeometry() : main;
+    // The frame adds the window manager's border; before the first show only the guess of
+    // the owner's is known.
+    const QSize size = frameGeometry().size().expandedTo(sizeHint()).expandedTo(this->size());
+    QPoint at(main.right() + 1, main.top());
+    if (at.x() + size.width() > room.right() + 1) at.setX(main.left() - size.width());
+    at.setX(
+        std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - size.width())));
+    at.setY(
+        std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - size.height())));
+    move(at);
 }
 
 void SearchDialog::Open() {
+    // Beside the window the first time, so that it covers no row it shows; afterwards where
+    // the user left it.
+    if (!placed_) {
+        PlaceBesideParent();
+        placed_ = true;
+    }
     show();
     raise();
     activateWindow();

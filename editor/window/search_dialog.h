@@ -32,7 +32,13 @@ class SearchDialog final : public QDialog {
     // Shows the hit on the given row of the list in the main window.
     void Choose(int row);
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
+    void PlaceBesideParent();
+
+    bool placed_ = false;
     const EditorDictionary& dictionary_;
     std::function<void(std::int32_t)> show_;
     EntrySearch search_;

@@ -1,35 +1,45 @@
 #include <QApplication>
 #include <QSessionManager>
 #include <filesystem>
-#include <system_error>
 
 #include "editor/window/frm_main.h"
+#include "window/command_line.h"
 #include "window/dialogs.h"
+#include "window/program_info.h"
+#include "window/translations.h"
 
 int main(int argc, char* argv[]) {
+    namespace window = tama::window;
+    const QString name = QStringLiteral("tamaedit");
+    // Answered before Qt opens a display, so --help works on a terminal without one.
+    const window::StartUp start = window::ReadCommandLine(
+        window::ArgumentsOf(argc, argv),
+        {name, QStringLiteral("Edits a TAMA input method dictionary (TAMA.DIC) in a window."),
+         window::VersionStatement(name, tama::editor::kEditorVersion), QStringLiteral("[FILE.DIC]"),
+         QStringLiteral("The dictionary to open, as File > Open would; further names are "
+                        "ignored.")});
+    if (start.exitCode) return *start.exitCode;
+    if (!window::HaveDisplay(name, start)) return 1;
+
     QApplication app(argc, argv);
+    window::InstallQtTranslations();
     // Ties the window to its desktop entry, so the desktop shows the entry's name and icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("tamaedit"));
-    tama::window::SetProgramTitle(QStringLiteral("TAMA辞書エディタ"));
-    tama::window::QtDialogs dialogs;
-    tama::editor::frmMain window(dialogs);
-    window.show();
+    QGuiApplication::setDesktopFileName(name);
+    window::SetProgramTitle(QStringLiteral("TAMA辞書エディタ"));
+    window::QtDialogs dialogs;
+    tama::editor::frmMain form(dialogs);
+    form.show();
     // A session that ends asks about unsaved changes as a close does, where it lets us ask.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
-                     [&window](QSessionManager& manager) {
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &form,
+                     [&form](QSessionManager& manager) {
                          if (manager.allowsInteraction()) {
-                             if (!window.QueryClose()) manager.cancel();
+                             if (!form.QueryClose()) manager.cancel();
                              manager.release();
                          }
                      });
     // A file named on the command line opens as Open would open it, so a file manager or a
-    // desktop entry can hand a dictionary to the editor.
-    // The name is taken as the system's bytes, so one that is not UTF-8 opens too.
-    if (argc > 1) {
-        std::error_code error;
-        std::filesystem::path path = std::filesystem::absolute(argv[1], error);
-        if (error) path = argv[1];
-        window.LoadDictionary(path);
-    }
+    // desktop entry can hand a dictionary to the editor. The name is taken as the system's
+    // bytes, so one that is not UTF-8 opens too.
+    if (start.fileArgument > 0) form.OpenFile(std::filesystem::path(argv[start.fileArgument]));
     return QApplication::exec();
 }

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 #include <QWidget>
 #include <cerrno>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include "window/core_error_text.h"
 #include "window/dialogs.h"
 #include "window/file_dialog.h"
+#include "window/translations.h"
 #include "window/twips.h"
 #include "window/version.h"
 #include "window/yield.h"
@@ -75,6 +77,10 @@ class TestWindow : public QObject {
         QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
         QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
         QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+        QWidget minimisable;
+        MakeFixedWindow(minimisable, 6555, 4830, MinimiseButton::Shown);
+        QVERIFY(minimisable.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(!minimisable.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     }
 
     void controlInFrameIsPlacedRelativeToTheFrame() {
@@ -371,6 +377,22 @@ class TestWindow : public QObject {
                      .arg(version.minorNumber)
                      .arg(version.revision),
                  VersionText());
+    }
+
+    // Qt's standard buttons speak the session's language once its translation is installed;
+    // a language Qt has no translation for changes nothing.
+    void qtTranslationsFollowTheLocale() {
+        QVERIFY(InstallQtTranslations(QLocale(QLocale::Esperanto)) == nullptr);
+        QTranslator* japanese = InstallQtTranslations(QLocale(QLocale::Japanese, QLocale::Japan));
+        QVERIFY(japanese != nullptr);
+        QMessageBox box(QMessageBox::Question, QStringLiteral("t"), QStringLiteral("q"),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        const QString yes = box.button(QMessageBox::Yes)->text();
+        const QString cancel = box.button(QMessageBox::Cancel)->text();
+        QCoreApplication::removeTranslator(japanese);
+        delete japanese;
+        QVERIFY2(yes.startsWith(QStringLiteral("はい")), qPrintable(yes));
+        QVERIFY2(cancel.startsWith(QStringLiteral("キャンセル")), qPrintable(cancel));
     }
 };
 

@@ -2,6 +2,8 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -719,6 +721,14 @@ class TestForm1 : public QObject {
         QCOMPARE(dialogs_.messages[0].icon, MessageIcon::Critical);
         VerifyIdle();
         QVERIFY(!QFile::exists("TAMA.DIC"));
+    }
+
+    void theWindowShowsTheProgramsOwnIcon() {
+        Form1& form = OpenForm();
+        QVERIFY(!form.windowIcon().pixmap(32).isNull());
+        // Not the editor's: each window has the icon of its desktop entry.
+        QVERIFY(form.windowIcon().pixmap(32).toImage() !=
+                QIcon(QStringLiteral(":/tama/icons/tamaedit.svg")).pixmap(32).toImage());
     }
 };
 

@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -13,9 +15,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
+#include <QSettings>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -24,6 +31,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUndoStack>
+#include <QUrl>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -240,7 +248,10 @@ class TestFrmMain : public QObject {
         QCOMPARE(Text1()->geometry(), TwipsRect(2640, 300, 2955, 270));
         QCOMPARE(Command1()->geometry(), TwipsRect(5700, 240, 735, 675));
         QCOMPARE(Grid()->horizontalHeader()->sectionSize(0), tama::window::TwipsToPixels(3188));
-        QCOMPARE(Grid()->horizontalHeader()->sectionSize(1), tama::window::TwipsToPixels(3188));
+        // The word column takes the rest of the grid's inside, so that nothing scrolls sideways.
+        QCOMPARE(
+            Grid()->horizontalHeader()->sectionSize(0) + Grid()->horizontalHeader()->sectionSize(1),
+            Grid()->viewport()->width());
     }
 
     void tabKeyFollowsTheTabOrder() {
@@ -916,7 +927,10 @@ class TestFrmMain : public QObject {
         QMenu* file = Control<QMenu>("mnuFile");
         QCOMPARE(file->title(), QStringLiteral("ﾌｧｲﾙ(&F)"));
         QStringList items;
-        for (QAction* a : file->actions()) items << a->text();
+        // The four commands in order; the recent files' submenu stands between them.
+        for (QAction* a : file->actions()) {
+            if (!a->isSeparator() && a->menu() == nullptr) items << a->text();
+        }
         QCOMPARE(
             items,
             QStringList({QStringLiteral("開く(&O)..."), QStringLiteral("上書き保存(&S)"),
@@ -1360,6 +1374,555 @@ class TestFrmMain : public QObject {
         dialogs_.files = {QString()};  // cancelled
         TriggerMenu("mnuToolsExport");
         QCOMPARE(dialogs_.requests.back().fileName, QString());
+    }
+
+    // Every run keeps its recent files in a settings file of its own, never the user's.
+    void initTestCase() {
+        static QTemporaryDir settingsDir;
+        QVERIFY(settingsDir.isValid());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+    }
+
+    void columnsFitBesideTheScrollBarSoAClickNeverShiftsTheGrid() {
+        Load(ManyReadings(300));
+        TabStrip1()->setCurrentIndex(2);
+        QTRY_VERIFY(Grid()->verticalScrollBar()->isVisible());
+        QHeaderView* header = Grid()->horizontalHeader();
+        QCOMPARE(header->sectionSize(0), tama::window::TwipsToPixels(3188));
+        QVERIFY(header->sectionSize(1) > 0);
+        QCOMPARE(header->sectionSize(0) + header->sectionSize(1), Grid()->viewport()->width());
+        // Clicks and double-clicks on words, then the edit left: the readings stay in place.
+        for (const int row : {1, 7, 12}) {
+            ClickCell(row, 1);
+            DoubleClickCell(row, 1);
+            QVERIFY(Text3()->isVisible());
+            QTest::keyClick(Text3(), Qt::Key_Escape);
+            QCOMPARE(header->offset(), 0);
+            QCOMPARE(Grid()->horizontalScrollBar()->value(), 0);
+            QCOMPARE(Grid()->visualRect(Grid()->model()->index(row - 1, 0)).left(), 0);
+        }
+    }
+
+    void undoKeysReachTheListWhenTheBoxHasNothingToUndo() {
+        AddByKeyboard(QStringLiteral("あい"), QStringLiteral("愛"));
+        QCOMPARE(Form().Dictionary().EntryCount(), 1);
+        QVERIFY(HasFocus(Text2()));
+        QCOMPARE(Control<QAction>("mnuToolsUndo")->text(),
+                 QStringLiteral("元に戻す(&U): 追加 あい/愛"));
+
+        // What the box has of its own comes first: its typing.
+        TypeText(Text2(), QStringLiteral("藍"));
+        QTest::keyClick(Text2(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(Text2()->text(), QString());
+        QCOMPARE(Form().Dictionary().EntryCount(), 1);
+
+        // Then the add.
+        QTest::keyClick(Focus(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(Form().Dictionary().EntryCount(), 0);
+        QCOMPARE(Control<QAction>("mnuToolsUndo")->text(), QStringLiteral("元に戻す(&U)"));
+        QCOMPARE(Control<QAction>("mnuToolsRedo")->text(),
+                 QStringLiteral("やり直し(&R): 追加 あい/愛"));
+
+        // Redo from an empty reading box, with either key.
+        Text1()->setText(QString());
+        Text1()->setFocus();
+        QTest::keyClick(Text1(), Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(Form().Dictionary().EntryCount(), 1);
+        QTest::keyClick(Focus(), Qt::Key_Z, Qt::ControlModifier);
+        Text1()->setFocus();
+        QTest::keyClick(Text1(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(Form().Dictionary().EntryCount(), 1);
+    }
+
+    void keysRunTheirCommandsFromAnywhereInTheWindow() {
+        Load({{u"あい", {u"愛"}}, {u"あお", {u"青"}}, {u"かき", {u"柿"}}});
+        struct Case {
+            const char* name;
+            std::function<QWidget*()> from;
+            QKeyCombination key;
+            std::function<void()> prepare;
+            std::function<bool()> effect;
+        };
+        const auto grid = [this]() -> QWidget* { return Grid(); };
+        const auto reading = [this]() -> QWidget* { return Text1(); };
+        const auto tabs = [this]() -> QWidget* { return TabStrip1(); };
+        const auto onTab = [this](int index) {
+            return [this, index] { TabStrip1()->setCurrentIndex(index); };
+        };
+        const auto tabIs = [this](int index) {
+            return [this, index] { return TabStrip1()->currentIndex() == index; };
+        };
+        const auto editing = [this](const QString& word) {
+            return [this, word] { return Text3()->isVisible() && Text3()->text() == word; };
+        };
+        const auto asked = [this](const QString& title) {
+            return [this, title] {
+                return !dialogs_.requests.empty() && dialogs_.requests.back().title == title;
+            };
+        };
+        const auto atRow = [this](int row) {
+            return [this, row] {
+                TabStrip1()->setCurrentIndex(1);
+                ClickCell(row, 0);
+                dialogs_.files = {QString()};
+            };
+        };
+        const std::vector<Case> cases = {
+            {"F2 on the grid corrects the word", grid, Qt::Key_F2, atRow(2), editing("青")},
+            {"Enter on the grid corrects the word", grid, Qt::Key_Return, atRow(1), editing("愛")},
+            {"Keypad Enter", grid, Qt::KeypadModifier | Qt::Key_Enter, atRow(2), editing("青")},
+            {"Ctrl+O opens", grid, Qt::CTRL | Qt::Key_O, atRow(1), asked("開く")},
+            {"Ctrl+Shift+S saves as", grid, Qt::CTRL | Qt::SHIFT | Qt::Key_S, atRow(1),
+             asked("名前を付けて保存")},
+            {"Ctrl+S saves", reading, Qt::CTRL | Qt::Key_S,
+             [this] {
+                 AddDirect(u"あか", u"赤");
+                 Text1()->setFocus();
+             },
+             [this] { return Form().Dictionary().Saved(); }},
+            {"Ctrl+Tab from a box", reading, Qt::CTRL | Qt::Key_Tab, onTab(1), tabIs(2)},
+            {"Ctrl+Tab wraps", grid, Qt::CTRL | Qt::Key_Tab, onTab(11), tabIs(0)},
+            {"Ctrl+Shift+Tab", grid, Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, onTab(2), tabIs(1)},
+            {"Ctrl+Shift+Tab wraps", tabs, Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, onTab(0),
+             tabIs(11)},
+            {"Ctrl+PgDn", grid, Qt::CTRL | Qt::Key_PageDown, onTab(1), tabIs(2)},
+            {"Ctrl+PgUp", reading, Qt::CTRL | Qt::Key_PageUp, onTab(2), tabIs(1)},
+        };
+        for (const Case& c : cases) {
+            Text3()->hide();
+            c.prepare();
+            QWidget* target = c.from();
+            target->setFocus();
+            QTest::keyClick(target, c.key.key(), c.key.keyboardModifiers());
+            QVERIFY2(c.effect(), c.name);
+        }
+        // The keys are shown beside their items.
+        QCOMPARE(Control<QAction>("mnuFileOpen")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+        QCOMPARE(Control<QAction>("mnuFileSave")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+        QCOMPARE(Control<QAction>("mnuFileSaveAs")->shortcut(),
+                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+        QCOMPARE(Control<QAction>("mnuEditDel")->shortcut(), QKeySequence(Qt::Key_Delete));
+        QVERIFY(Control<QAction>("mnuEditDel")->isShortcutVisibleInContextMenu());
+    }
+
+    void smallDeparturesFromTheDescriptionAreMended() {
+        // A minimise button; still no maximise button.
+        QVERIFY(Form().windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(!Form().windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+
+        // A file opened by name offers its name to Save As, as one opened by the dialog does.
+        QVERIFY(WriteAll(Path("NAMED.DIC"),
+                         Bytes(tama::testing::DictionaryFileBytes(ManyReadings(40)))));
+        Form().OpenFile(Path("NAMED.DIC"));
+        QCOMPARE(Form().Dictionary().EntryCount(), 40);
+        dialogs_.files = {QString()};
+        TriggerMenu("mnuFileSaveAs");
+        QCOMPARE(dialogs_.requests.size(), 1u);
+        QCOMPARE(dialogs_.requests[0].fileName, QFileInfo(Path("NAMED.DIC")).absoluteFilePath());
+
+        // A click on the tab already selected refills its grid: back to the top, row 1 current.
+        TabStrip1()->setCurrentIndex(2);
+        ClickCell(5, 0);
+        Grid()->verticalScrollBar()->setValue(10);
+        QTabBar* bar = TabStrip1()->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
+        QCOMPARE(TopRow(), 1);
+        QCOMPARE(CurrentRow(), 1);
+        // Another button on it does not.
+        Grid()->verticalScrollBar()->setValue(10);
+        QTest::mouseClick(bar, Qt::MiddleButton, {}, bar->tabRect(2).center());
+        QCOMPARE(TopRow(), 11);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+        QCOMPARE(TabStrip1()->currentIndex(), 1);
+    }
+
+    void aFullInitialNamesTheInitialNotTheRow() {
+        std::vector<ReadingGroup> groups;
+        std::int32_t left = tama::editor::kMaxSlotEntries;
+        for (char16_t second = u'ぁ'; left > 0; ++second) {
+            ReadingGroup group{std::u16string(u"あ") + second, {}};
+            for (int w = 0; w < 255 && left > 0; ++w, --left)
+                group.words.push_back(u"語" + QString::number(w).toStdU16String());
+            groups.push_back(std::move(group));
+        }
+        Load(groups);
+        QCOMPARE(Form().Dictionary().EntryCount(), tama::editor::kMaxSlotEntries);
+        AddDirect(u"あ", u"新");
+        QCOMPARE(dialogs_.messages.size(), 1u);
+        QCOMPARE(dialogs_.messages[0].text,
+                 QStringLiteral("この読みの最初の文字の語句数が上限の 32767 に達しているため、"
+                                "登録できません。"));
+        AddDirect(u"い", u"胃");  // another initial of the same kana row still takes words
+        QCOMPARE(Form().Dictionary().EntryCount(), tama::editor::kMaxSlotEntries + 1);
+    }
+
+    void searchDialogStandsBesideTheWindowAndEnterOnlyJumps() {
+        Load(ManyReadings(300));
+        Form().move(0, 0);
+        QTest::keyClick(TabStrip1(), Qt::Key_F, Qt::ControlModifier);
+        auto* dialog = Form().findChild<QDialog*>(QStringLiteral("SearchDialog"));
+        QVERIFY(dialog != nullptr && dialog->isVisible());
+        const QRect room = Form().screen()->availableGeometry();
+        QVERIFY(room.contains(dialog->frameGeometry()));
+        if (room.width() >= Form().frameGeometry().width() + dialog->frameGeometry().width())
+            QVERIFY(!dialog->frameGeometry().intersects(Form().frameGeometry()));
+        // Where the user puts it, it comes back.
+        dialog->move(dialog->pos() + QPoint(0, 20));
+        const QPoint moved = dialog->pos();
+        dialog->close();
+        QTest::keyClick(TabStrip1(), Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(dialog->pos(), moved);
+
+        auto* text = dialog->findChild<QLineEdit*>(QStringLiteral("SearchText"));
+        auto* hits = dialog->findChild<QAbstractItemView*>(QStringLiteral("SearchHits"));
+        auto* count = dialog->findChild<QLabel*>(QStringLiteral("SearchCount"));
+        text->setText(QStringLiteral("か"));
+        QTest::keyClick(text, Qt::Key_Return);
+        QCOMPARE(count->text(), QStringLiteral("300 件"));
+        for (const int hit : {40, 41, 250}) {
+            hits->setFocus();
+            hits->setCurrentIndex(hits->model()->index(hit, 1));
+            QTest::keyClick(hits, Qt::Key_Return);
+            QCOMPARE(Cell(CurrentRow(), 0), hits->model()->index(hit, 1).data().toString());
+            QCOMPARE(Cell(CurrentRow(), 1), hits->model()->index(hit, 2).data().toString());
+            QCOMPARE(TopRow(), hit + 1);
+            // The list keeps the chosen hit; nothing was searched again.
+            QCOMPARE(hits->currentIndex().row(), hit);
+            QCOMPARE(count->text(), QStringLiteral("300 件"));
+        }
+    }
+
+    void severalSelectedRowsAreDeletedAsOneStep() {
+        Load({{u"あ", {u"一", u"二", u"三", u"四", u"五", u"六"}}, {u"い", {u"胃"}}});
+        const auto list = [this] {
+            std::vector<tama::editor::DicEntry> entries;
+            for (std::int32_t i = 0; i < Form().Dictionary().EntryCount(); ++i)
+                entries.push_back(Form().Dictionary().Entry(i).Copy());
+            return entries;
+        };
+        const auto before = list();
+        TabStrip1()->setCurrentIndex(1);
+        // Rows 2 to 4 by Shift, and row 6 by Ctrl.
+        ClickCell(2, 0);
+        QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                          Grid()->visualRect(Grid()->model()->index(3, 1)).center());
+        QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          Grid()->visualRect(Grid()->model()->index(5, 0)).center());
+        QCOMPARE(Grid()->selectionModel()->selectedRows().size(), 4);
+        QTest::keyClick(Grid(), Qt::Key_Delete);
+        QCOMPARE(Rows(), 3);
+        QCOMPARE(Cell(1, 1), QStringLiteral("一"));
+        QCOMPARE(Cell(2, 1), QStringLiteral("五"));
+        QCOMPARE(Cell(3, 1), QStringLiteral("胃"));
+        QCOMPARE(CurrentRow(), 2);  // where the first of them stood
+        QCOMPARE(Panel(2), QStringLiteral("語句数：3"));
+        QCOMPARE(Form().UndoStack().count(), 1);
+
+        // One undo brings all four back where they were.
+        QTest::keyClick(Grid(), Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(list() == before);
+        QVERIFY(Form().Dictionary().Saved());
+        QTest::keyClick(Grid(), Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(Form().Dictionary().EntryCount(), 3);
+        QTest::keyClick(Grid(), Qt::Key_Z, Qt::ControlModifier);
+
+        // A right-click inside the selection keeps it for the pop-up's 削除, and the toolbar's
+        // button takes the selection too.
+        TabStrip1()->setCurrentIndex(1);
+        ClickCell(1, 0);
+        QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                          Grid()->visualRect(Grid()->model()->index(1, 0)).center());
+        QMenu* popup = Form().findChild<QMenu*>(QStringLiteral("mnuEdit"));
+        Soon(form_.get(), [popup] {
+            QTRY_VERIFY(popup->isVisible());
+            QTest::keyClick(popup, Qt::Key_D);
+        });
+        ClickCell(2, 1, Qt::RightButton);
+        QCOMPARE(Form().Dictionary().EntryCount(), 5);
+        QCOMPARE(Cell(1, 1), QStringLiteral("三"));
+        ClickCell(1, 0);
+        QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          Grid()->visualRect(Grid()->model()->index(2, 0)).center());
+        Form().tbToolBar_ButtonClick(QStringLiteral("削除"));
+        QCOMPARE(Form().Dictionary().EntryCount(), 3);
+        QCOMPARE(Cell(1, 1), QStringLiteral("四"));
+
+        // After a right-click on the header row nothing is selected: Delete deletes nothing.
+        ClickCell(1, 0);
+        QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                          Grid()->visualRect(Grid()->model()->index(2, 0)).center());
+        Soon(form_.get(), [popup] {
+            QTRY_VERIFY(popup->isVisible());
+            QTest::keyClick(popup, Qt::Key_Escape);
+        });
+        QTest::mouseClick(Grid()->horizontalHeader()->viewport(), Qt::RightButton, {},
+                          QPoint(10, 5));
+        QVERIFY(Grid()->selectionModel()->selectedRows().isEmpty());
+        QTest::keyClick(Grid(), Qt::Key_Delete);
+        QCOMPARE(Form().Dictionary().EntryCount(), 3);
+    }
+
+    void headerClicksSortTheViewAndLeaveTheList() {
+        const std::vector<ReadingGroup> groups = {
+            {u"あい", {u"藍", u"愛"}}, {u"あお", {u"青"}}, {u"あか", {u"赤", u"朱"}}};
+        Load(groups);
+        const auto list = [this] {
+            std::vector<tama::editor::DicEntry> entries;
+            for (std::int32_t i = 0; i < Form().Dictionary().EntryCount(); ++i)
+                entries.push_back(Form().Dictionary().Entry(i).Copy());
+            return entries;
+        };
+        const auto before = list();
+        TabStrip1()->setCurrentIndex(1);
+        QHeaderView* header = Grid()->horizontalHeader();
+        const auto clickHeader = [&](int section) {
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                              QPoint(header->sectionViewportPosition(section) + 10, 5));
+        };
+        const auto column = [this](int c) {
+            QStringList texts;
+            for (int row = 1; row <= Rows(); ++row) texts << Cell(row, c);
+            return texts.join(u' ');
+        };
+        const QString listOrder = QStringLiteral("藍 愛 青 赤 朱");
+        QCOMPARE(column(1), listOrder);
+        ClickCell(4, 1);  // 赤 current: it stays current through the sorts
+
+        const struct {
+            int section;
+            QString words;
+            bool indicator;
+            Qt::SortOrder order;
+        } clicks[] = {
+            {1, QStringLiteral("愛 朱 藍 赤 青"), true, Qt::AscendingOrder},
+            {1, QStringLiteral("青 赤 藍 朱 愛"), true, Qt::DescendingOrder},
+            {1, listOrder, false, Qt::AscendingOrder},
+            // By reading: equal readings keep their list order, either way.
+            {0, QStringLiteral("藍 愛 青 赤 朱"), true, Qt::AscendingOrder},
+            {0, QStringLiteral("赤 朱 青 藍 愛"), true, Qt::DescendingOrder},
+            {1, QStringLiteral("愛 朱 藍 赤 青"), true, Qt::AscendingOrder},
+        };
+        for (const auto& click : clicks) {
+            clickHeader(click.section);
+            QCOMPARE(column(1), click.words);
+            QCOMPARE(header->isSortIndicatorShown(), click.indicator);
+            if (click.indicator) {
+                QCOMPARE(header->sortIndicatorSection(), click.section);
+                QCOMPARE(header->sortIndicatorOrder(), click.order);
+            }
+            QCOMPARE(Cell(CurrentRow(), 1), QStringLiteral("赤"));
+            QVERIFY(list() == before);
+            QVERIFY(Form().Dictionary().Saved());
+        }
+
+        // Commands work on the entry a row shows; the list keeps its order.
+        ClickCell(1, 0);  // 愛
+        QTest::keyClick(Grid(), Qt::Key_Delete);
+        QCOMPARE(column(1), QStringLiteral("朱 藍 赤 青"));
+        QCOMPARE(ToQ(Form().Dictionary().Entry(0).word), QStringLiteral("藍"));
+        QCOMPARE(ToQ(Form().Dictionary().Entry(1).word), QStringLiteral("青"));
+        QTest::keyClick(Grid(), Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(list() == before);
+        QCOMPARE(Cell(CurrentRow(), 1), QStringLiteral("愛"));  // shown where the sort has it
+        ClickCell(3, 1);                                        // 藍, corrected in place
+        QTest::keyClick(Grid(), Qt::Key_F2);
+        Text3()->setText(QStringLiteral("相"));
+        QTest::keyClick(Text3(), Qt::Key_Return);
+        QCOMPARE(ToQ(Form().Dictionary().Entry(0).word), QStringLiteral("相"));
+        AddDirect(u"あい", u"哀");
+        QCOMPARE(Cell(CurrentRow(), 1), QStringLiteral("哀"));
+        QCOMPARE(Cell(1, 1), QStringLiteral("哀"));
+        QCOMPARE(ToQ(Form().Dictionary().Entry(0).word), QStringLiteral("哀"));
+
+        // Loading again shows the list order.
+        Load(groups, QStringLiteral("AGAIN.DIC"));
+        TabStrip1()->setCurrentIndex(1);
+        QCOMPARE(column(1), listOrder);
+        QVERIFY(!header->isSortIndicatorShown());
+    }
+
+    void recentFilesAndTheLastFolderOutliveARestart() {
+        QSettings(QSettings::IniFormat, QSettings::UserScope,
+                  QStringLiteral("tama-dictionary-tools"), QStringLiteral("tamaedit"))
+            .clear();
+        form_ = std::make_unique<frmMain>(dialogs_);
+        QVERIFY(!Control<QMenu>("mnuFileRecent")->isEnabled());
+        const auto recent = [this] {
+            QStringList texts;
+            for (QAction* a : Control<QMenu>("mnuFileRecent")->actions())
+                texts << a->text().section(u' ', 1);
+            return texts;
+        };
+        QStringList names;
+        for (int i = 1; i <= 9; ++i) {
+            const QString name = QStringLiteral("R%1.DIC").arg(i);
+            QVERIFY(WriteAll(Path(name), Bytes(tama::testing::DictionaryFileBytes(
+                                             {{u"あ", {QString::number(i).toStdU16String()}}}))));
+            Form().OpenFile(Path(name));
+            names.prepend(QDir::toNativeSeparators(Path(name)));
+        }
+        // Saved under a new name: that one comes first. Opened again: it moves to the front.
+        dialogs_.files = {Path("SAVED.DIC")};
+        TriggerMenu("mnuFileSaveAs");
+        Form().OpenFile(Path("R5.DIC"));
+        QStringList expected = {QDir::toNativeSeparators(Path("R5.DIC")),
+                                QDir::toNativeSeparators(Path("SAVED.DIC"))};
+        for (const QString& name : names.mid(0, 7)) {
+            if (!expected.contains(name)) expected << name;
+        }
+        expected = expected.mid(0, 8);
+        QCOMPARE(recent(), expected);
+
+        // A new window, as after a restart.
+        form_ = std::make_unique<frmMain>(dialogs_);
+        form_->show();
+        QCOMPARE(recent(), expected);
+        QCOMPARE(Control<QMenu>("mnuFileRecent")->actions().front()->text().left(3),
+                 QStringLiteral("&1 "));
+        // The Open dialog starts in the last folder.
+        dialogs_.files = {QString()};
+        TriggerMenu("mnuFileOpen");
+        QCOMPARE(dialogs_.requests.back().fileName, QString());
+        QCOMPARE(dialogs_.requests.back().folder, QFileInfo(Path("R5.DIC")).absolutePath());
+
+        // Choosing one opens it; a missing one is said so and dropped.
+        Control<QMenu>("mnuFileRecent")->actions().at(1)->trigger();
+        QCOMPARE(ToQ(Form().Dictionary().CurrentTitle()), QStringLiteral("SAVED.DIC"));
+        QVERIFY(QFile::remove(Path("R9.DIC")));
+        const int messages = static_cast<int>(dialogs_.messages.size());
+        for (QAction* a : Control<QMenu>("mnuFileRecent")->actions()) {
+            if (a->text().endsWith(QStringLiteral("R9.DIC"))) a->trigger();
+        }
+        QCOMPARE(static_cast<int>(dialogs_.messages.size()), messages + 1);
+        QVERIFY(dialogs_.messages.back().text.startsWith(QDir::toNativeSeparators(Path("R9.DIC"))));
+        QVERIFY(!recent().contains(QDir::toNativeSeparators(Path("R9.DIC"))));
+        QCOMPARE(ToQ(Form().Dictionary().CurrentTitle()), QStringLiteral("SAVED.DIC"));
+
+        // With unsaved changes a recent file asks first; Cancel keeps everything.
+        AddDirect(u"い", u"胃");
+        dialogs_.answers = {MessageAnswer::Cancel};
+        Control<QMenu>("mnuFileRecent")->actions().at(1)->trigger();
+        QCOMPARE(dialogs_.messages.back().buttons, MessageButtons::YesNoCancel);
+        QCOMPARE(ToQ(Form().Dictionary().CurrentTitle()), QStringLiteral("SAVED.DIC"));
+        QVERIFY(!Form().Dictionary().Saved());
+    }
+
+    void aDroppedFileOpensAsOpenDoes() {
+        QVERIFY(WriteAll(Path("DROP.DIC"),
+                         Bytes(tama::testing::DictionaryFileBytes({{u"か", {u"蚊"}}}))));
+        const auto drop = [this](const QList<QUrl>& urls) {
+            QMimeData data;
+            data.setUrls(urls);
+            const QPoint at(100, 200);
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(form_.get(), &enter);
+            if (!enter.isAccepted()) return false;
+            QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(form_.get(), &dropped);
+            QTest::qWait(0);
+            QApplication::processEvents();
+            return dropped.isAccepted();
+        };
+        const QUrl file = QUrl::fromLocalFile(Path("DROP.DIC"));
+        // The boxes leave a dropped file to the window.
+        QVERIFY(!Text1()->acceptDrops() && !Text2()->acceptDrops());
+        // Two files, or a link that is no file here, are refused.
+        QVERIFY(!drop({file, file}));
+        QVERIFY(!drop({QUrl(QStringLiteral("https://example.invalid/TAMA.DIC"))}));
+
+        AddDirect(u"あ", u"亜");
+        dialogs_.answers = {MessageAnswer::Cancel};
+        QVERIFY(drop({file}));
+        QCOMPARE(dialogs_.messages.size(), 1u);
+        QCOMPARE(dialogs_.messages[0].buttons, MessageButtons::YesNoCancel);
+        QCOMPARE(Form().Dictionary().EntryCount(), 1);
+        QCOMPARE(ToQ(Form().Dictionary().Entry(0).word), QStringLiteral("亜"));
+
+        // Yes, and the save does not happen (its name is asked for and not given): the drop
+        // stops there.
+        dialogs_.answers = {MessageAnswer::Yes};
+        dialogs_.files = {QString()};
+        QVERIFY(drop({file}));
+        QCOMPARE(ToQ(Form().Dictionary().Entry(0).word), QStringLiteral("亜"));
+        QVERIFY(!Form().Dictionary().Saved());
+
+        dialogs_.answers = {MessageAnswer::No};
+        QVERIFY(drop({file}));
+        QCOMPARE(ToQ(Form().Dictionary().CurrentTitle()), QStringLiteral("DROP.DIC"));
+        QCOMPARE(ToQ(Form().Dictionary().Entry(0).word), QStringLiteral("蚊"));
+        QVERIFY(Form().Dictionary().Saved());
+    }
+
+    void aboutBoxAndIconNameTheProgram() {
+        QStringList menus;
+        for (QAction* a : Form().menuBar()->actions()) menus << a->text();
+        QCOMPARE(menus, QStringList({QStringLiteral("ﾌｧｲﾙ(&F)"), QStringLiteral("ﾂｰﾙ(&T)"),
+                                     QStringLiteral("ﾍﾙﾌﾟ(&H)")}));
+        TriggerMenu("mnuHelpAbout");
+        QCOMPARE(dialogs_.messages.size(), 1u);
+        QCOMPARE(dialogs_.messages[0].title, QStringLiteral("バージョン情報"));
+        const QStringList lines = dialogs_.messages[0].text.split(QChar(13));
+        QCOMPARE(lines.value(0), QStringLiteral("TAMA辞書エディタ 1.0.0"));
+        QVERIFY(lines.value(1).startsWith(QStringLiteral("TAMA dictionary tools ")));
+        QVERIFY(
+            lines.contains(QStringLiteral("Copyright (c) 2026 the TAMA dictionary tools authors")));
+        QVERIFY(lines.contains(QStringLiteral("Licence: MIT")));
+        // Drawn from the icon built in, not a theme's.
+        QVERIFY(!Form().windowIcon().pixmap(32).isNull());
+    }
+
+    void helpAndVersionNeedNoDisplay() {
+        QProcessEnvironment bare = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            bare.remove(QLatin1String(name));
+        struct Run {
+            int code;
+            QString out;
+            QString err;
+        };
+        const auto run = [&](const QString& program, const QStringList& arguments) {
+            QProcess process;
+            process.setProcessEnvironment(bare);
+            process.start(program, arguments);
+            if (!process.waitForFinished(20000)) return Run{-1, {}, {}};
+            return Run{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2,
+                       QString::fromLocal8Bit(process.readAllStandardOutput()),
+                       QString::fromLocal8Bit(process.readAllStandardError())};
+        };
+        const struct {
+            const char* program;
+            QStringList arguments;
+            int code;
+            const char* out;  // a line the output holds
+            bool errorLine;   // one line on stderr
+        } cases[] = {
+            {TAMAEDIT_PROGRAM, {"--help"}, 0, "Usage: tamaedit [options] [FILE.DIC]", false},
+            {TAMAEDIT_PROGRAM, {"-h"}, 0, "Usage: tamaedit [options] [FILE.DIC]", false},
+            {TAMAEDIT_PROGRAM, {"--version"}, 0, "tamaedit 1.0.0", false},
+            {TAMAEDIT_PROGRAM, {"--version"}, 0, "Licence: MIT", false},
+            {TAMACONV_PROGRAM, {"--help"}, 0, "Usage: tamaconv [options]", false},
+            {TAMACONV_PROGRAM, {"--version"}, 0, "Licence: MIT", false},
+            {TAMAEDIT_PROGRAM, {}, 1, "", true},
+            {TAMAEDIT_PROGRAM, {"TAMA.DIC"}, 1, "", true},
+            // After "--", "--help" is a file's name: there is no display to open it on.
+            {TAMAEDIT_PROGRAM, {"--", "--help"}, 1, "", true},
+            {TAMAEDIT_PROGRAM, {"--no-such-option"}, 1, "", true},
+            {TAMACONV_PROGRAM, {}, 1, "", true},
+        };
+        for (const auto& c : cases) {
+            const QString what =
+                QFileInfo(QString::fromUtf8(c.program)).fileName() + u' ' + c.arguments.join(u' ');
+            const Run result = run(QString::fromUtf8(c.program), c.arguments);
+            QVERIFY2(result.code == c.code, qPrintable(what + u' ' + result.err));
+            if (*c.out != '\0')
+                QVERIFY2(result.out.split(u'\n').contains(QString::fromUtf8(c.out)),
+                         qPrintable(what + u' ' + result.out));
+            if (c.errorLine) {
+                QVERIFY2(result.err.count(u'\n') == 1 && result.out.isEmpty(),
+                         qPrintable(what + u' ' + result.err));
+                QVERIFY(!result.err.contains(QStringLiteral("Usage")));
+            }
+        }
     }
 };
 
