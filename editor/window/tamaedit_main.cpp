@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QSessionManager>
 #include <filesystem>
+#include <optional>
 
 #include "editor/window/frm_main.h"
 #include "window/command_line.h"
@@ -20,6 +21,10 @@ int main(int argc, char* argv[]) {
                         "ignored.")});
     if (start.exitCode) return *start.exitCode;
     if (!window::HaveDisplay(name, start)) return 1;
+    // Taken before QApplication removes its own options from argv and moves the rest.
+    const std::optional<std::filesystem::path> file =
+        start.fileArgument > 0 ? std::optional(std::filesystem::path(argv[start.fileArgument]))
+                               : std::nullopt;
 
     QApplication app(argc, argv);
     window::InstallQtTranslations();
@@ -40,6 +45,6 @@ int main(int argc, char* argv[]) {
     // A file named on the command line opens as Open would open it, so a file manager or a
     // desktop entry can hand a dictionary to the editor. The name is taken as the system's
     // bytes, so one that is not UTF-8 opens too.
-    if (start.fileArgument > 0) form.OpenFile(std::filesystem::path(argv[start.fileArgument]));
+    if (file) form.OpenFile(*file);
     return QApplication::exec();
 }
