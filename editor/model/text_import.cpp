@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
+#include <limits>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_set>
@@ -9,33 +11,13 @@
 
 #include "converter/engine/dictionary_line.h"
 #include "converter/engine/text_dictionary.h"
+#include "core/dictionary_file.h"
 #include "core/legacy_text.h"
+#include "core/message_text.h"
 
 namespace tama::editor {
 
 namespace {
-
-void TakeLine(const std::string& fileName, std::int32_t lineNumber, const DictionaryLine& fields,
-              ImportReading& reading) {
-    if (fields.count == 0) return;
-    const auto problem = [&](ImportProblem::Kind kind, char32_t character = 0) {
-        reading.problems.push_back({kind, fileName, lineNumber, std::u16string(fields.first),
-                                    std::u16string(fields.second), character});
-    };
-    if (fields.first.empty()) {
-        problem(ImportProblem::Kind::NoReading);
-    } else if (!InSlotDomain(fields.first)) {
-        problem(ImportProblem::Kind::NoSlot);
-    } else if (fields.second.empty()) {
-        problem(ImportProblem::Kind::NoWord);
-    } else if (const auto c = FirstUnrepresentable(fields.first)) {
-        problem(ImportProblem::Kind::Unencodable, *c);
-    } else if (const auto w = FirstUnrepresentable(fields.second)) {
-        problem(ImportProblem::Kind::Unencodable, *w);
-    } else {
-        reading.pairs.push_back({std::u16string(fields.first), std::u16string(fields.second)});
-    }
-}
 
 using PairView = std::pair<std::u16string_view, std::u16string_view>;
 
@@ -45,6 +27,149 @@ struct PairHash {
         const std::size_t w = std::hash<std::u16string_view>{}(pair.second);
         return r ^ (w + 0x9E3779B97F4A7C15ull + (r << 6) + (r >> 2));
     }
+};
+
+// What a problem keeps of a text: enough for a message to show it, and to show that it is cut.
+std::u16string HeldText(std::u16string_view text) {
+    std::size_t units = 0;
+    for (std::size_t shown = 0; units < text.size() && shown <= kMessageTextCharacters; ++shown) {
+        const bool pair = units + 1 < text.size() && text[units] >= 0xD800 &&
+                          text[units] < 0xDC00 && text[units + 1] >= 0xDC00 &&
+                          text[units + 1] < 0xE000;
+        units += pair ? 2 : 1;
+    }
+    return std::u16string(text.substr(0, units));
+}
+
+// Takes the lines the converter's reader gives, already split and stored as the dictionary
+// stores them, into an ImportReading.
+class ImportLines final : public TextDictionaryReader::Lines {
+  public:
+    ImportLines(ImportReading& reading, ImportReadReport& report)
+        : reading_(reading), report_(report) {}
+
+    void StartFile(const std::string& fileName) {
+        fileName_ = &fileName;
+        lineNumber_ = 0;
+        fileBytes_ = 0;
+    }
+
+    bool Take(std::span<const DictionaryLine> lines,
+              std::span<const StoredFields> stored) override {
+        for (std::size_t j = 0; j < lines.size(); ++j) {
+            if (lineNumber_ < std::numeric_limits<std::int32_t>::max()) ++lineNumber_;
+            if (!TakeLine(lines[j], stored[j])) return false;
+        }
+        return GoOn();
+    }
+
+    bool GoOn() override {
+        stopped_ = stopped_ || report_.StopRequested();
+        return !stopped_;
+    }
+
+    void Opened(std::uint64_t bytes) override {
+        fileBytes_ = bytes;
+        report_.Progress(*fileName_, 0, bytes);
+    }
+
+    void PieceRead(std::uint64_t bytesRead) override {
+        report_.Progress(*fileName_, bytesRead, fileBytes_);
+    }
+
+    bool stopped() const { return stopped_; }
+    bool limitPassed() const { return limitPassed_; }
+
+    std::vector<DicEntry> TakePairs() {
+        std::vector<DicEntry> pairs;
+        pairs.reserve(pairs_.size());
+        for (DicEntry& pair : pairs_) pairs.push_back(std::move(pair));
+        return pairs;
+    }
+
+  private:
+    // Returns false when the pairs have passed what a dictionary can hold.
+    bool TakeLine(const DictionaryLine& fields, const StoredFields& stored) {
+        using Kind = ImportProblem::Kind;
+        if (fields.count == 0) return true;
+        if (fields.textAfterCarriageReturn) Problem(Kind::TextAfterCarriageReturn, fields);
+        if (fields.first.empty()) {
+            Problem(Kind::NoReading, fields);
+        } else if (!InSlotDomain(fields.first)) {
+            Problem(Kind::NoSlot, fields);
+        } else if (fields.second.empty()) {
+            Problem(Kind::NoWord, fields);
+        } else if (!stored.firstWhole) {
+            Problem(Kind::Unencodable, fields, *FirstUnrepresentable(fields.first));
+        } else if (!stored.secondWhole) {
+            Problem(Kind::Unencodable, fields, *FirstUnrepresentable(fields.second));
+        } else if (const std::size_t record = RecordLength(stored); record > kMaxRecordLength) {
+            // Refused even where it could be the last record, which may be longer: any entry
+            // added after it would make the dictionary one that cannot be saved.
+            Problem(Kind::RecordTooLong, fields, 0, record);
+        } else {
+            return TakePair(fields, stored);
+        }
+        return true;
+    }
+
+    // The length of a record of the reading with the one word.
+    static std::size_t RecordLength(const StoredFields& stored) {
+        return 2 + stored.first.size() + 1 + 1 + stored.second.size() + 1;
+    }
+
+    bool TakePair(const DictionaryLine& fields, const StoredFields& stored) {
+        if (distinct_.contains({fields.first, fields.second})) {
+            ++reading_.repeats;
+            return true;
+        }
+        pairs_.push_back({std::u16string(fields.first), std::u16string(fields.second)});
+        const DicEntry& pair = pairs_.back();
+        distinct_.insert({pair.reading, pair.word});
+        // Whatever else the dictionary holds, each distinct reading takes a record of its own
+        // and each distinct pair its word in it: a lower bound of the body the import makes.
+        recordBytes_ += stored.second.size() + 1;
+        if (readings_.insert(pair.reading).second) recordBytes_ += 2 + stored.first.size() + 2;
+        if (pairs_.size() > static_cast<std::size_t>(kMaxEntries)) {
+            PassLimit(ImportLimitPassed::Kind::Entries, pairs_.size());
+        } else if (recordBytes_ > kMaxRecordBytes) {
+            PassLimit(ImportLimitPassed::Kind::RecordBytes, recordBytes_);
+        }
+        return !limitPassed_;
+    }
+
+    void PassLimit(ImportLimitPassed::Kind kind, std::size_t value) {
+        limitPassed_ = true;
+        reading_.limit = {kind, *fileName_, lineNumber_, value};
+    }
+
+    void Problem(ImportProblem::Kind kind, const DictionaryLine& fields, char32_t character = 0,
+                 std::size_t value = 0) {
+        std::int32_t& count = reading_.problemCounts[static_cast<std::size_t>(kind)];
+        if (count < std::numeric_limits<std::int32_t>::max()) ++count;
+        if (static_cast<std::size_t>(count) > kImportProblemsKept) return;
+        reading_.problems.push_back({kind, *fileName_, lineNumber_, HeldText(fields.first),
+                                     HeldText(fields.second), character, value});
+    }
+
+    ImportReading& reading_;
+    ImportReadReport& report_;
+    const std::string* fileName_ = nullptr;
+    std::int32_t lineNumber_ = 0;
+    std::uint64_t fileBytes_ = 0;
+    // The pairs taken, and views of them for finding repeats: a deque never moves its elements.
+    std::deque<DicEntry> pairs_;
+    std::unordered_set<PairView, PairHash> distinct_;
+    std::unordered_set<std::u16string_view> readings_;
+    std::size_t recordBytes_ = 0;
+    bool stopped_ = false;
+    bool limitPassed_ = false;
+};
+
+class NoReport final : public ImportReadReport {
+  public:
+    void Progress(const std::string&, std::uint64_t, std::uint64_t) override {}
+    bool StopRequested() override { return false; }
 };
 
 // The pairs AddEntry would find present before the import: for each reading, the words of the
@@ -78,34 +203,32 @@ void AddPresentPairs(const EditorDictionary& dictionary, std::vector<std::u16str
 
 }  // namespace
 
-ImportReading ReadTextDictionaries(const std::vector<std::string>& fileNames) {
-    // Takes each line the converter's reader gives, already split into its fields.
-    class Lines final : public TextDictionaryReader::Lines {
-      public:
-        Lines(const std::string& fileName, ImportReading& reading)
-            : fileName_(fileName), reading_(reading) {}
-        bool Take(std::span<const DictionaryLine> lines, std::span<const StoredFields>) override {
-            for (const DictionaryLine& line : lines)
-                TakeLine(fileName_, ++lineNumber_, line, reading_);
-            return true;
-        }
-        bool GoOn() override { return true; }
-
-      private:
-        const std::string& fileName_;
-        ImportReading& reading_;
-        std::int32_t lineNumber_ = 0;
-    };
-
+ImportReading ReadTextDictionaries(const std::vector<std::string>& fileNames,
+                                   ImportReadReport& report) {
     ImportReading reading;
+    ImportLines lines(reading, report);
     TextDictionaryReader reader;
     for (const std::string& fileName : fileNames) {
-        Lines lines(fileName, reading);
+        lines.StartFile(fileName);
         const TextDictionaryRead read = reader.Read(fileName, lines);
         if (read.status == TextDictionaryRead::Status::Unreadable)
             reading.unreadable.push_back({fileName, read.error});
+        if (lines.limitPassed()) {
+            reading.status = ImportReading::Status::LimitPassed;
+            return reading;
+        }
+        if (lines.stopped()) {
+            reading.status = ImportReading::Status::Stopped;
+            return reading;
+        }
     }
+    reading.pairs = lines.TakePairs();
     return reading;
+}
+
+ImportReading ReadTextDictionaries(const std::vector<std::string>& fileNames) {
+    NoReport report;
+    return ReadTextDictionaries(fileNames, report);
 }
 
 ImportCheck CheckImport(const EditorDictionary& dictionary, std::span<const DicEntry> pairs) {
@@ -148,7 +271,11 @@ ImportResult ApplyImport(EditorDictionary& dictionary, std::span<const DicEntry>
                          const ImportProgress& progress) {
     ImportResult result;
     result.check = CheckImport(dictionary, pairs);
-    if (!result.check.fits()) return result;
+    if (!result.check.fits()) {
+        result.status = ImportResult::Status::Refused;
+        return result;
+    }
+    const bool wasSaved = dictionary.Saved();
     result.added.reserve(static_cast<std::size_t>(result.check.newEntries));
     const auto total = static_cast<std::int32_t>(pairs.size());
     for (std::int32_t i = 0; i < total; ++i) {
@@ -156,7 +283,14 @@ ImportResult ApplyImport(EditorDictionary& dictionary, std::span<const DicEntry>
         const AddResult added = dictionary.AddEntry(pair.reading, pair.word);
         if (added.refused()) throw std::logic_error("an import that was checked to fit did not");
         if (added.inserted()) result.added.push_back({added.position, pair});
-        if (progress) progress(i + 1, total);
+        if (progress && !progress(i + 1, total)) {
+            for (auto it = result.added.rbegin(); it != result.added.rend(); ++it)
+                dictionary.DeleteEntry(it->position);
+            dictionary.SetSaved(wasSaved);
+            result.added.clear();
+            result.status = ImportResult::Status::Stopped;
+            return result;
+        }
     }
     return result;
 }
