@@ -6,6 +6,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -48,8 +49,9 @@ class ImportLines final : public TextDictionaryReader::Lines {
     ImportLines(ImportReading& reading, ImportReadReport& report)
         : reading_(reading), report_(report) {}
 
-    void StartFile(const std::string& fileName) {
+    void StartFile(const std::string& fileName, std::int32_t file) {
         fileName_ = &fileName;
+        file_ = file;
         lineNumber_ = 0;
         fileBytes_ = 0;
     }
@@ -124,6 +126,7 @@ class ImportLines final : public TextDictionaryReader::Lines {
             return true;
         }
         pairs_.push_back({std::u16string(fields.first), std::u16string(fields.second)});
+        reading_.places.push_back({file_, lineNumber_});
         const DicEntry& pair = pairs_.back();
         distinct_.insert({pair.reading, pair.word});
         // Whatever else the dictionary holds, each distinct reading takes a record of its own
@@ -155,6 +158,7 @@ class ImportLines final : public TextDictionaryReader::Lines {
     ImportReading& reading_;
     ImportReadReport& report_;
     const std::string* fileName_ = nullptr;
+    std::int32_t file_ = 0;
     std::int32_t lineNumber_ = 0;
     std::uint64_t fileBytes_ = 0;
     // The pairs taken, and views of them for finding repeats: a deque never moves its elements.
@@ -172,13 +176,28 @@ class NoReport final : public ImportReadReport {
     bool StopRequested() override { return false; }
 };
 
+// The length of a reading's record as Save would build it, as far as it has come: 4 + the
+// reading's bytes once it has a word, and each word's bytes and terminator.
+struct RecordSize {
+    std::int32_t words = 0;
+    std::size_t bytes = 0;
+};
+
+std::size_t LegacyLength(std::u16string_view text, std::vector<std::uint8_t>& scratch) {
+    if (scratch.size() < 2 * text.size()) scratch.resize(2 * text.size());
+    bool stored = true;
+    return WriteLegacyBytes(text, scratch.data(), stored);
+}
+
 // The pairs AddEntry would find present before the import: for each reading, the words of the
 // run of that reading that starts at its insertion place, as far as the run stays inside the
 // reading's slot. The insertion place is the slot's first entry whose reading is not less than
 // the reading; for readings taken in ascending order it only moves forward, so one walk over
 // each slot serves all its readings.
 void AddPresentPairs(const EditorDictionary& dictionary, std::vector<std::u16string_view>& readings,
-                     std::unordered_set<PairView, PairHash>& present) {
+                     std::unordered_set<PairView, PairHash>& present,
+                     std::unordered_map<std::u16string_view, RecordSize>& records,
+                     std::vector<std::uint8_t>& scratch) {
     std::sort(readings.begin(), readings.end(), [](std::u16string_view a, std::u16string_view b) {
         const std::int16_t sa = SlotOfReading(a);
         const std::int16_t sb = SlotOfReading(b);
@@ -196,9 +215,27 @@ void AddPresentPairs(const EditorDictionary& dictionary, std::vector<std::u16str
             end = info.count == 0 ? info.first : info.first + info.count;
         }
         while (at < end && CompareCodeUnits(dictionary.Entry(at).reading, reading) < 0) ++at;
-        for (std::int32_t i = at; i < end && dictionary.Entry(i).reading == reading; ++i)
-            present.insert({reading, dictionary.Entry(i).word});
+        RecordSize& record = records[reading];
+        for (std::int32_t i = at; i < end && dictionary.Entry(i).reading == reading; ++i) {
+            const std::u16string_view word = dictionary.Entry(i).word;
+            present.insert({reading, word});
+            if (record.words == 0) record.bytes = 4 + LegacyLength(reading, scratch);
+            ++record.words;
+            record.bytes += LegacyLength(word, scratch) + 1;
+        }
     }
+}
+
+// The bytes of all records Save would build: one for each run of equal readings.
+std::size_t RecordBytes(const EditorDictionary& dictionary, std::vector<std::uint8_t>& scratch) {
+    std::size_t bytes = 0;
+    for (std::int32_t i = 0; i < dictionary.EntryCount(); ++i) {
+        const EntryView entry = dictionary.Entry(i);
+        if (i == 0 || entry.reading != dictionary.Entry(i - 1).reading)
+            bytes += 4 + LegacyLength(entry.reading, scratch);
+        bytes += LegacyLength(entry.word, scratch) + 1;
+    }
+    return bytes;
 }
 
 }  // namespace
@@ -208,17 +245,16 @@ ImportReading ReadTextDictionaries(const std::vector<std::string>& fileNames,
     ImportReading reading;
     ImportLines lines(reading, report);
     TextDictionaryReader reader;
-    for (const std::string& fileName : fileNames) {
-        lines.StartFile(fileName);
+    for (std::size_t file = 0; file < fileNames.size(); ++file) {
+        const std::string& fileName = fileNames[file];
+        lines.StartFile(fileName, static_cast<std::int32_t>(file));
         const TextDictionaryRead read = reader.Read(fileName, lines);
         if (read.status == TextDictionaryRead::Status::Unreadable)
             reading.unreadable.push_back({fileName, read.error});
-        if (lines.limitPassed()) {
-            reading.status = ImportReading::Status::LimitPassed;
-            return reading;
-        }
-        if (lines.stopped()) {
-            reading.status = ImportReading::Status::Stopped;
+        if (lines.limitPassed() || lines.stopped()) {
+            reading.status = lines.limitPassed() ? ImportReading::Status::LimitPassed
+                                                 : ImportReading::Status::Stopped;
+            reading.places.clear();
             return reading;
         }
     }
@@ -240,17 +276,42 @@ ImportCheck CheckImport(const EditorDictionary& dictionary, std::span<const DicE
         if (distinct.insert(pair.reading).second) readings.push_back(pair.reading);
     }
     std::unordered_set<PairView, PairHash> present;
-    AddPresentPairs(dictionary, readings, present);
+    std::unordered_map<std::u16string_view, RecordSize> records;
+    std::vector<std::uint8_t> scratch;
+    AddPresentPairs(dictionary, readings, present, records, scratch);
 
     ImportCheck check;
+    // The first pair that takes the dictionary past one of the format's limits.
+    ImportCheck passed;
+    std::size_t body = RecordBytes(dictionary, scratch);
     std::array<std::int32_t, kSlotCount> inserted{};
-    for (const DicEntry& pair : pairs) {
-        if (present.insert({pair.reading, pair.word}).second) {
-            ++check.newEntries;
-            ++inserted[static_cast<std::size_t>(SlotOfReading(pair.reading))];
-        } else {
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const DicEntry& pair = pairs[i];
+        if (!present.insert({pair.reading, pair.word}).second) {
             ++check.alreadyPresent;
+            continue;
         }
+        ++check.newEntries;
+        ++inserted[static_cast<std::size_t>(SlotOfReading(pair.reading))];
+        if (passed.outcome != ImportCheck::Outcome::Fits) continue;
+        RecordSize& record = records[pair.reading];
+        const std::size_t before = record.bytes;
+        if (record.words == 0) record.bytes = 4 + LegacyLength(pair.reading, scratch);
+        ++record.words;
+        record.bytes += LegacyLength(pair.word, scratch) + 1;
+        body += record.bytes - before;
+        if (record.words > static_cast<std::int32_t>(kMaxWordsPerRecord)) {
+            passed.outcome = ImportCheck::Outcome::TooManyWords;
+            passed.value = static_cast<std::size_t>(record.words);
+        } else if (record.bytes > kMaxRecordLength) {
+            passed.outcome = ImportCheck::Outcome::RecordTooLong;
+            passed.value = record.bytes;
+        } else if (body > kMaxRecordBytes) {
+            passed.outcome = ImportCheck::Outcome::BodyTooLarge;
+            passed.value = body;
+        }
+        if (passed.outcome != ImportCheck::Outcome::Fits)
+            passed.pair = static_cast<std::int32_t>(i);
     }
 
     if (dictionary.EntryCount() + check.newEntries > kMaxEntries) {
@@ -264,6 +325,9 @@ ImportCheck CheckImport(const EditorDictionary& dictionary, std::span<const DicE
             return check;
         }
     }
+    check.outcome = passed.outcome;
+    check.pair = passed.pair;
+    check.value = passed.value;
     return check;
 }
 

@@ -68,6 +68,14 @@ struct ImportLimitPassed {
     std::size_t value = 0;
 };
 
+// A line of the files read: the file's index in the names given, and its line number.
+struct ImportPlace {
+    std::int32_t file = 0;
+    std::int32_t line = 0;
+
+    bool operator==(const ImportPlace&) const = default;
+};
+
 struct ImportReading {
     enum class Status {
         Read,         // every file to its end (or unreadable)
@@ -78,6 +86,7 @@ struct ImportReading {
     // The lines that can be stored, each pair once, in the order of its first line; repeats
     // counts the lines that repeat a pair before them.
     std::vector<DicEntry> pairs;
+    std::vector<ImportPlace> places;  // each pair's first line
     std::int32_t repeats = 0;
     std::vector<ImportProblem> problems;  // file order; at most kImportProblemsKept a kind
     std::array<std::int32_t, kImportProblemKinds> problemCounts{};  // by Kind, all of them
@@ -118,11 +127,23 @@ ImportReading ReadTextDictionaries(const std::vector<std::string>& fileNames);
 
 // What applying pairs would do to the dictionary as it stands.
 struct ImportCheck {
-    enum class Outcome { Fits, ListFull, SlotFull };
+    enum class Outcome {
+        Fits,
+        ListFull,
+        SlotFull,
+        // The dictionary would no longer fit the format, so Save would refuse it: a reading's
+        // record would hold more than 255 words or be longer than 65,534 bytes, or the records
+        // would take more than 2,000,000 bytes. pair is the first pair that takes it there.
+        TooManyWords,   // value: the words of the reading's record
+        RecordTooLong,  // value: the bytes of the reading's record
+        BodyTooLarge,   // value: the bytes of all records
+    };
     Outcome outcome = Outcome::Fits;
     std::int32_t newEntries = 0;      // pairs that would be inserted
     std::int32_t alreadyPresent = 0;  // pairs AddEntry would find present (repeats included)
     std::int16_t fullSlot = -1;       // for SlotFull: the first slot that would pass 32,767
+    std::int32_t pair = -1;           // for the format's limits: the pair's index
+    std::size_t value = 0;
 
     bool fits() const { return outcome == Outcome::Fits; }
 };
@@ -131,7 +152,9 @@ struct ImportCheck {
 // in the slot domain and a word (as ReadTextDictionaries gives them). For a loaded list whose
 // header filed entries under other slots than their readings', the count may exceed what
 // AddEntry then inserts, never fall short of it, so a check that fits always holds. A list that
-// would pass the entry limit is ListFull even when a slot would pass its own as well.
+// would pass the entry limit is ListFull even when a slot would pass its own as well; the
+// format's limits come after both. A record is held to 65,534 bytes even where it would be the
+// last one, which the format lets be longer: any later entry would make it one that is not.
 ImportCheck CheckImport(const EditorDictionary& dictionary, std::span<const DicEntry> pairs);
 
 // An entry the import inserted: AddEntry's position at the moment of its insertion. Deleting

@@ -106,6 +106,49 @@ QString LimitPassedText(const ImportLimitPassed& limit) {
            QStringLiteral("この行で読み込みを止めました。辞書は変更されていません。");
 }
 
+// Why the dictionary cannot take the pairs read from fileName, and, for a limit of the format,
+// the line whose pair passes it.
+QString RefusalText(const ImportCheck& check, const ImportReading& read,
+                    const std::string& fileName) {
+    using Outcome = ImportCheck::Outcome;
+    if (check.outcome == Outcome::ListFull)
+        return QStringLiteral("辞書の語句数が上限の %1 を超えるため、取り込めません。")
+            .arg(kMaxEntries);
+    if (check.outcome == Outcome::SlotFull)
+        return QStringLiteral("1つの行の語句数が上限の %1 を超えるため、取り込めません。")
+            .arg(kMaxSlotEntries);
+    const auto index = static_cast<std::size_t>(check.pair);
+    const DicEntry& pair = read.pairs[index];
+    QString reason;
+    switch (check.outcome) {
+        case Outcome::TooManyWords:
+            reason = QStringLiteral(
+                         "読み「%1」の語句数 %2 が上限の %3 を超えるため、"
+                         "取り込めません。")
+                         .arg(Shown(pair.reading))
+                         .arg(check.value)
+                         .arg(kMaxWordsPerRecord);
+            break;
+        case Outcome::RecordTooLong:
+            reason = QStringLiteral(
+                         "読み「%1」のﾃﾞｰﾀ %2 ﾊﾞｲﾄが上限の %3 ﾊﾞｲﾄを超えるため、"
+                         "取り込めません。")
+                         .arg(Shown(pair.reading))
+                         .arg(check.value)
+                         .arg(kMaxRecordLength);
+            break;
+        default:
+            reason = QStringLiteral(
+                         "辞書のﾃﾞｰﾀ %1 ﾊﾞｲﾄが上限の %2 ﾊﾞｲﾄを超えるため、"
+                         "取り込めません。")
+                         .arg(check.value)
+                         .arg(kMaxRecordBytes);
+            break;
+    }
+    return reason + kCr + QStringLiteral("場所 = ") + PlaceText(fileName, read.places[index].line) +
+           kCr + QStringLiteral("辞書は変更されていません。");
+}
+
 // The import's progress box. It is modal while it shows, so no other input reaches the window
 // while the import lets events in; キャンセル, Esc and its close box ask the import to stop, and
 // the box stays until the import has stopped.
@@ -340,14 +383,8 @@ void frmMain::mnuToolsImport_Click() {
         box.End();
         if (result.status == ImportResult::Status::Stopped) return;
         if (result.status == ImportResult::Status::Refused) {
-            MessageBox(
-                dialogs_, this,
-                result.check.outcome == ImportCheck::Outcome::ListFull
-                    ? QStringLiteral("辞書の語句数が上限の %1 を超えるため、取り込めません。")
-                          .arg(kMaxEntries)
-                    : QStringLiteral("1つの行の語句数が上限の %1 を超えるため、取り込めません。")
-                          .arg(kMaxSlotEntries),
-                MessageButtons::Ok, MessageIcon::Warning);
+            MessageBox(dialogs_, this, RefusalText(result.check, read, fileName),
+                       MessageButtons::Ok, MessageIcon::Warning);
             return;
         }
         std::vector<DicEntry> pairs;

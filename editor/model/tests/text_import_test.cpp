@@ -72,6 +72,9 @@ TEST(ReadTextDictionaries, TakesThePairsInFileOrderAndNamesEachLineItCannotStore
         {u"さ", u"差"},
     };
     EXPECT_EQ(r.pairs, pairs);
+    const std::vector<ImportPlace> places = {{0, 1},  {0, 6},  {0, 7}, {0, 11},
+                                             {0, 12}, {0, 13}, {2, 2}};
+    EXPECT_EQ(r.places, places);
     EXPECT_EQ(r.repeats, 1);
     const std::vector<ImportProblem> problems = {
         {Kind::NoReading, "a.u", 3, u"", u"むよみ", 0},
@@ -475,6 +478,68 @@ TEST(ApplyImport, StoppedPartWayLeavesTheListAsItWas) {
         EXPECT_EQ(ListOf(d), before);
         EXPECT_EQ(OccupiedSlots(d), beforeSlots);
         EXPECT_TRUE(d.Saved());
+    }
+}
+
+TEST(CheckImport, RefusesPairsThatWouldTakeTheDictionaryPastTheFormat) {
+    struct Case {
+        const char* name;
+        std::vector<DicEntry> present;  // added to the dictionary first
+        std::vector<DicEntry> pairs;
+        ImportCheck::Outcome outcome;
+        std::int32_t pair;
+        std::size_t value;
+    };
+    const auto words = [](const std::u16string& reading, int count, std::size_t length,
+                          int from = 0) {
+        std::vector<DicEntry> out;
+        for (int i = from; i < from + count; ++i) {
+            const std::string digits = std::to_string(i);
+            const std::u16string number(digits.begin(), digits.end());
+            out.push_back({reading, number + std::u16string(length - number.size(), u'x')});
+        }
+        return out;
+    };
+    const auto join = [](std::vector<DicEntry> a, const std::vector<DicEntry>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    // Records of "か" + two hiragana and one word of 64,000 bytes: 64,009 bytes each.
+    std::vector<DicEntry> large;
+    for (int i = 0; i < 31; ++i) {
+        large.push_back({u"か" + std::u16string(1, static_cast<char16_t>(u'ぁ' + i)),
+                         std::u16string(64000, u'x')});
+    }
+    const std::vector<Case> cases = {
+        // 250 words of "あ" there; the sixth new one is the 256th, whatever comes between.
+        {"words", words(u"あ", 250, 3),
+         join(join(words(u"あ", 3, 3, 250), words(u"あ", 5, 3)),
+              join(words(u"い", 200, 3), words(u"あ", 3, 3, 253))),
+         ImportCheck::Outcome::TooManyWords, 210, 256},
+        // あ: 4 + 2 + 30,001 bytes; two more words of 20,000 make 70,009 bytes.
+        {"record", words(u"あ", 1, 30000), join(words(u"い", 1, 3), words(u"あ", 2, 20000, 1)),
+         ImportCheck::Outcome::RecordTooLong, 2, 70009},
+        // 31 * 64,009 = 1,984,279 bytes there; a new record of 4 + 2 + 16,001 passes.
+        {"body", large, join(words(u"い", 1, 3000), words(u"う", 1, 16000)),
+         ImportCheck::Outcome::BodyTooLarge, 1, 1984279 + 3007 + 16007},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorDictionary d;
+        for (const DicEntry& e : c.present) ASSERT_TRUE(d.AddEntry(e.reading, e.word).inserted());
+        d.SetSaved(true);
+        const std::vector<DicEntry> before = ListOf(d);
+        const ImportResult result = ApplyImport(d, c.pairs);
+        EXPECT_EQ(result.status, ImportResult::Status::Refused);
+        EXPECT_EQ(result.check.outcome, c.outcome);
+        EXPECT_EQ(result.check.pair, c.pair);
+        EXPECT_EQ(result.check.value, c.value);
+        EXPECT_EQ(ListOf(d), before);
+        EXPECT_TRUE(d.Saved());
+
+        // Without the pair that passes the limit, and those after it, the rest fits.
+        const std::vector<DicEntry> fitting(c.pairs.begin(), c.pairs.begin() + c.pair);
+        EXPECT_TRUE(CheckImport(d, fitting).fits());
     }
 }
 

@@ -1448,6 +1448,19 @@ class TestFrmMain : public QObject {
             QVERIFY(!told.contains(c));
         QCOMPARE(Form().Dictionary().EntryCount(), 3);  // 愛 of line 2, and 差
         QVERIFY(dialogs_.messages[1].text.startsWith(QStringLiteral("2 語を取り込みました。")));
+
+        // A refusal names the line that passes the format's limit the same way.
+        std::u16string words;
+        for (int i = 0; i < 256; ++i) words += u"か " + QString::number(i).toStdU16String() + u"\n";
+        QVERIFY(WriteAll(Path(name), Bytes(tama::testing::EucJp(words))));
+        dialogs_.files = {Path(name)};
+        TriggerMenu("mnuToolsImport");
+        QCOMPARE(dialogs_.messages.size(), 3u);
+        QVERIFY2(dialogs_.messages[2].text.contains(
+                     QStringLiteral("読み「か」の語句数 256 が上限の 255 を超えるため")),
+                 qPrintable(dialogs_.messages[2].text));
+        QVERIFY(dialogs_.messages[2].text.contains(QStringLiteral("場所 = a\\nb\\u202Ec.u:256")));
+        QCOMPARE(Form().Dictionary().EntryCount(), 3);
     }
 };
 
