@@ -208,7 +208,7 @@ class ImportProgressDialog final : public QDialog {
 
   private:
     void Show(const QString& progress) {
-        label_->setText(heading_ + kCr + progress);
+        label_->setText(heading_ + u'\n' + progress);
         showInPanel_(progress);
     }
 
@@ -368,8 +368,7 @@ void frmMain::mnuToolsImport_Click() {
             return;
         }
         if (!sections.isEmpty()) {
-            sections << QStringLiteral("残りの %1 語を取り込みますか？")
-                            .arg(read.pairs.size() + static_cast<std::size_t>(read.repeats));
+            sections << QStringLiteral("残りの %1 語を取り込みますか？").arg(read.pairs.size());
             if (MessageBox(dialogs_, this, sections.join(QString(2, kCr)), MessageButtons::YesNo,
                            MessageIcon::Warning) != MessageAnswer::Yes)
                 return;
@@ -402,13 +401,15 @@ void frmMain::mnuToolsImport_Click() {
             pushing_ = false;
             ShowChangedEntry(positions.back());
         }
-        const std::int32_t unchanged = result.check.alreadyPresent + read.repeats;
-        MessageBox(
-            dialogs_, this,
-            QStringLiteral("%1 語を取り込みました。").arg(count) +
-                (unchanged > 0
-                     ? kCr + QStringLiteral("登録済みの %1 語はそのままです。").arg(unchanged)
-                     : QString()));
+        QString done = QStringLiteral("%1 語を取り込みました。").arg(count);
+        if (result.check.alreadyPresent > 0)
+            done +=
+                kCr +
+                QStringLiteral("登録済みの %1 語はそのままです。").arg(result.check.alreadyPresent);
+        if (read.repeats > 0)
+            done +=
+                kCr + QStringLiteral("前の行と同じ %1 行は1つにまとめました。").arg(read.repeats);
+        MessageBox(dialogs_, this, done);
     });
 }
 
