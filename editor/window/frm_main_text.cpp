@@ -309,7 +309,7 @@ void frmMain::mnuToolsImport_Click() {
         textDialog_.SetTitle(QStringLiteral("ﾃｷｽﾄ辞書の取り込み"));
         textDialog_.SetFilter(kTextFilter);
         if (!textDialog_.ShowOpen(this)) return;
-        const std::string fileName = window::PathOf(textDialog_.FileName()).string();
+        const std::string fileName = window::ExistingPathOf(textDialog_.FileName()).string();
 
         ImportProgressDialog box(this, [this](const QString& text) { SetPanel1(text); });
         const QString heading =
