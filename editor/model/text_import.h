@@ -46,6 +46,8 @@ struct ImportProblem {
     bool operator==(const ImportProblem&) const = default;
 };
 inline constexpr std::size_t kImportProblemKinds = 6;
+static_assert(static_cast<std::size_t>(ImportProblem::Kind::TextAfterCarriageReturn) + 1 ==
+              kImportProblemKinds);
 
 // A read keeps the first this many problems of each kind, and counts them all.
 inline constexpr std::size_t kImportProblemsKept = 100;

@@ -47,6 +47,9 @@ QString CodePoint(char32_t c) {
     return QStringLiteral("U+%1").arg(static_cast<unsigned>(c), 4, 16, QChar(u'0')).toUpper();
 }
 
+// Texts from the input go into a sentence in one arg() with all its values: a chained arg()
+// would take a "%2" inside a reading for its own marker.
+
 // A file's name without its folder, escaped as tamadic's messages show names.
 QString FileTitleShown(const std::string& fileName) {
     return QString::fromStdU16String(
@@ -75,9 +78,8 @@ QString ProblemText(const ImportProblem& problem) {
             return place + QStringLiteral(
                                "読み「%1」の行のﾃﾞｰﾀ %2 ﾊﾞｲﾄが上限の %3 ﾊﾞｲﾄを"
                                "超えています")
-                               .arg(Shown(problem.reading))
-                               .arg(problem.value)
-                               .arg(kMaxRecordLength);
+                               .arg(Shown(problem.reading), QString::number(problem.value),
+                                    QString::number(kMaxRecordLength));
         case ImportProblem::Kind::TextAfterCarriageReturn:
             return place + QStringLiteral("読み「%1」の行の CR (復帰) の後に文字があります")
                                .arg(Shown(problem.reading));
@@ -125,17 +127,15 @@ QString RefusalText(const ImportCheck& check, const ImportReading& read,
             reason = QStringLiteral(
                          "読み「%1」の語句数 %2 が上限の %3 を超えるため、"
                          "取り込めません。")
-                         .arg(Shown(pair.reading))
-                         .arg(check.value)
-                         .arg(kMaxWordsPerRecord);
+                         .arg(Shown(pair.reading), QString::number(check.value),
+                              QString::number(kMaxWordsPerRecord));
             break;
         case Outcome::RecordTooLong:
             reason = QStringLiteral(
                          "読み「%1」のﾃﾞｰﾀ %2 ﾊﾞｲﾄが上限の %3 ﾊﾞｲﾄを超えるため、"
                          "取り込めません。")
-                         .arg(Shown(pair.reading))
-                         .arg(check.value)
-                         .arg(kMaxRecordLength);
+                         .arg(Shown(pair.reading), QString::number(check.value),
+                              QString::number(kMaxRecordLength));
             break;
         default:
             reason = QStringLiteral(

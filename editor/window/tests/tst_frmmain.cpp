@@ -1451,13 +1451,15 @@ class TestFrmMain : public QObject {
 
         // A refusal names the line that passes the format's limit the same way.
         std::u16string words;
-        for (int i = 0; i < 256; ++i) words += u"か " + QString::number(i).toStdU16String() + u"\n";
+        // The reading's "%2" stays as it is.
+        for (int i = 0; i < 256; ++i)
+            words += u"か%2 " + QString::number(i).toStdU16String() + u"\n";
         QVERIFY(WriteAll(Path(name), Bytes(tama::testing::EucJp(words))));
         dialogs_.files = {Path(name)};
         TriggerMenu("mnuToolsImport");
         QCOMPARE(dialogs_.messages.size(), 3u);
         QVERIFY2(dialogs_.messages[2].text.contains(
-                     QStringLiteral("読み「か」の語句数 256 が上限の 255 を超えるため")),
+                     QStringLiteral("読み「か%2」の語句数 256 が上限の 255 を超えるため")),
                  qPrintable(dialogs_.messages[2].text));
         QVERIFY(dialogs_.messages[2].text.contains(QStringLiteral("場所 = a\\nb\\u202Ec.u:256")));
         QCOMPARE(Form().Dictionary().EntryCount(), 3);
