@@ -42,6 +42,56 @@ std::u16string HeldText(std::u16string_view text) {
     return std::u16string(text.substr(0, units));
 }
 
+// The pairs taken so far, found by their hash: an open-addressing table of their hashes and
+// places, eight bytes a slot, so that finding a repeat among some hundred thousand pairs costs
+// about one cache miss for the slot and one for the pair, not a chain of nodes.
+class DistinctPairs {
+  public:
+    explicit DistinctPairs(const std::deque<DicEntry>& pairs) : pairs_(pairs), slots_(4096) {}
+
+    bool Contains(std::u16string_view reading, std::u16string_view word, std::uint32_t hash) const {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hash & mask; slots_[i].placePlusOne != 0; i = (i + 1) & mask) {
+            if (slots_[i].hash != hash) continue;
+            const DicEntry& pair = pairs_[slots_[i].placePlusOne - 1];
+            if (pair.reading == reading && pair.word == word) return true;
+        }
+        return false;
+    }
+
+    // Adds the pair at place, which Contains did not find.
+    void Add(std::uint32_t hash, std::uint32_t place) {
+        if (2 * (count_ + 1) > slots_.size()) Grow();
+        Put({hash, place + 1});
+        ++count_;
+    }
+
+  private:
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t placePlusOne = 0;  // 0: empty
+    };
+
+    void Put(const Slot& slot) {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = slot.hash & mask;
+        while (slots_[i].placePlusOne != 0) i = (i + 1) & mask;
+        slots_[i] = slot;
+    }
+
+    void Grow() {
+        std::vector<Slot> old(2 * slots_.size());
+        old.swap(slots_);
+        for (const Slot& slot : old) {
+            if (slot.placePlusOne != 0) Put(slot);
+        }
+    }
+
+    const std::deque<DicEntry>& pairs_;
+    std::vector<Slot> slots_;  // a power of two, at most half full
+    std::size_t count_ = 0;
+};
+
 // Takes the lines the converter's reader gives, already split and stored as the dictionary
 // stores them, into an ImportReading.
 class ImportLines final : public TextDictionaryReader::Lines {
@@ -121,14 +171,15 @@ class ImportLines final : public TextDictionaryReader::Lines {
     }
 
     bool TakePair(const DictionaryLine& fields, const StoredFields& stored) {
-        if (distinct_.contains({fields.first, fields.second})) {
+        const auto hash = static_cast<std::uint32_t>(PairHash{}({fields.first, fields.second}));
+        if (distinct_.Contains(fields.first, fields.second, hash)) {
             ++reading_.repeats;
             return true;
         }
         pairs_.push_back({std::u16string(fields.first), std::u16string(fields.second)});
         reading_.places.push_back({file_, lineNumber_});
         const DicEntry& pair = pairs_.back();
-        distinct_.insert({pair.reading, pair.word});
+        distinct_.Add(hash, static_cast<std::uint32_t>(pairs_.size() - 1));
         // Whatever else the dictionary holds, each distinct reading takes a record of its own
         // and each distinct pair its word in it: a lower bound of the body the import makes.
         recordBytes_ += stored.second.size() + 1;
@@ -163,7 +214,7 @@ class ImportLines final : public TextDictionaryReader::Lines {
     std::uint64_t fileBytes_ = 0;
     // The pairs taken, and views of them for finding repeats: a deque never moves its elements.
     std::deque<DicEntry> pairs_;
-    std::unordered_set<PairView, PairHash> distinct_;
+    DistinctPairs distinct_{pairs_};
     std::unordered_set<std::u16string_view> readings_;
     std::size_t recordBytes_ = 0;
     bool stopped_ = false;
