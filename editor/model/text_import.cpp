@@ -391,21 +391,32 @@ ImportResult ApplyImport(EditorDictionary& dictionary, std::span<const DicEntry>
         return result;
     }
     const bool wasSaved = dictionary.Saved();
+    const auto takeOut = [&] {
+        for (auto it = result.added.rbegin(); it != result.added.rend(); ++it)
+            dictionary.DeleteEntry(it->position);
+        dictionary.SetSaved(wasSaved);
+        result.added.clear();
+    };
     result.added.reserve(static_cast<std::size_t>(result.check.newEntries));
     const auto total = static_cast<std::int32_t>(pairs.size());
-    for (std::int32_t i = 0; i < total; ++i) {
-        const DicEntry& pair = pairs[static_cast<std::size_t>(i)];
-        const AddResult added = dictionary.AddEntry(pair.reading, pair.word);
-        if (added.refused()) throw std::logic_error("an import that was checked to fit did not");
-        if (added.inserted()) result.added.push_back({added.position, pair});
-        if (progress && !progress(i + 1, total)) {
-            for (auto it = result.added.rbegin(); it != result.added.rend(); ++it)
-                dictionary.DeleteEntry(it->position);
-            dictionary.SetSaved(wasSaved);
-            result.added.clear();
-            result.status = ImportResult::Status::Stopped;
-            return result;
+    try {
+        for (std::int32_t i = 0; i < total; ++i) {
+            const DicEntry& pair = pairs[static_cast<std::size_t>(i)];
+            const AddResult added = dictionary.AddEntry(pair.reading, pair.word);
+            if (added.refused())
+                throw std::logic_error("an import that was checked to fit did not");
+            if (added.inserted()) result.added.push_back({added.position, pair});
+            if (progress && !progress(i + 1, total)) {
+                takeOut();
+                result.status = ImportResult::Status::Stopped;
+                return result;
+            }
         }
+    } catch (...) {
+        // Running out of memory (or a failing progress) part way leaves the list as it was too;
+        // a failed AddEntry has changed nothing.
+        takeOut();
+        throw;
     }
     return result;
 }

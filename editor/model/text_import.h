@@ -3,7 +3,8 @@
 // Importing text dictionaries (EUC-JP, a reading and a word per line, as the converter reads
 // them) into the editor's dictionary, in two steps: the files are read and every line that
 // cannot be stored is named before anything changes; then the pairs go in by AddEntry's rule,
-// all of them or, when the list or a slot cannot take them, none.
+// all of them or, when the list, a slot or the format cannot take them, none. Both steps report
+// as they go and can be stopped, leaving the dictionary as it was.
 
 #include <array>
 #include <cstdint>

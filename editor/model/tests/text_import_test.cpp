@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -479,6 +480,16 @@ TEST(ApplyImport, StoppedPartWayLeavesTheListAsItWas) {
         EXPECT_EQ(OccupiedSlots(d), beforeSlots);
         EXPECT_TRUE(d.Saved());
     }
+    // Memory running out part way takes the added pairs out as well.
+    EXPECT_THROW(ApplyImport(d, pairs,
+                             [](std::int32_t done, std::int32_t) -> bool {
+                                 if (done == 4) throw std::bad_alloc();
+                                 return true;
+                             }),
+                 std::bad_alloc);
+    EXPECT_EQ(ListOf(d), before);
+    EXPECT_EQ(OccupiedSlots(d), beforeSlots);
+    EXPECT_TRUE(d.Saved());
 }
 
 TEST(CheckImport, RefusesPairsThatWouldTakeTheDictionaryPastTheFormat) {
