@@ -517,6 +517,7 @@ TEST(CheckImport, RefusesPairsThatWouldTakeTheDictionaryPastTheFormat) {
     };
     // Records of "か" + two hiragana and one word of 64,000 bytes: 64,009 bytes each.
     std::vector<DicEntry> large;
+    large.reserve(31);
     for (int i = 0; i < 31; ++i) {
         large.push_back({u"か" + std::u16string(1, static_cast<char16_t>(u'ぁ' + i)),
                          std::u16string(64000, u'x')});
