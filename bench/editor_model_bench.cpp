@@ -27,16 +27,38 @@ class SilentLoadReport final : public tama::editor::LoadReport {
     void RecordParsed(std::int32_t, std::int32_t) override {}
 };
 
+// The dictionary the converter makes of the text dictionary at source, loaded as the editor
+// loads it.
+tama::editor::EditorDictionary ConvertedAndLoaded(const std::string& source,
+                                                  const std::filesystem::path& target) {
+    tama::testing::QuietReport quiet;
+    tama::ConvertDictionaries({source}, quiet, target);
+    SilentLoadReport report;
+    tama::editor::LoadResult loaded = tama::editor::LoadDictionaryFile(target, report);
+    if (loaded.status != tama::editor::LoadResult::Status::Loaded) std::abort();
+    return std::move(loaded.dictionary);
+}
+
 tama::editor::EditorDictionary& FullDictionary() {
     static tama::editor::EditorDictionary dictionary = [] {
         const tama::bench::LargeInput& input = tama::bench::TheLargeInput();
-        const std::filesystem::path target = input.folder / "search.DIC";
-        tama::testing::QuietReport quiet;
-        tama::ConvertDictionaries({input.path()}, quiet, target);
-        SilentLoadReport report;
-        tama::editor::LoadResult loaded = tama::editor::LoadDictionaryFile(target, report);
-        if (loaded.status != tama::editor::LoadResult::Status::Loaded) std::abort();
-        return std::move(loaded.dictionary);
+        return ConvertedAndLoaded(input.path(), input.folder / "search.DIC");
+    }();
+    return dictionary;
+}
+
+// A full dictionary with room for 100,000 bytes of records more, so that an import into it can
+// still be saved (the import refuses one that could not).
+const tama::editor::EditorDictionary& NearlyFullDictionary() {
+    static const tama::editor::EditorDictionary dictionary = [] {
+        const tama::bench::LargeInput& input = tama::bench::TheLargeInput();
+        const std::filesystem::path source = input.folder / "nearly-full.u";
+        const tama::bench::GeneratedDictionary text =
+            tama::bench::GenerateTextDictionary(tama::bench::kLargestRecordBytes - 100000);
+        std::ofstream(source, std::ios::binary)
+            .write(reinterpret_cast<const char*>(text.text.data()),
+                   static_cast<std::streamsize>(text.text.size()));
+        return ConvertedAndLoaded(source.string(), input.folder / "nearly-full.DIC");
     }();
     return dictionary;
 }
@@ -103,7 +125,7 @@ void BM_ExportFullDictionary(benchmark::State& state) {
 BENCHMARK(BM_ExportFullDictionary)->Unit(benchmark::kMillisecond);
 
 // A small text dictionary of new words for readings spread over all slots, read and added to
-// a copy of the full dictionary (the copy is not timed).
+// a copy of a nearly full dictionary (the copy is not timed).
 void BM_ImportIntoFullDictionary(benchmark::State& state) {
     const tama::bench::LargeInput& input = tama::bench::TheLargeInput();
     const std::filesystem::path path = input.folder / "import.u";
@@ -117,7 +139,7 @@ void BM_ImportIntoFullDictionary(benchmark::State& state) {
     std::int32_t added = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        tama::editor::EditorDictionary copy = FullDictionary();
+        tama::editor::EditorDictionary copy = NearlyFullDictionary();
         state.ResumeTiming();
         const tama::editor::ImportReading reading =
             tama::editor::ReadTextDictionaries({path.string()});
@@ -126,8 +148,51 @@ void BM_ImportIntoFullDictionary(benchmark::State& state) {
         added = static_cast<std::int32_t>(result.added.size());
     }
     state.counters["added"] = added;
+    state.counters["entries"] = NearlyFullDictionary().EntryCount();
 }
 BENCHMARK(BM_ImportIntoFullDictionary)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+// The import's read of a text dictionary of some 30 MB: the generated one written ten times
+// over, so each pair is kept once and the rest counted as repeats.
+void BM_ReadLargeRepeatedTextDictionary(benchmark::State& state) {
+    const tama::bench::LargeInput& input = tama::bench::TheLargeInput();
+    const std::filesystem::path path = input.folder / "repeated.u";
+    {
+        std::ofstream out(path, std::ios::binary);
+        for (int i = 0; i < 10; ++i)
+            out.write(reinterpret_cast<const char*>(input.dictionary.text.data()),
+                      static_cast<std::streamsize>(input.dictionary.text.size()));
+    }
+    tama::editor::ImportReading reading;
+    for (auto _ : state) {
+        reading = tama::editor::ReadTextDictionaries({path.string()});
+        if (reading.status != tama::editor::ImportReading::Status::Read)
+            state.SkipWithError("not read");
+    }
+    state.SetBytesProcessed(state.iterations() * 10 *
+                            static_cast<std::int64_t>(input.dictionary.text.size()));
+    state.counters["pairs"] = static_cast<double>(reading.pairs.size());
+    state.counters["repeats"] = reading.repeats;
+}
+BENCHMARK(BM_ReadLargeRepeatedTextDictionary)->Unit(benchmark::kMillisecond);
+
+// The whole generated text dictionary (records just under the format's limit) read and added
+// to an empty dictionary: the largest import that can succeed.
+void BM_ImportLargeIntoEmptyDictionary(benchmark::State& state) {
+    const tama::bench::LargeInput& input = tama::bench::TheLargeInput();
+    std::int32_t added = 0;
+    for (auto _ : state) {
+        tama::editor::EditorDictionary dictionary;
+        const tama::editor::ImportReading reading =
+            tama::editor::ReadTextDictionaries({input.path()});
+        const tama::editor::ImportResult result =
+            tama::editor::ApplyImport(dictionary, reading.pairs);
+        if (!result.applied()) state.SkipWithError("refused");
+        added = static_cast<std::int32_t>(result.added.size());
+    }
+    state.counters["added"] = added;
+}
+BENCHMARK(BM_ImportLargeIntoEmptyDictionary)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -548,6 +548,7 @@ TextDictionaryRead TextDictionaryReader::Read(const std::string& fileName, Lines
 
     LineSplitter& splitter = *splitter_;
     bool inLine = false;  // the current line began in an earlier piece
+    std::uint64_t bytesRead = 0;
     for (;;) {
         const ssize_t n = ::read(file.get(), piece_.data(), piece_.size());
         if (n < 0) {
@@ -562,6 +563,8 @@ TextDictionaryRead TextDictionaryReader::Read(const std::string& fileName, Lines
             }
             return {Status::Read, {}};
         }
+        bytesRead += static_cast<std::uint64_t>(n);
+        lines.PieceRead(bytesRead);
         const std::uint8_t* p = piece_.data();
         const std::uint8_t* const end = p + n;
         bool lineEnded = false;

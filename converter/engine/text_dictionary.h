@@ -71,6 +71,9 @@ class TextDictionaryReader {
         virtual bool GoOn() = 0;
         // Told the size of a regular file once it is open, before its lines.
         virtual void Opened(std::uint64_t /*bytes*/) {}
+        // Told after each piece is read, before its lines, how many bytes of the file have
+        // been read so far, so that a window can show how far the read has come.
+        virtual void PieceRead(std::uint64_t /*bytesRead*/) {}
     };
 
     explicit TextDictionaryReader(std::size_t pieceBytes = kReadPieceBytes,

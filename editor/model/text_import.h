@@ -3,8 +3,10 @@
 // Importing text dictionaries (EUC-JP, a reading and a word per line, as the converter reads
 // them) into the editor's dictionary, in two steps: the files are read and every line that
 // cannot be stored is named before anything changes; then the pairs go in by AddEntry's rule,
-// all of them or, when the list or a slot cannot take them, none.
+// all of them or, when the list, a slot or the format cannot take them, none. Both steps report
+// as they go and can be stopped, leaving the dictionary as it was.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -16,15 +18,23 @@
 
 namespace tama::editor {
 
-// A line of a text dictionary that the editor cannot store. Line numbers count from 1 in each
-// file, as the converter counts them; the reading and the word are the line's first two fields.
+// A line of a text dictionary that the editor cannot store, or takes only in part. Line
+// numbers count from 1 in each file, as the converter counts them; the reading and the word are
+// the line's first two fields, cut to what a message shows of them (MessageText's limit and one
+// character more, so that the cut still shows).
 struct ImportProblem {
     enum class Kind {
-        NoReading,    // the line begins with a tab, so its reading is empty
-        NoSlot,       // the reading's initial has no slot (katakana, kanji, ASCII, ...)
-        NoWord,       // the line holds a reading only
-        Unencodable,  // character, in the reading or the word, has no code page 932 form
-                      // (U+FFFD for bytes that are not EUC-JP)
+        NoReading,      // the line begins with a tab, so its reading is empty
+        NoSlot,         // the reading's initial has no slot (katakana, kanji, ASCII, ...)
+        NoWord,         // the line holds a reading only
+        Unencodable,    // character, in the reading or the word, has no code page 932 form
+                        // (U+FFFD for bytes that are not EUC-JP)
+        RecordTooLong,  // the reading and the word alone make a record of value bytes, more
+                        // than the format's limit for a record
+        // Text follows a carriage return inside the line (a file whose lines end in CR alone
+        // reads as one line). Only a warning: the line is still taken as split, its fields
+        // after the second left out, as the converter takes it.
+        TextAfterCarriageReturn,
     };
     Kind kind = Kind::NoSlot;
     std::string fileName;
@@ -32,40 +42,111 @@ struct ImportProblem {
     std::u16string reading;
     std::u16string word;
     char32_t character = 0;  // for Unencodable
+    std::size_t value = 0;   // for RecordTooLong
 
     bool operator==(const ImportProblem&) const = default;
 };
+inline constexpr std::size_t kImportProblemKinds = 6;
+static_assert(static_cast<std::size_t>(ImportProblem::Kind::TextAfterCarriageReturn) + 1 ==
+              kImportProblemKinds);
+
+// A read keeps the first this many problems of each kind, and counts them all.
+inline constexpr std::size_t kImportProblemsKept = 100;
 
 struct UnreadableTextDictionary {
     std::string fileName;
     FileReadError error;
 };
 
-struct ImportReading {
-    std::vector<DicEntry> pairs;  // the lines that can be stored, in file order, repeats kept
-    std::vector<ImportProblem> problems;               // in file order
-    std::vector<UnreadableTextDictionary> unreadable;  // such a file adds nothing
-
-    // Whether every file was read and every line that holds something can be stored.
-    bool Clean() const { return problems.empty() && unreadable.empty(); }
+// Where the pairs read so far passed what one dictionary can hold, so that no import of them
+// could ever be saved: the read stops at that line.
+struct ImportLimitPassed {
+    enum class Kind {
+        Entries,      // value: the distinct pairs, more than kMaxEntries
+        RecordBytes,  // value: the bytes their records take at least, more than kMaxRecordBytes
+    };
+    Kind kind = Kind::Entries;
+    std::string fileName;
+    std::int32_t line = 0;
+    std::size_t value = 0;
 };
 
-// Reads the files in the order given, each whole, with the converter's reader (EUC-JP as
-// Windows decodes it, lines ending at LF) and its line splitter; lines of blanks only are
+// A line of the files read: the file's index in the names given, and its line number.
+struct ImportPlace {
+    std::int32_t file = 0;
+    std::int32_t line = 0;
+
+    bool operator==(const ImportPlace&) const = default;
+};
+
+struct ImportReading {
+    enum class Status {
+        Read,         // every file to its end (or unreadable)
+        Stopped,      // the report asked to stop
+        LimitPassed,  // limit says where; the pairs are of no use
+    };
+    Status status = Status::Read;
+    // The lines that can be stored, each pair once, in the order of its first line; repeats
+    // counts the lines that repeat a pair before them.
+    std::vector<DicEntry> pairs;
+    std::vector<ImportPlace> places;  // each pair's first line
+    std::int32_t repeats = 0;
+    std::vector<ImportProblem> problems;  // file order; at most kImportProblemsKept a kind
+    std::array<std::int32_t, kImportProblemKinds> problemCounts{};  // by Kind, all of them
+    std::vector<UnreadableTextDictionary> unreadable;               // such a file adds nothing
+    ImportLimitPassed limit;                                        // for LimitPassed
+
+    std::int32_t ProblemCount(ImportProblem::Kind kind) const {
+        return problemCounts[static_cast<std::size_t>(kind)];
+    }
+    // Whether every file was read and every line that holds something can be stored whole.
+    bool Clean() const { return status == Status::Read && problems.empty() && unreadable.empty(); }
+};
+
+// What a read tells while it goes on, so that a window can show progress and stop it.
+class ImportReadReport {
+  public:
+    virtual ~ImportReadReport() = default;
+    // After each piece of a file is read: the bytes read of it so far, and its size when it
+    // was opened.
+    virtual void Progress(const std::string& fileName, std::uint64_t bytesRead,
+                          std::uint64_t fileBytes) = 0;
+    // Asked after each piece, and within a long line; true stops the read.
+    virtual bool StopRequested() = 0;
+};
+
+// Reads the files in the order given with the converter's reader (EUC-JP as Windows decodes
+// it, lines ending at LF, a piece at a time) and its line splitter; lines of blanks only are
 // skipped as the converter skips them. A reading is taken when its initial has a slot, as the
 // converter takes it: it need not be what the reading box would keep. Words are taken as they
-// stand, not cut to the word box's 32 bytes, as a loaded file's words are; the format's own
-// limits (255 words to a reading, 65,534 bytes to a record) are Save's to refuse, as for
-// entries typed in.
+// stand, not cut to the word box's 32 bytes, as a loaded file's words are; a line whose record
+// alone would pass the format's limit (65,534 bytes) is refused. The read stops at the line
+// whose pair takes the distinct pairs past kMaxEntries, or their records past kMaxRecordBytes,
+// so memory stays bounded whatever the files hold. Limits that depend on the dictionary (its
+// entries, a slot's count) are CheckImport's.
+ImportReading ReadTextDictionaries(const std::vector<std::string>& fileNames,
+                                   ImportReadReport& report);
 ImportReading ReadTextDictionaries(const std::vector<std::string>& fileNames);
 
 // What applying pairs would do to the dictionary as it stands.
 struct ImportCheck {
-    enum class Outcome { Fits, ListFull, SlotFull };
+    enum class Outcome {
+        Fits,
+        ListFull,
+        SlotFull,
+        // The dictionary would no longer fit the format, so Save would refuse it: a reading's
+        // record would hold more than 255 words or be longer than 65,534 bytes, or the records
+        // would take more than 2,000,000 bytes. pair is the first pair that takes it there.
+        TooManyWords,   // value: the words of the reading's record
+        RecordTooLong,  // value: the bytes of the reading's record
+        BodyTooLarge,   // value: the bytes of all records
+    };
     Outcome outcome = Outcome::Fits;
     std::int32_t newEntries = 0;      // pairs that would be inserted
     std::int32_t alreadyPresent = 0;  // pairs AddEntry would find present (repeats included)
     std::int16_t fullSlot = -1;       // for SlotFull: the first slot that would pass 32,767
+    std::int32_t pair = -1;           // for the format's limits: the pair's index
+    std::size_t value = 0;
 
     bool fits() const { return outcome == Outcome::Fits; }
 };
@@ -74,7 +155,9 @@ struct ImportCheck {
 // in the slot domain and a word (as ReadTextDictionaries gives them). For a loaded list whose
 // header filed entries under other slots than their readings', the count may exceed what
 // AddEntry then inserts, never fall short of it, so a check that fits always holds. A list that
-// would pass the entry limit is ListFull even when a slot would pass its own as well.
+// would pass the entry limit is ListFull even when a slot would pass its own as well; the
+// format's limits come after both. A record is held to 65,534 bytes even where it would be the
+// last one, which the format lets be longer: any later entry would make it one that is not.
 ImportCheck CheckImport(const EditorDictionary& dictionary, std::span<const DicEntry> pairs);
 
 // An entry the import inserted: AddEntry's position at the moment of its insertion. Deleting
@@ -88,18 +171,26 @@ struct AddedEntry {
 };
 
 struct ImportResult {
-    ImportCheck check;              // when it does not fit, nothing was changed
-    std::vector<AddedEntry> added;  // in the order of insertion; empty when refused
+    enum class Status {
+        Applied,
+        Refused,  // the check does not fit: nothing was changed
+        Stopped,  // progress asked to stop: what was added has been taken out again
+    };
+    Status status = Status::Applied;
+    ImportCheck check;
+    std::vector<AddedEntry> added;  // in the order of insertion; empty unless Applied
 
-    bool applied() const { return check.fits(); }
+    bool applied() const { return status == Status::Applied; }
 };
 
-// done: pairs handled so far (added or found present); total: all pairs.
-using ImportProgress = std::function<void(std::int32_t done, std::int32_t total)>;
+// done: pairs handled so far (added or found present); total: all pairs. Returns whether to
+// go on.
+using ImportProgress = std::function<bool(std::int32_t done, std::int32_t total)>;
 
 // Checks the pairs as CheckImport does and, when they fit, adds them in order with AddEntry,
 // which skips a pair already present. progress, when given, is called after each pair; the
-// dictionary is then between two AddEntry calls.
+// dictionary is then between two AddEntry calls. When it asks to stop, the pairs added so far
+// are deleted again, newest first, and the saved flag is put back: the list is as it was.
 ImportResult ApplyImport(EditorDictionary& dictionary, std::span<const DicEntry> pairs,
                          const ImportProgress& progress = nullptr);
 

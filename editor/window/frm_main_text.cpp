@@ -1,10 +1,16 @@
 // The editor's import and export of text dictionaries (the converter's *.u files).
 
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
 #include <QStringList>
 #include <QUndoStack>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
+#include "core/dictionary_file.h"
 #include "core/file_writer.h"
 #include "core/message_text.h"
 #include "core/unicode_text.h"
@@ -16,6 +22,7 @@
 #include "window/dialogs.h"
 #include "window/file_names.h"
 #include "window/text_view.h"
+#include "window/twips.h"
 #include "window/yield.h"
 
 namespace tama::editor {
@@ -40,9 +47,21 @@ QString CodePoint(char32_t c) {
     return QStringLiteral("U+%1").arg(static_cast<unsigned>(c), 4, 16, QChar(u'0')).toUpper();
 }
 
+// Texts from the input go into a sentence in one arg() with all its values: a chained arg()
+// would take a "%2" inside a reading for its own marker.
+
+// A file's name without its folder, escaped as tamadic's messages show names.
+QString FileTitleShown(const std::string& fileName) {
+    return QString::fromStdU16String(
+        MessageFileName(std::filesystem::path(fileName).filename().string()));
+}
+
+QString PlaceText(const std::string& fileName, std::int32_t line) {
+    return FileTitleShown(fileName) + u':' + QString::number(line);
+}
+
 QString ProblemText(const ImportProblem& problem) {
-    const QString place = window::NameOf(problem.fileName) + u':' + QString::number(problem.line) +
-                          QStringLiteral(": ");
+    const QString place = PlaceText(problem.fileName, problem.line) + QStringLiteral(": ");
     switch (problem.kind) {
         case ImportProblem::Kind::NoReading:
             return place + QStringLiteral("読みがありません");
@@ -55,9 +74,178 @@ QString ProblemText(const ImportProblem& problem) {
         case ImportProblem::Kind::Unencodable:
             return place + QStringLiteral("辞書に保存できない文字 %1 があります")
                                .arg(CodePoint(problem.character));
+        case ImportProblem::Kind::RecordTooLong:
+            return place + QStringLiteral(
+                               "読み「%1」の行のﾃﾞｰﾀ %2 ﾊﾞｲﾄが上限の %3 ﾊﾞｲﾄを"
+                               "超えています")
+                               .arg(Shown(problem.reading), QString::number(problem.value),
+                                    QString::number(kMaxRecordLength));
+        case ImportProblem::Kind::TextAfterCarriageReturn:
+            return place + QStringLiteral("読み「%1」の行の CR (復帰) の後に文字があります")
+                               .arg(Shown(problem.reading));
     }
     return place;
 }
+
+// The first places, and how many more of total there are.
+QString ListedProblems(const QStringList& places, std::int64_t total) {
+    QStringList shown = places.mid(0, static_cast<qsizetype>(kPlacesListed));
+    if (total > shown.size()) shown << QStringLiteral("ほか %1 件").arg(total - shown.size());
+    return shown.join(kCr);
+}
+
+QString LimitPassedText(const ImportLimitPassed& limit) {
+    const QString reason =
+        limit.kind == ImportLimitPassed::Kind::Entries
+            ? QStringLiteral("語句数 %1 が上限の %2 を超えています。")
+                  .arg(limit.value)
+                  .arg(kMaxEntries)
+            : QStringLiteral("辞書のﾃﾞｰﾀ %1 ﾊﾞｲﾄ以上が上限の %2 ﾊﾞｲﾄを超えています。")
+                  .arg(limit.value)
+                  .arg(kMaxRecordBytes);
+    return QStringLiteral("取り込む語句が辞書の形式に収まらないため、取り込めません。") + kCr +
+           PlaceText(limit.fileName, limit.line) + QStringLiteral(": ") + reason + kCr +
+           QStringLiteral("この行で読み込みを止めました。辞書は変更されていません。");
+}
+
+// Why the dictionary cannot take the pairs read from fileName, and, for a limit of the format,
+// the line whose pair passes it.
+QString RefusalText(const ImportCheck& check, const ImportReading& read,
+                    const std::string& fileName) {
+    using Outcome = ImportCheck::Outcome;
+    if (check.outcome == Outcome::ListFull)
+        return QStringLiteral("辞書の語句数が上限の %1 を超えるため、取り込めません。")
+            .arg(kMaxEntries);
+    if (check.outcome == Outcome::SlotFull)
+        return QStringLiteral("1つの行の語句数が上限の %1 を超えるため、取り込めません。")
+            .arg(kMaxSlotEntries);
+    const auto index = static_cast<std::size_t>(check.pair);
+    const DicEntry& pair = read.pairs[index];
+    QString reason;
+    switch (check.outcome) {
+        case Outcome::TooManyWords:
+            reason = QStringLiteral(
+                         "読み「%1」の語句数 %2 が上限の %3 を超えるため、"
+                         "取り込めません。")
+                         .arg(Shown(pair.reading), QString::number(check.value),
+                              QString::number(kMaxWordsPerRecord));
+            break;
+        case Outcome::RecordTooLong:
+            reason = QStringLiteral(
+                         "読み「%1」のﾃﾞｰﾀ %2 ﾊﾞｲﾄが上限の %3 ﾊﾞｲﾄを超えるため、"
+                         "取り込めません。")
+                         .arg(Shown(pair.reading), QString::number(check.value),
+                              QString::number(kMaxRecordLength));
+            break;
+        default:
+            reason = QStringLiteral(
+                         "辞書のﾃﾞｰﾀ %1 ﾊﾞｲﾄが上限の %2 ﾊﾞｲﾄを超えるため、"
+                         "取り込めません。")
+                         .arg(check.value)
+                         .arg(kMaxRecordBytes);
+            break;
+    }
+    return reason + kCr + QStringLiteral("場所 = ") + PlaceText(fileName, read.places[index].line) +
+           kCr + QStringLiteral("辞書は変更されていません。");
+}
+
+// The import's progress box. It is modal while it shows, so no other input reaches the window
+// while the import lets events in; キャンセル, Esc and its close box ask the import to stop, and
+// the box stays until the import has stopped.
+class ImportProgressDialog final : public QDialog {
+  public:
+    ImportProgressDialog(QWidget* parent, std::function<void(const QString&)> showInPanel)
+        : QDialog(parent), showInPanel_(std::move(showInPanel)), yield_({.callsPerClockCheck = 1}) {
+        setObjectName(QStringLiteral("ImportProgress"));
+        setWindowTitle(QStringLiteral("ﾃｷｽﾄ辞書の取り込み"));
+        setWindowModality(Qt::ApplicationModal);
+        label_ = new QLabel(this);
+        label_->setTextFormat(Qt::PlainText);
+        label_->setMinimumWidth(window::TwipsToPixels(4500));
+        cancel_ = new QPushButton(QStringLiteral("キャンセル"), this);
+        cancel_->setObjectName(QStringLiteral("ImportCancel"));
+        connect(cancel_, &QPushButton::clicked, this, &ImportProgressDialog::reject);
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(label_);
+        layout->addWidget(cancel_, 0, Qt::AlignRight);
+    }
+
+    // Shows the box for a step of the import, and lets it paint before the work begins.
+    void Begin(const QString& heading, const QString& progress) {
+        heading_ = heading;
+        Show(progress);
+        if (!isVisible()) {
+            show();
+            cancel_->setFocus();
+        }
+        yield_.Process();
+    }
+
+    // Counts one step of work; once a frame has passed since the last time, shows the text
+    // progress() gives and lets the events in. Whether the user asked to stop.
+    template <typename Progress>
+    bool Cancelled(Progress progress) {
+        if (!cancelled_ && yield_.Due()) {
+            Show(progress());
+            yield_.Process();
+        }
+        return cancelled_;
+    }
+
+    void End() {
+        // The window the box covered takes the keys again, also where no window manager
+        // hands the activation back.
+        const bool wasActive = isActiveWindow();
+        hide();
+        if (wasActive) parentWidget()->activateWindow();
+        showInPanel_(QString());
+    }
+
+    void reject() override {
+        cancelled_ = true;
+        cancel_->setEnabled(false);
+    }
+
+  private:
+    void Show(const QString& progress) {
+        label_->setText(heading_ + u'\n' + progress);
+        showInPanel_(progress);
+    }
+
+    std::function<void(const QString&)> showInPanel_;
+    window::Yield yield_;
+    QLabel* label_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QString heading_;
+    bool cancelled_ = false;
+};
+
+QString ReadProgressText(std::uint64_t bytesRead, std::uint64_t fileBytes) {
+    return QStringLiteral("ﾃｷｽﾄ辞書読み込み中（%1/%2）").arg(bytesRead).arg(fileBytes);
+}
+
+QString AddProgressText(std::int32_t done, std::int32_t total) {
+    return QStringLiteral("語句登録中（%1/%2）").arg(done).arg(total);
+}
+
+// The read's progress, shown by the box when it repaints.
+class ImportReadProgress final : public ImportReadReport {
+  public:
+    explicit ImportReadProgress(ImportProgressDialog& box) : box_(box) {}
+
+    void Progress(const std::string&, std::uint64_t bytesRead, std::uint64_t fileBytes) override {
+        bytesRead_ = bytesRead;
+        fileBytes_ = fileBytes;
+    }
+    bool StopRequested() override {
+        return box_.Cancelled([this] { return ReadProgressText(bytesRead_, fileBytes_); });
+    }
+
+  private:
+    ImportProgressDialog& box_;
+    std::uint64_t bytesRead_ = 0;
+    std::uint64_t fileBytes_ = 0;
+};
 
 QString DifferenceText(const BuildBackDifference& difference) {
     const QString place = QString::number(difference.line) + QStringLiteral(" 行目: ");
@@ -121,42 +309,81 @@ void frmMain::mnuToolsImport_Click() {
         textDialog_.SetTitle(QStringLiteral("ﾃｷｽﾄ辞書の取り込み"));
         textDialog_.SetFilter(kTextFilter);
         if (!textDialog_.ShowOpen(this)) return;
-        const ImportReading read =
-            ReadTextDictionaries({window::PathOf(textDialog_.FileName()).string()});
+        const std::string fileName = window::ExistingPathOf(textDialog_.FileName()).string();
 
-        QStringList places;
-        for (const UnreadableTextDictionary& file : read.unreadable)
-            places << window::NameOf(file.fileName) + QStringLiteral(": ") +
-                          window::FileReadErrorText(file.error);
-        for (const ImportProblem& problem : read.problems) places << ProblemText(problem);
-        if (read.pairs.empty()) {
-            QString text = QStringLiteral("取り込める語句がありません。");
-            if (!places.isEmpty()) text += kCr + Listed(places);
-            MessageBox(dialogs_, this, text, MessageButtons::Ok, MessageIcon::Warning);
+        ImportProgressDialog box(this, [this](const QString& text) { SetPanel1(text); });
+        const QString heading =
+            QStringLiteral("ﾃｷｽﾄ辞書 %1 を取り込んでいます。").arg(FileTitleShown(fileName));
+        box.Begin(heading, ReadProgressText(0, 0));
+        ImportReading read;
+        {
+            ImportReadProgress progress(box);
+            read = ReadTextDictionaries({fileName}, progress);
+        }
+        box.End();
+        if (read.status == ImportReading::Status::Stopped) return;
+        if (read.status == ImportReading::Status::LimitPassed) {
+            MessageBox(dialogs_, this, LimitPassedText(read.limit), MessageButtons::Ok,
+                       MessageIcon::Warning);
             return;
         }
-        // Everything that will be left out is told before anything changes.
-        if (!places.isEmpty() &&
-            MessageBox(dialogs_, this,
-                       QStringLiteral("次の行は取り込めません。") + kCr + Listed(places) + kCr +
-                           kCr +
-                           QStringLiteral("残りの %1 語を取り込みますか？").arg(read.pairs.size()),
-                       MessageButtons::YesNo, MessageIcon::Warning) != MessageAnswer::Yes)
-            return;
 
-        SetPanel1(QStringLiteral("語句登録中"));
-        window::YieldOnce();
-        ImportResult result = ApplyImport(dictionary_, read.pairs);
-        SetPanel1(QString());
-        if (!result.applied()) {
-            MessageBox(
-                dialogs_, this,
-                result.check.outcome == ImportCheck::Outcome::ListFull
-                    ? QStringLiteral("辞書の語句数が上限の %1 を超えるため、取り込めません。")
-                          .arg(kMaxEntries)
-                    : QStringLiteral("1つの行の語句数が上限の %1 を超えるため、取り込めません。")
-                          .arg(kMaxSlotEntries),
-                MessageButtons::Ok, MessageIcon::Warning);
+        // Everything that will be left out is told before anything changes: the lines that
+        // cannot be stored, then those taken only up to a carriage return.
+        QStringList leftOut;
+        QStringList carriageReturns;
+        std::int64_t leftOutCount = 0;
+        for (const UnreadableTextDictionary& file : read.unreadable) {
+            leftOut << FileTitleShown(file.fileName) + QStringLiteral(": ") +
+                           window::FileReadErrorText(file.error);
+            ++leftOutCount;
+        }
+        for (const ImportProblem& problem : read.problems) {
+            (problem.kind == ImportProblem::Kind::TextAfterCarriageReturn ? carriageReturns
+                                                                          : leftOut)
+                << ProblemText(problem);
+        }
+        for (std::size_t kind = 0; kind < kImportProblemKinds; ++kind) {
+            if (static_cast<ImportProblem::Kind>(kind) !=
+                ImportProblem::Kind::TextAfterCarriageReturn)
+                leftOutCount += read.problemCounts[kind];
+        }
+        QStringList sections;
+        if (!leftOut.isEmpty())
+            sections << QStringLiteral("次の行は取り込めません。") + kCr +
+                            ListedProblems(leftOut, leftOutCount);
+        if (!carriageReturns.isEmpty()) {
+            sections << QStringLiteral(
+                            "次の行は CR (復帰) の後に文字が続いています。行の区切り"
+                            "は LF だけのため、CR の後の文字は取り込まれません。") +
+                            kCr +
+                            ListedProblems(
+                                carriageReturns,
+                                read.ProblemCount(ImportProblem::Kind::TextAfterCarriageReturn));
+        }
+        if (read.pairs.empty()) {
+            sections.prepend(QStringLiteral("取り込める語句がありません。"));
+            MessageBox(dialogs_, this, sections.join(QString(2, kCr)), MessageButtons::Ok,
+                       MessageIcon::Warning);
+            return;
+        }
+        if (!sections.isEmpty()) {
+            sections << QStringLiteral("残りの %1 語を取り込みますか？").arg(read.pairs.size());
+            if (MessageBox(dialogs_, this, sections.join(QString(2, kCr)), MessageButtons::YesNo,
+                           MessageIcon::Warning) != MessageAnswer::Yes)
+                return;
+        }
+
+        box.Begin(heading, AddProgressText(0, static_cast<std::int32_t>(read.pairs.size())));
+        ImportResult result =
+            ApplyImport(dictionary_, read.pairs, [&box](std::int32_t done, std::int32_t total) {
+                return !box.Cancelled([=] { return AddProgressText(done, total); });
+            });
+        box.End();
+        if (result.status == ImportResult::Status::Stopped) return;
+        if (result.status == ImportResult::Status::Refused) {
+            MessageBox(dialogs_, this, RefusalText(result.check, read, fileName),
+                       MessageButtons::Ok, MessageIcon::Warning);
             return;
         }
         std::vector<DicEntry> pairs;
@@ -174,12 +401,15 @@ void frmMain::mnuToolsImport_Click() {
             pushing_ = false;
             ShowChangedEntry(positions.back());
         }
-        MessageBox(dialogs_, this,
-                   QStringLiteral("%1 語を取り込みました。").arg(count) +
-                       (result.check.alreadyPresent > 0
-                            ? kCr + QStringLiteral("登録済みの %1 語はそのままです。")
-                                        .arg(result.check.alreadyPresent)
-                            : QString()));
+        QString done = QStringLiteral("%1 語を取り込みました。").arg(count);
+        if (result.check.alreadyPresent > 0)
+            done +=
+                kCr +
+                QStringLiteral("登録済みの %1 語はそのままです。").arg(result.check.alreadyPresent);
+        if (read.repeats > 0)
+            done +=
+                kCr + QStringLiteral("前の行と同じ %1 行は1つにまとめました。").arg(read.repeats);
+        MessageBox(dialogs_, this, done);
     });
 }
 

@@ -2,16 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "converter/engine/text_dictionary.h"
+#include "core/dictionary_file.h"
+#include "core/message_text.h"
 #include "testing/text_fixtures.h"
 
 namespace tama::editor {
 namespace {
 
 using tama::testing::Bytes;
+using tama::testing::EucJp;
 using tama::testing::WorkingFolder;
 using Kind = ImportProblem::Kind;
 
@@ -55,13 +62,21 @@ TEST(ReadTextDictionaries, TakesThePairsInFileOrderAndNamesEachLineItCannotStore
     std::filesystem::create_directory("folder.u");
 
     const ImportReading r = ReadTextDictionaries({"a.u", "missing.u", "b.u", "folder.u"});
+    // Each pair once: line 10 repeats line 1.
     const std::vector<DicEntry> pairs = {
-        {u"あい", u"愛"},      {u"あか", u"赤"},
-        {u"いし", u"石"},      {u"あい", u"愛"},
-        {u"ヴぁ", u"ｳﾞｧｲｵﾘﾝ"}, {u"、", u"読点の語句にしては長い三十二バイト超の語句"},
-        {u"かい", u"貝"},      {u"さ", u"差"},
+        {u"あい", u"愛"},
+        {u"あか", u"赤"},
+        {u"いし", u"石"},
+        {u"ヴぁ", u"ｳﾞｧｲｵﾘﾝ"},
+        {u"、", u"読点の語句にしては長い三十二バイト超の語句"},
+        {u"かい", u"貝"},
+        {u"さ", u"差"},
     };
     EXPECT_EQ(r.pairs, pairs);
+    const std::vector<ImportPlace> places = {{0, 1},  {0, 6},  {0, 7}, {0, 11},
+                                             {0, 12}, {0, 13}, {2, 2}};
+    EXPECT_EQ(r.places, places);
+    EXPECT_EQ(r.repeats, 1);
     const std::vector<ImportProblem> problems = {
         {Kind::NoReading, "a.u", 3, u"", u"むよみ", 0},
         {Kind::NoSlot, "a.u", 4, u"カタカナ", u"片仮名", 0},
@@ -71,6 +86,8 @@ TEST(ReadTextDictionaries, TakesThePairsInFileOrderAndNamesEachLineItCannotStore
         {Kind::Unencodable, "b.u", 1, u"あ", u"\uFFFD\uFFFDA", U'\uFFFD'},
     };
     EXPECT_EQ(r.problems, problems);
+    EXPECT_EQ(r.ProblemCount(Kind::NoSlot), 2);
+    EXPECT_EQ(r.status, ImportReading::Status::Read);
     ASSERT_EQ(r.unreadable.size(), 2u);
     EXPECT_EQ(r.unreadable[0].fileName, "missing.u");
     EXPECT_EQ(r.unreadable[0].error.kind, FileReadError::Kind::Open);
@@ -81,6 +98,232 @@ TEST(ReadTextDictionaries, TakesThePairsInFileOrderAndNamesEachLineItCannotStore
 
     folder.Write("good.u", u"あ 亜\n\n");
     EXPECT_TRUE(ReadTextDictionaries({"good.u"}).Clean());
+}
+
+// The EUC-JP bytes of a reading "あ" followed by two hiragana that spell n (below 83 * 83), so
+// that lines can have as many distinct readings as a test needs.
+Bytes ReadingBytes(int n) {
+    return {0xA4, 0xA2,
+            0xA4, static_cast<std::uint8_t>(0xA1 + n / 83),
+            0xA4, static_cast<std::uint8_t>(0xA1 + n % 83)};
+}
+
+void Append(Bytes& bytes, const Bytes& more) {
+    bytes.insert(bytes.end(), more.begin(), more.end());
+}
+void Append(Bytes& bytes, const std::string& more) {
+    bytes.insert(bytes.end(), more.begin(), more.end());
+}
+
+// Records what a read reports, and stops it after a number of stop questions.
+class RecordingReport final : public ImportReadReport {
+  public:
+    void Progress(const std::string& fileName, std::uint64_t bytesRead,
+                  std::uint64_t fileBytes) override {
+        files.push_back(fileName);
+        read.push_back(bytesRead);
+        sizes.push_back(fileBytes);
+    }
+    bool StopRequested() override { return ++questions >= stopAt; }
+
+    std::vector<std::string> files;
+    std::vector<std::uint64_t> read;
+    std::vector<std::uint64_t> sizes;
+    int questions = 0;
+    int stopAt = std::numeric_limits<int>::max();
+};
+
+TEST(ReadTextDictionaries, WarnsOfTextAfterACarriageReturnAndTakesTheLineAsSplit) {
+    const WorkingFolder folder("tama-import-cr");
+    struct Case {
+        const char* name;
+        std::u16string text;
+        std::vector<DicEntry> pairs;
+        std::vector<std::int32_t> warnedLines;
+    };
+    const std::vector<Case> cases = {
+        // Lines ending in CR alone are one line: only its first pair is taken.
+        {"cr-only.u", u"あい\t愛\rかき\t柿\rさくら\t桜\r", {{u"あい", u"愛"}}, {1}},
+        {"crlf.u", u"あい\t愛\r\nかき\t柿\r\n", {{u"あい", u"愛"}, {u"かき", u"柿"}}, {}},
+        // Blanks and tabs after a CR are no text; a CR inside the reading is, and it is the
+        // only separator after it.
+        {"trailing.u",
+         u"あい 愛\r \t\nかき\rくけ 柿\n",
+         {{u"あい", u"愛"}, {u"かき", u"くけ 柿"}},
+         {2}},
+        // A line that cannot be stored is still warned of.
+        {"bad.u", u"カキ 牡蠣\rかき 柿\n", {}, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.Write(c.name, c.text);
+        const ImportReading r = ReadTextDictionaries({c.name});
+        EXPECT_EQ(r.pairs, c.pairs);
+        std::vector<std::int32_t> warned;
+        for (const ImportProblem& p : r.problems) {
+            if (p.kind != Kind::TextAfterCarriageReturn) continue;
+            EXPECT_EQ(p.fileName, c.name);
+            warned.push_back(p.line);
+        }
+        EXPECT_EQ(warned, c.warnedLines);
+        EXPECT_EQ(r.ProblemCount(Kind::TextAfterCarriageReturn),
+                  static_cast<std::int32_t>(c.warnedLines.size()));
+        EXPECT_EQ(r.Clean(), c.warnedLines.empty());
+    }
+}
+
+TEST(ReadTextDictionaries, RefusesALineWhoseRecordPassesTheFormatsLimit) {
+    const WorkingFolder folder("tama-import-long");
+    // A record of "あ" and a word of w ASCII bytes is 2 + 2 + 1 + 1 + w + 1 bytes long.
+    const std::size_t fitting = kMaxRecordLength - 7;
+    Bytes text;
+    Append(text, EucJp(u"あい 愛\n"));                                   // 1
+    Append(text, EucJp(u"あ " + std::u16string(40000, u'亜') + u"\n"));  // 2: 80,000 bytes
+    Append(text, "\xA4\xA2 " + std::string(fitting, 'x') + "\n");        // 3: just fits
+    Append(text, "\xA4\xA2 " + std::string(fitting + 1, 'y') + "\n");    // 4: one byte more
+    // 5: a line longer than the reader keeps of a field; what it keeps is still too long.
+    Append(text, "\xA4\xA4 " + std::string(3 * kHeldFieldCharacters / 2, 'z') + "\n");
+    Append(text, EucJp(u"かき 柿\n"));  // 6
+    tama::testing::WriteFile("long.u", text);
+
+    const ImportReading r = ReadTextDictionaries({"long.u"});
+    ASSERT_EQ(r.pairs.size(), 3u);
+    EXPECT_EQ(r.pairs[0], (DicEntry{u"あい", u"愛"}));
+    EXPECT_EQ(r.pairs[1].word.size(), fitting);
+    EXPECT_EQ(r.pairs[2], (DicEntry{u"かき", u"柿"}));
+    ASSERT_EQ(r.problems.size(), 3u);
+    const std::vector<std::pair<std::int32_t, std::size_t>> refused = {
+        {2, 80007}, {4, kMaxRecordLength + 1}, {5, kHeldFieldCharacters + 7}};
+    for (std::size_t i = 0; i < refused.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(r.problems[i].kind, Kind::RecordTooLong);
+        EXPECT_EQ(r.problems[i].fileName, "long.u");
+        EXPECT_EQ(r.problems[i].line, refused[i].first);
+        EXPECT_EQ(r.problems[i].value, refused[i].second);
+        // A problem keeps only what a message shows of the word, and the one character that
+        // tells the message to cut it.
+        EXPECT_EQ(r.problems[i].word.size(), kMessageTextCharacters + 1);
+    }
+    EXPECT_EQ(r.status, ImportReading::Status::Read);
+}
+
+TEST(ReadTextDictionaries, StopsAtTheLineWhosePairsNoDictionaryCouldHold) {
+    const WorkingFolder folder("tama-import-limit");
+    // Distinct pairs of few readings and short words: the entry limit comes first. The line
+    // after the one that passes it would be a problem, but is never read.
+    const auto distinctPairs = [](int count) {
+        Bytes text;
+        for (int i = 0; i < count; ++i) {
+            Append(text, ReadingBytes(i % 6000));
+            Append(text, " " + std::to_string(i) + "\n");
+        }
+        return text;
+    };
+    Bytes many = distinctPairs(kMaxEntries + 1);
+    Append(many, EucJp(u"カキ 牡蠣\n"));
+    tama::testing::WriteFile("many.u", many);
+    // The records' bytes come first: each line a new reading (6 bytes) with a word of 40,000,
+    // 40,011 bytes of records, so the 50th line passes 2,000,000.
+    Bytes large;
+    for (int i = 0; i < 60; ++i) {
+        Append(large, ReadingBytes(i));
+        Append(large, " " + std::string(40000, 'x') + "\n");
+    }
+    tama::testing::WriteFile("large.u", large);
+    folder.Write("small.u", u"あ 亜\n");
+
+    struct Case {
+        std::vector<std::string> files;
+        ImportLimitPassed::Kind kind;
+        std::string file;
+        std::int32_t line;
+        std::size_t value;
+    };
+    const std::vector<Case> cases = {
+        {{"many.u"},
+         ImportLimitPassed::Kind::Entries,
+         "many.u",
+         kMaxEntries + 1,
+         static_cast<std::size_t>(kMaxEntries) + 1},
+        // small.u's "あ 亜" takes 9 bytes.
+        {{"small.u", "large.u", "small.u"},
+         ImportLimitPassed::Kind::RecordBytes,
+         "large.u",
+         50,
+         9 + 50 * 40011},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const ImportReading r = ReadTextDictionaries(c.files);
+        EXPECT_EQ(r.status, ImportReading::Status::LimitPassed);
+        EXPECT_EQ(r.limit.kind, c.kind);
+        EXPECT_EQ(r.limit.fileName, c.file);
+        EXPECT_EQ(r.limit.line, c.line);
+        EXPECT_EQ(r.limit.value, c.value);
+        EXPECT_TRUE(r.pairs.empty());
+        EXPECT_TRUE(r.problems.empty());
+        EXPECT_FALSE(r.Clean());
+    }
+
+    // One pair fewer is read whole; repeats take no room.
+    many = distinctPairs(kMaxEntries);
+    Append(many, ReadingBytes(0));
+    Append(many, " 0\n");
+    tama::testing::WriteFile("many.u", many);
+    const ImportReading r = ReadTextDictionaries({"many.u"});
+    EXPECT_EQ(r.status, ImportReading::Status::Read);
+    EXPECT_EQ(r.pairs.size(), static_cast<std::size_t>(kMaxEntries));
+    EXPECT_EQ(r.repeats, 1);
+}
+
+TEST(ReadTextDictionaries, ReportsProgressAndStopsWhenAsked) {
+    const WorkingFolder folder("tama-import-stop");
+    Bytes text;
+    for (int i = 0; i < 20000; ++i) {
+        Append(text, ReadingBytes(i % 6000));
+        Append(text, " " + std::to_string(i) + "\n");
+    }
+    tama::testing::WriteFile("a.u", text);
+    folder.Write("b.u", u"あ 亜\n");
+
+    RecordingReport report;
+    ImportReading r = ReadTextDictionaries({"a.u", "b.u"}, report);
+    EXPECT_EQ(r.status, ImportReading::Status::Read);
+    EXPECT_EQ(r.pairs.size(), 20001u);
+    // From nothing to the whole of each file, never back.
+    ASSERT_FALSE(report.read.empty());
+    EXPECT_EQ(report.files.front(), "a.u");
+    EXPECT_EQ(report.read.front(), 0u);
+    EXPECT_EQ(report.files.back(), "b.u");
+    EXPECT_EQ(report.read.back(), report.sizes.back());
+    const auto lastOfA = static_cast<std::size_t>(
+        std::find(report.files.begin(), report.files.end(), "b.u") - report.files.begin() - 1);
+    EXPECT_EQ(report.read[lastOfA], text.size());
+    EXPECT_TRUE(std::is_sorted(report.read.begin(),
+                               report.read.begin() + static_cast<std::ptrdiff_t>(lastOfA) + 1));
+    EXPECT_GT(report.questions, 2);  // asked as the pieces come, not once a file
+
+    RecordingReport stopping;
+    stopping.stopAt = 2;
+    r = ReadTextDictionaries({"a.u", "b.u"}, stopping);
+    EXPECT_EQ(r.status, ImportReading::Status::Stopped);
+    EXPECT_TRUE(r.pairs.empty());
+    EXPECT_EQ(stopping.questions, 2);
+    EXPECT_EQ(std::count(stopping.files.begin(), stopping.files.end(), "b.u"), 0);
+}
+
+TEST(ReadTextDictionaries, KeepsTheFirstProblemsOfEachKindAndCountsThemAll) {
+    const WorkingFolder folder("tama-import-many-problems");
+    std::u16string text;
+    for (std::size_t i = 0; i < kImportProblemsKept + 50; ++i) text += u"カキ 牡蠣\n";
+    text += u"あ\n" + std::u16string(1000, u'ア') + u" 長\n";
+    folder.Write("a.u", text);
+    const ImportReading r = ReadTextDictionaries({"a.u"});
+    EXPECT_EQ(r.ProblemCount(Kind::NoSlot), static_cast<std::int32_t>(kImportProblemsKept) + 51);
+    EXPECT_EQ(r.ProblemCount(Kind::NoWord), 1);
+    ASSERT_EQ(r.problems.size(), kImportProblemsKept + 1);
+    EXPECT_EQ(r.problems.back().kind, Kind::NoWord);
+    EXPECT_EQ(r.problems.back().line, static_cast<std::int32_t>(kImportProblemsKept) + 51);
 }
 
 TEST(ApplyImport, AddsByAddEntrysRuleAndSkipsWhatIsPresent) {
@@ -110,6 +353,7 @@ TEST(ApplyImport, AddsByAddEntrysRuleAndSkipsWhatIsPresent) {
     const ImportResult result = ApplyImport(d, pairs, [&](std::int32_t done, std::int32_t total) {
         EXPECT_EQ(total, 7);
         progress.push_back(done);
+        return true;
     });
     EXPECT_TRUE(result.applied());
     EXPECT_EQ(ListOf(d), ListOf(byHand));
@@ -211,6 +455,104 @@ TEST(ApplyImport, RefusesAWholeImportThatAFullSlotOrListCannotTake) {
     result = ApplyImport(full, std::vector<DicEntry>{{u"ん", u"運"}, {u"ぁ", u"語"}});
     EXPECT_TRUE(result.applied());
     EXPECT_EQ(full.EntryCount(), kMaxEntries);
+}
+
+TEST(ApplyImport, StoppedPartWayLeavesTheListAsItWas) {
+    EntryList entries;
+    entries.push_back({u"あ", u"亜"});
+    entries.push_back({u"か", u"蚊"});
+    SlotTable slots{};
+    slots[2] = SlotInfo{0, 1};
+    slots[6] = SlotInfo{1, 1};
+    slots[kEndSentinel] = SlotInfo{2, -1};
+    EditorDictionary d(std::move(entries), slots);
+    const std::vector<DicEntry> before = ListOf(d);
+    const auto beforeSlots = OccupiedSlots(d);
+    const std::vector<DicEntry> pairs = {
+        {u"あい", u"愛"}, {u"あ", u"亜"}, {u"かき", u"柿"}, {u"あ", u"阿"}, {u"さ", u"差"}};
+    for (const std::int32_t stopAt : {1, 3, 5}) {
+        SCOPED_TRACE(stopAt);
+        const ImportResult result =
+            ApplyImport(d, pairs, [&](std::int32_t done, std::int32_t) { return done < stopAt; });
+        EXPECT_EQ(result.status, ImportResult::Status::Stopped);
+        EXPECT_TRUE(result.added.empty());
+        EXPECT_EQ(ListOf(d), before);
+        EXPECT_EQ(OccupiedSlots(d), beforeSlots);
+        EXPECT_TRUE(d.Saved());
+    }
+    // Memory running out part way takes the added pairs out as well.
+    EXPECT_THROW(ApplyImport(d, pairs,
+                             [](std::int32_t done, std::int32_t) -> bool {
+                                 if (done == 4) throw std::bad_alloc();
+                                 return true;
+                             }),
+                 std::bad_alloc);
+    EXPECT_EQ(ListOf(d), before);
+    EXPECT_EQ(OccupiedSlots(d), beforeSlots);
+    EXPECT_TRUE(d.Saved());
+}
+
+TEST(CheckImport, RefusesPairsThatWouldTakeTheDictionaryPastTheFormat) {
+    struct Case {
+        const char* name;
+        std::vector<DicEntry> present;  // added to the dictionary first
+        std::vector<DicEntry> pairs;
+        ImportCheck::Outcome outcome;
+        std::int32_t pair;
+        std::size_t value;
+    };
+    const auto words = [](const std::u16string& reading, int count, std::size_t length,
+                          int from = 0) {
+        std::vector<DicEntry> out;
+        for (int i = from; i < from + count; ++i) {
+            const std::string digits = std::to_string(i);
+            const std::u16string number(digits.begin(), digits.end());
+            out.push_back({reading, number + std::u16string(length - number.size(), u'x')});
+        }
+        return out;
+    };
+    const auto join = [](std::vector<DicEntry> a, const std::vector<DicEntry>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    // Records of "か" + two hiragana and one word of 64,000 bytes: 64,009 bytes each.
+    std::vector<DicEntry> large;
+    large.reserve(31);
+    for (int i = 0; i < 31; ++i) {
+        large.push_back({u"か" + std::u16string(1, static_cast<char16_t>(u'ぁ' + i)),
+                         std::u16string(64000, u'x')});
+    }
+    const std::vector<Case> cases = {
+        // 250 words of "あ" there; the sixth new one is the 256th, whatever comes between.
+        {"words", words(u"あ", 250, 3),
+         join(join(words(u"あ", 3, 3, 250), words(u"あ", 5, 3)),
+              join(words(u"い", 200, 3), words(u"あ", 3, 3, 253))),
+         ImportCheck::Outcome::TooManyWords, 210, 256},
+        // あ: 4 + 2 + 30,001 bytes; two more words of 20,000 make 70,009 bytes.
+        {"record", words(u"あ", 1, 30000), join(words(u"い", 1, 3), words(u"あ", 2, 20000, 1)),
+         ImportCheck::Outcome::RecordTooLong, 2, 70009},
+        // 31 * 64,009 = 1,984,279 bytes there; a new record of 4 + 2 + 16,001 passes.
+        {"body", large, join(words(u"い", 1, 3000), words(u"う", 1, 16000)),
+         ImportCheck::Outcome::BodyTooLarge, 1, 1984279 + 3007 + 16007},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorDictionary d;
+        for (const DicEntry& e : c.present) ASSERT_TRUE(d.AddEntry(e.reading, e.word).inserted());
+        d.SetSaved(true);
+        const std::vector<DicEntry> before = ListOf(d);
+        const ImportResult result = ApplyImport(d, c.pairs);
+        EXPECT_EQ(result.status, ImportResult::Status::Refused);
+        EXPECT_EQ(result.check.outcome, c.outcome);
+        EXPECT_EQ(result.check.pair, c.pair);
+        EXPECT_EQ(result.check.value, c.value);
+        EXPECT_EQ(ListOf(d), before);
+        EXPECT_TRUE(d.Saved());
+
+        // Without the pair that passes the limit, and those after it, the rest fits.
+        const std::vector<DicEntry> fitting(c.pairs.begin(), c.pairs.begin() + c.pair);
+        EXPECT_TRUE(CheckImport(d, fitting).fits());
+    }
 }
 
 TEST(CheckImport, RefusesPairsAddEntryCannotTake) {

@@ -1924,6 +1924,109 @@ class TestFrmMain : public QObject {
             }
         }
     }
+
+    // The import's progress box, while an import shows it.
+    QDialog* ImportBox() { return form_->findChild<QDialog*>(QStringLiteral("ImportProgress")); }
+
+    void cancelledImportLeavesTheListUntouched() {
+        Load({{u"あ", {u"亜"}}, {u"か", {u"蚊"}}}, QStringLiteral("C.DIC"));
+        TabStrip1()->setCurrentIndex(1);
+        const int rows = Rows();
+        const QString text = Path("words.u");
+        std::u16string lines;
+        for (int i = 0; i < 3000; ++i)
+            lines += u"さ" + std::u16string(1, static_cast<char16_t>(u'ぁ' + i % 80)) + u"\t" +
+                     QString::number(i).toStdU16String() + u"\n";
+        lines += u"カキ\t牡蠣\n";
+        QVERIFY(WriteAll(text, Bytes(tama::testing::EucJp(lines))));
+        const auto unchanged = [&] {
+            QCOMPARE(Form().Dictionary().EntryCount(), 2);
+            QVERIFY(Form().Dictionary().Saved());
+            QCOMPARE(Form().UndoStack().count(), 0);
+            QCOMPARE(Panel(1), QString());
+            QVERIFY(ImportBox() == nullptr);  // gone with the command
+        };
+
+        // Esc while the file is read. The box is modal, and a command asked for meanwhile
+        // finds the window busy.
+        bool cancelled = false;
+        Soon(form_.get(), [&] {
+            QDialog* box = ImportBox();
+            QVERIFY(box != nullptr && box->isVisible());
+            QCOMPARE(box->windowModality(), Qt::ApplicationModal);
+            QVERIFY(Form().Busy());
+            TriggerMenu("mnuToolsImport");
+            QTest::keyClick(box, Qt::Key_Escape);
+            cancelled = true;
+        });
+        dialogs_.files = {text};
+        TriggerMenu("mnuToolsImport");
+        QVERIFY(cancelled);
+        QCOMPARE(dialogs_.requests.size(), 1u);  // the second import never started
+        QVERIFY(dialogs_.messages.empty());
+        unchanged();
+
+        // キャンセル while the words are added, after the left-out line was told.
+        dialogs_.files = {text};
+        dialogs_.answers = {MessageAnswer::Yes};
+        dialogs_.onMessage = [&](const tama::window::Message&) {
+            Soon(form_.get(), [&] {
+                QVERIFY(ImportBox()->isVisible());
+                QTest::mouseClick(
+                    ImportBox()->findChild<QPushButton*>(QStringLiteral("ImportCancel")),
+                    Qt::LeftButton);
+            });
+        };
+        TriggerMenu("mnuToolsImport");
+        QCOMPARE(dialogs_.messages.size(), 1u);
+        QVERIFY(dialogs_.messages[0].text.contains(QStringLiteral("words.u:3001:")));
+        unchanged();
+        QCOMPARE(Rows(), rows);
+
+        // Not cancelled, the same import goes in.
+        dialogs_.onMessage = nullptr;
+        dialogs_.files = {text};
+        dialogs_.answers = {MessageAnswer::Yes};
+        TriggerMenu("mnuToolsImport");
+        QCOMPARE(Form().Dictionary().EntryCount(), 3002);
+    }
+
+    void importBoxesShowNamesAndLinesEscaped() {
+        Load({{u"あ", {u"亜"}}}, QStringLiteral("N.DIC"));
+        // A name and a reading that would break the box's lines or turn its text around.
+        const QString name = QStringLiteral("a\nb\u202Ec.u");
+        QVERIFY(WriteAll(Path(name), Bytes(tama::testing::EucJp(
+                                         u"カ\x1Bキ 牡蠣\nあい\t愛\rかき\t柿\r\nさ 差\n"))));
+        dialogs_.files = {Path(name)};
+        dialogs_.answers = {MessageAnswer::Yes};
+        TriggerMenu("mnuToolsImport");
+        QCOMPARE(dialogs_.messages.size(), 2u);
+        const QString& told = dialogs_.messages[0].text;
+        QVERIFY2(told.contains(QStringLiteral(
+                     "a\\nb\\u202Ec.u:1: 読み「カ\\x1Bキ」の先頭の文字は辞書に登録できません")),
+                 qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("a\\nb\\u202Ec.u:2: 読み「あい」の行の CR")),
+                 qPrintable(told));
+        for (const QChar c : {QChar(u'\n'), QChar(u'\u202E'), QChar(u'\x1B')})
+            QVERIFY(!told.contains(c));
+        QCOMPARE(Form().Dictionary().EntryCount(), 3);  // 愛 of line 2, and 差
+        QVERIFY(dialogs_.messages[1].text.startsWith(QStringLiteral("2 語を取り込みました。")));
+
+        // A refusal names the line that passes the format's limit the same way.
+        std::u16string words;
+        // The reading's "%2" stays as it is.
+        for (int i = 0; i < 256; ++i)
+            words += u"か%2 " + QString::number(i).toStdU16String() + u"\n";
+        QVERIFY(WriteAll(Path(name), Bytes(tama::testing::EucJp(words))));
+        dialogs_.files = {Path(name)};
+        TriggerMenu("mnuToolsImport");
+        QCOMPARE(dialogs_.messages.size(), 3u);
+        QVERIFY2(dialogs_.messages[2].text.contains(
+                     QStringLiteral("読み「か%2」の語句数 256 が上限の 255 を超えるため")),
+                 qPrintable(dialogs_.messages[2].text));
+        QVERIFY(dialogs_.messages[2].text.contains(QStringLiteral("場所 = a\\nb\\u202Ec.u:256")));
+        QCOMPARE(Form().Dictionary().EntryCount(), 3);
+    }
 };
 
 QTEST_MAIN(TestFrmMain)
