@@ -1,6 +1,7 @@
 #include "converter/engine/reading_table.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "converter/engine/conversion_engine.h"
@@ -9,14 +10,6 @@
 
 namespace tama {
 namespace {
-
-// Bounds that hold for any table whose records fit in a body, so that the buffers are set
-// aside once and, but for blocks_ in the worst case, never move (all refer to offsets, so a
-// move would only cost time): a record takes at least 7 bytes (its length, a two-byte initial,
-// the zero after it, the count and one word's zero), a reading's bytes are at least half its
-// code units, and a block's room is at most half as much again as its bytes and 8 more.
-constexpr std::size_t kMostRecords = kMaxRecordBytes / 7 + 1;
-constexpr std::size_t kMostReadingUnits = 2 * kMaxRecordBytes;
 
 // A record's bytes in a body beside its block: the length, the reading's zero and the count.
 constexpr std::size_t kRecordOverhead = 4;
@@ -38,68 +31,76 @@ bool SameBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t size) {
 
 constexpr std::uint32_t kNoBlock = 0xFFFFFFFF;
 
-// The room class of a block using size bytes, and the room of class k.
+// The room of each class: 8 bytes at a time up to 64, then half as much again each, in steps
+// of 8, up to more than a body holds.
+constexpr std::size_t kRoomClasses = 40;
+constexpr std::array<std::uint32_t, kRoomClasses> kRoom = [] {
+    std::array<std::uint32_t, kRoomClasses> room{};
+    for (std::size_t k = 0; k < 8; ++k) room[k] = static_cast<std::uint32_t>(8 * (k + 1));
+    for (std::size_t k = 8; k < kRoomClasses; ++k)
+        room[k] = (room[k - 1] + room[k - 1] / 2 + 7) & ~std::uint32_t{7};
+    return room;
+}();
+static_assert(kRoom[kRoomClasses - 1] > 2 * kMaxRecordBytes);
+
+// The smallest room class that holds size bytes.
 std::size_t RoomClass(std::size_t size) {
     if (size <= 64) return size <= 8 ? 0 : (size - 1) / 8;
-    std::size_t k = 7;
-    for (std::size_t room = 64; room < size; ++k) room = (room + room / 2 + 7) & ~std::size_t{7};
+    std::size_t k = 8;
+    while (kRoom[k] < size) ++k;
     return k;
 }
-std::size_t RoomOf(std::size_t k) {
-    if (k < 8) return 8 * (k + 1);
-    std::size_t room = 64;
-    for (std::size_t c = 7; c < k; ++c) room = (room + room / 2 + 7) & ~std::size_t{7};
-    return room;
+
+// Reads 1 to 8 bytes as one number, each byte in its place, without a call to memcpy of a
+// varying size: two loads that overlap where the size is not 4 or 8.
+std::uint64_t LoadTail(const std::uint8_t* p, std::size_t n) {
+    if (n >= 4) {
+        std::uint32_t lo;
+        std::uint32_t hi;
+        std::memcpy(&lo, p, 4);
+        std::memcpy(&hi, p + n - 4, 4);
+        return lo | (std::uint64_t{hi} << (8 * (n - 4)));
+    }
+    // 1 to 3 bytes: the first, the middle and the last.
+    return p[0] | (std::uint64_t{p[n / 2]} << 8) | (std::uint64_t{p[n - 1]} << 16);
 }
 
 }  // namespace
 
 std::uint32_t ReadingTable::HashOf(std::span<const std::uint8_t> bytes) {
-    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ bytes.size();
-    std::size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
+    // Readings are mostly up to 16 bytes: one or two multiplications of 64 bits, folded.
+    const std::uint8_t* p = bytes.data();
+    std::size_t n = bytes.size();
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ (n * 0xFF51AFD7ED558CCDull);
+    for (; n > 8; n -= 8, p += 8) {
         std::uint64_t w;
-        std::memcpy(&w, bytes.data() + i, 8);
+        std::memcpy(&w, p, 8);
         h = (h ^ w) * 0xFF51AFD7ED558CCDull;
         h ^= h >> 29;
     }
-    std::uint64_t w = 0;
-    std::memcpy(&w, bytes.data() + i, bytes.size() - i);
-    h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+    if (n > 0) h = (h ^ LoadTail(p, n)) * 0xC4CEB9FE1A85EC53ull;
     h ^= h >> 32;
     return static_cast<std::uint32_t>(h);
 }
 
-ReadingTable::ReadingTable() : index_(4096) {
-    records_.reserve(kMostRecords);
-    text_.reserve(kMostReadingUnits);
-    blocks_.reserve(2 * (kHeaderBytes * kMostRecords + 2 * kMaxRecordBytes + 8 * kMostRecords));
-}
-
-ReadingTable::BlockHeader ReadingTable::Header(std::uint32_t block) const {
-    BlockHeader header;
-    std::memcpy(&header, blocks_.data() + block, kHeaderBytes);
-    return header;
-}
-
-void ReadingTable::SetHeader(std::uint32_t block, const BlockHeader& header) {
-    std::memcpy(blocks_.data() + block, &header, kHeaderBytes);
+ReadingTable::ReadingTable() {
+    std::fill(std::begin(freeBlocks_), std::end(freeBlocks_), kNoBlock);
+    Grow(4096);
 }
 
 std::uint32_t ReadingTable::NewBlock(std::size_t k) {
-    if (k < freeBlocks_.size() && freeBlocks_[k] != kNoBlock) {
+    if (freeBlocks_[k] != kNoBlock) {
         const std::uint32_t block = freeBlocks_[k];
-        std::memcpy(&freeBlocks_[k], blocks_.data() + block, sizeof(std::uint32_t));
+        std::memcpy(&freeBlocks_[k], bytes_.data() + block, sizeof(std::uint32_t));
         return block;
     }
-    const std::size_t block = blocks_.size();
-    blocks_.resize(block + kHeaderBytes + RoomOf(k));
+    const std::size_t block = bytes_.size();
+    bytes_.Resize(block + kRoom[k]);
     return static_cast<std::uint32_t>(block);
 }
 
 void ReadingTable::FreeBlock(std::uint32_t block, std::size_t k) {
-    if (freeBlocks_.size() <= k) freeBlocks_.resize(k + 1, kNoBlock);
-    std::memcpy(blocks_.data() + block, &freeBlocks_[k], sizeof(std::uint32_t));
+    std::memcpy(bytes_.data() + block, &freeBlocks_[k], sizeof(std::uint32_t));
     freeBlocks_[k] = block;
 }
 
@@ -109,26 +110,20 @@ std::u16string_view ReadingTable::Reading(std::uint32_t i) const {
 }
 
 std::span<const std::uint8_t> ReadingTable::ReadingBytes(std::uint32_t i) const {
-    const std::uint32_t block = records_[i].block;
-    return {blocks_.data() + block + kHeaderBytes, Header(block).readingLength};
+    return {bytes_.data() + records_[i].block, records_[i].readingLength};
 }
 
-std::size_t ReadingTable::WordCount(std::uint32_t i) const {
-    const std::span<const std::uint8_t> words = StoredWords(i);
-    return static_cast<std::size_t>(std::count(words.begin(), words.end(), 0));
-}
+std::size_t ReadingTable::WordCount(std::uint32_t i) const { return records_[i].words; }
 
 std::span<const std::uint8_t> ReadingTable::StoredWords(std::uint32_t i) const {
-    const std::uint32_t block = records_[i].block;
-    const BlockHeader header = Header(block);
-    return {blocks_.data() + block + kHeaderBytes + header.readingLength,
-            header.size - header.readingLength};
+    const Record& record = records_[i];
+    return {bytes_.data() + record.block + record.readingLength,
+            record.size - record.readingLength};
 }
 
 bool ReadingTable::HoldsWord(const std::uint8_t* p, const std::uint8_t* end,
-                             std::span<const std::uint8_t> word, std::size_t& count) const {
-    count = 0;
-    for (; p < end; ++count) {
+                             std::span<const std::uint8_t> word) {
+    while (p < end) {
         // Every word ends at its zero byte, and no word holds one.
         const auto left = static_cast<std::size_t>(end - p);
         if (left > word.size() && p[word.size()] == 0 && SameBytes(p, word.data(), word.size()))
@@ -139,95 +134,103 @@ bool ReadingTable::HoldsWord(const std::uint8_t* p, const std::uint8_t* end,
     return false;
 }
 
-void ReadingTable::AppendWord(std::size_t slot, std::uint32_t block, BlockHeader header,
-                              std::span<const std::uint8_t> word) {
-    const std::size_t needed = header.size + word.size() + 1;
-    const std::size_t k = RoomClass(header.size);
-    if (needed > RoomOf(k)) {
+void ReadingTable::AppendWord(Record& record, std::span<const std::uint8_t> word) {
+    const std::size_t needed = record.size + word.size() + 1;
+    const std::size_t k = record.roomClass;
+    if (needed > kRoom[k]) {
         const std::size_t grown = RoomClass(needed);
-        if (block + kHeaderBytes + RoomOf(k) == blocks_.size()) {
-            blocks_.resize(block + kHeaderBytes + RoomOf(grown));  // the last grows where it stands
+        if (record.block + kRoom[k] == bytes_.size()) {
+            bytes_.Resize(record.block + kRoom[grown]);  // the last grows where it stands
         } else {
             const std::uint32_t moved = NewBlock(grown);
-            std::memcpy(blocks_.data() + moved, blocks_.data() + block, kHeaderBytes + header.size);
-            FreeBlock(block, k);
-            block = moved;
-            index_[slot].block = block + 1;
-            records_[header.record].block = block;
+            std::memcpy(bytes_.data() + moved, bytes_.data() + record.block, record.size);
+            FreeBlock(record.block, k);
+            record.block = moved;
         }
+        record.roomClass = static_cast<std::uint8_t>(grown);
     }
-    std::uint8_t* p = blocks_.data() + block + kHeaderBytes + header.size;
+    std::uint8_t* p = bytes_.data() + record.block + record.size;
     std::memcpy(p, word.data(), word.size());
     p[word.size()] = 0;
-    header.size = static_cast<std::uint32_t>(needed);
-    SetHeader(block, header);
+    record.size = static_cast<std::uint32_t>(needed);
+    ++record.words;
     recordBytes_ += word.size() + 1;
 }
 
-void ReadingTable::Grow(std::size_t slots) {
-    std::vector<Slot> old(slots);
-    old.swap(index_);
-    const std::size_t mask = index_.size() - 1;
-    for (const Slot& slot : old) {
-        if (slot.block == 0) continue;
-        std::size_t i = slot.hash & mask;
-        while (index_[i].block != 0) i = (i + 1) & mask;
-        index_[i] = slot;
+void ReadingTable::Grow(std::size_t places) {
+    // A new index, its places zero, filled from the records' own hashes in one pass.
+    GrowingRegion<std::uint32_t> index;
+    index.Resize(places);
+    const std::size_t mask = places - 1;
+    for (std::size_t r = 0; r < records_.size(); ++r) {
+        const std::uint32_t hash = records_[r].hash;
+        std::size_t i = hash & mask;
+        while (index[i] != 0) i = (i + 1) & mask;
+        index[i] = TagOf(hash) | static_cast<std::uint32_t>(r + 1);
     }
+    std::swap(index, index_);
+    indexMask_ = mask;
 }
 
 void ReadingTable::ExpectMore(std::size_t readings) {
     // No more readings than a body can hold records.
+    constexpr std::size_t kMostRecords = kMaxRecordBytes / 7 + 1;
     const std::size_t expected = records_.size() + std::min(readings, kMostRecords);
-    std::size_t slots = index_.size();
-    while (4 * expected > 3 * slots) slots *= 2;
-    if (slots != index_.size()) Grow(slots);
+    std::size_t places = index_.size();
+    while (4 * expected > 3 * places) places *= 2;
+    if (places != index_.size()) Grow(places);
 }
 
 ReadingTable::Addition ReadingTable::Add(std::u16string_view reading,
                                          std::span<const std::uint8_t> readingBytes,
                                          std::uint32_t hash,
                                          std::span<const std::uint8_t> wordBytes) {
-    // At most three quarters full, so that a look-up that misses ends within a few slots.
+    // At most three quarters full, so that a look-up that misses ends within a few places.
     if (4 * (records_.size() + 1) > 3 * index_.size()) Grow(2 * index_.size());
-    const std::size_t mask = index_.size() - 1;
-    std::size_t i = hash & mask;
-    for (; index_[i].block != 0; i = (i + 1) & mask) {
-        if (index_[i].hash != hash) continue;
-        const std::uint32_t block = index_[i].block - 1;
-        const BlockHeader header = Header(block);
-        const std::uint8_t* bytes = blocks_.data() + block + kHeaderBytes;
-        if (header.readingLength != readingBytes.size() ||
+    const std::uint32_t tag = TagOf(hash);
+    std::size_t i = hash & indexMask_;
+    for (std::uint32_t slot; (slot = index_[i]) != 0; i = (i + 1) & indexMask_) {
+        if ((slot & kTagMask) != tag) continue;
+        Record& record = records_[(slot & kRecordMask) - 1];
+        const std::uint8_t* bytes = bytes_.data() + record.block;
+        if (record.hash != hash || record.readingLength != readingBytes.size() ||
             !SameBytes(bytes, readingBytes.data(), readingBytes.size()))
             continue;
-        std::size_t words = 0;
-        if (HoldsWord(bytes + header.readingLength, bytes + header.size, wordBytes, words))
+        if (HoldsWord(bytes + record.readingLength, bytes + record.size, wordBytes))
             return {Added::AlreadyThere, recordBytes_};
-        if (words >= kMaxWordsPerReading) return {Added::Full, recordBytes_};
+        if (record.words >= kMaxWordsPerReading) return {Added::Full, recordBytes_};
         const std::size_t grown = recordBytes_ + wordBytes.size() + 1;
         if (grown > kMaxRecordBytes) return {Added::BeyondFormat, grown};
-        AppendWord(i, block, header, wordBytes);
+        AppendWord(record, wordBytes);
         return {Added::NewWord, recordBytes_};
     }
 
     const std::size_t grown =
         recordBytes_ + kRecordOverhead + readingBytes.size() + wordBytes.size() + 1;
     if (grown > kMaxRecordBytes) return {Added::BeyondFormat, grown};
-    const auto record = static_cast<std::uint32_t>(records_.size());
-    // The last block: its first word grows it where it stands.
-    const std::uint32_t block = NewBlock(RoomClass(readingBytes.size()));
-    std::memcpy(blocks_.data() + block + kHeaderBytes, readingBytes.data(), readingBytes.size());
-    const BlockHeader header{record, static_cast<std::uint32_t>(readingBytes.size()),
-                             static_cast<std::uint32_t>(readingBytes.size())};
-    records_.push_back({static_cast<std::uint32_t>(text_.size()), block});
-    text_.insert(text_.end(), reading.begin(), reading.end());
-    index_[i] = {hash, block + 1};
-    recordBytes_ += kRecordOverhead + readingBytes.size();
-    AppendWord(i, block, header, wordBytes);
+    const auto number = static_cast<std::uint32_t>(records_.size());
+    // Room for the reading and its first word at once.
+    const std::size_t used = readingBytes.size() + wordBytes.size() + 1;
+    const std::size_t k = RoomClass(used);
+    const std::uint32_t block = NewBlock(k);
+    std::uint8_t* p = bytes_.data() + block;
+    std::memcpy(p, readingBytes.data(), readingBytes.size());
+    std::memcpy(p + readingBytes.size(), wordBytes.data(), wordBytes.size());
+    p[used - 1] = 0;
+    const auto text = static_cast<std::uint32_t>(text_.size());
+    text_.Resize(text + reading.size());
+    std::copy(reading.begin(), reading.end(), text_.data() + text);
+    records_.PushBack({hash, block, static_cast<std::uint32_t>(readingBytes.size()),
+                       static_cast<std::uint32_t>(used), text, 1, static_cast<std::uint8_t>(k)});
+    index_[i] = tag | (number + 1);
+    recordBytes_ = grown;
     return {Added::NewReading, recordBytes_};
 }
 
-void ReadingTable::DropIndex() { std::vector<Slot>().swap(index_); }
+void ReadingTable::DropIndex() {
+    index_.Release();
+    indexMask_ = 0;
+}
 
 std::vector<std::uint32_t> ReadingTable::TableOrder() const {
     return SortInTableOrder(size(), [this](std::uint32_t i) { return Reading(i); });
@@ -245,16 +248,14 @@ BuildResult ReadingTable::Build(const std::vector<std::uint32_t>& order,
     for (std::size_t k = 0; k < order.size(); ++k) {
         if (k + 2 * kAhead < order.size()) __builtin_prefetch(&records_[order[k + 2 * kAhead]]);
         if (k + kAhead < order.size())
-            __builtin_prefetch(blocks_.data() + records_[order[k + kAhead]].block);
+            __builtin_prefetch(bytes_.data() + records_[order[k + kAhead]].block);
         const std::uint32_t i = order[k];
-        const std::uint32_t block = records_[i].block;
-        const BlockHeader header = Header(block);
-        const std::uint8_t* bytes = blocks_.data() + block + kHeaderBytes;
-        const std::span<const std::uint8_t> words(bytes + header.readingLength,
-                                                  header.size - header.readingLength);
-        const auto wordCount = static_cast<std::size_t>(std::count(words.begin(), words.end(), 0));
-        if (auto error = builder.Add(Reading(i), {bytes, header.readingLength}, words, wordCount,
-                                     k + 1 == order.size())) {
+        const Record& record = records_[i];
+        const std::uint8_t* bytes = bytes_.data() + record.block;
+        const std::span<const std::uint8_t> words(bytes + record.readingLength,
+                                                  record.size - record.readingLength);
+        if (auto error = builder.Add(Reading(i), {bytes, record.readingLength}, words,
+                                     record.words, k + 1 == order.size())) {
             return {BuildResult::Status::Refused, {}, std::move(*error)};
         }
         if (progress && !progress(static_cast<std::int32_t>(k + 1), total))

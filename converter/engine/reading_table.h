@@ -7,13 +7,15 @@
 //
 // The table keeps its texts in a few flat buffers rather than a string per reading and word,
 // and refuses any growth that would take its records past what a dictionary body holds, so
-// its memory is bounded by the format whatever the input.
+// its memory is bounded by the format whatever the input. The buffers grow in place
+// (growing_region.h), so what they hold is never copied and their pages are faulted in few.
 
 #include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>
 
+#include "converter/engine/growing_region.h"
 #include "core/dictionary_file.h"
 
 namespace tama {
@@ -50,16 +52,17 @@ class ReadingTable {
     // Hints that a reading of this hash will be added soon, so that the memory a look-up
     // touches arrives meanwhile: its place in the index, then the record that place leads to.
     void PrefetchPlace(std::uint32_t hash) const {
-        __builtin_prefetch(&index_[hash & (index_.size() - 1)]);
+        __builtin_prefetch(index_.data() + (hash & indexMask_));
     }
     void PrefetchRecordAt(std::uint32_t hash) const {
         // The first few places of its probe sequence; a reading further on is left to come.
-        const std::size_t mask = index_.size() - 1;
-        for (std::size_t i = hash & mask, n = 0; n < 4; i = (i + 1) & mask, ++n) {
-            const Slot& slot = index_[i];
-            if (slot.block == 0) return;
-            if (slot.hash == hash) {
-                __builtin_prefetch(blocks_.data() + slot.block - 1);
+        const std::uint32_t tag = TagOf(hash);
+        for (std::size_t i = hash & indexMask_, n = 0; n < 4; i = (i + 1) & indexMask_, ++n) {
+            const std::uint32_t slot = index_[i];
+            if (slot == 0) return;
+            if ((slot & kTagMask) == tag) {
+                const Record& record = records_[(slot & kRecordMask) - 1];
+                __builtin_prefetch(&record);
                 return;
             }
         }
@@ -87,48 +90,48 @@ class ReadingTable {
     BuildResult Build(const std::vector<std::uint32_t>& order, const BuildProgress& progress) const;
 
   private:
-    // A record's stored bytes stand in one block of blocks_, after a header: the reading's
-    // bytes, then each word's bytes and 0x00, as the body holds them after the reading's zero
-    // and the count. The index leads to the block, so that a look-up touches one place beside
-    // the index, and so does the build. A block's room follows from the bytes it uses: room
-    // classes of 8 bytes at a time up to 64, then half as much again each. A block that outgrows
-    // its class moves to a block of the next (the last block grows where it stands) and leaves
-    // its own to the next block of that class, so moving wastes no memory for long. A record's
-    // words are counted by their zeros.
-    struct BlockHeader {
-        std::uint32_t record;         // the record's number
-        std::uint32_t readingLength;  // bytes of the reading
-        std::uint32_t size;           // bytes used after the header
-    };
-    static constexpr std::size_t kHeaderBytes = sizeof(BlockHeader);
-
+    // A record's stored bytes stand in one block of bytes_: the reading's bytes, then each
+    // word's bytes and 0x00, as the body holds them after the reading's zero and the count.
+    // A block's room follows from the bytes it uses: room classes of 8 bytes at a time up to
+    // 64, then half as much again each. A block that outgrows its class moves to a block of the
+    // next (the last block grows where it stands) and leaves its own to the next block of that
+    // class, so moving wastes no memory for long. The record keeps its reading's hash beside
+    // it, so that the index holds only record numbers and grows without hashing again.
     struct Record {
-        std::uint32_t text;   // start of the reading in text_
-        std::uint32_t block;  // start of its block in blocks_
-    };
-    struct Slot {
-        std::uint32_t hash = 0;
-        std::uint32_t block = 0;  // start + 1; 0 for an empty slot
+        std::uint32_t hash;
+        std::uint32_t block;          // start of its block in bytes_
+        std::uint32_t readingLength;  // bytes of the reading
+        std::uint32_t size;           // bytes used in the block
+        std::uint32_t text;           // start of the reading in text_
+        std::uint16_t words;
+        std::uint8_t roomClass;
     };
 
-    BlockHeader Header(std::uint32_t block) const;
-    void SetHeader(std::uint32_t block, const BlockHeader& header);
+    // An index place: 0 when empty, else the record's number + 1 in the low bits and the high
+    // bits of its hash above them, so that a place of another reading is passed over without
+    // its record being looked at. Record numbers + 1 fit in 19 bits, as records take at least 7
+    // bytes of a body.
+    static constexpr unsigned kRecordBits = 19;
+    static constexpr std::uint32_t kRecordMask = (1u << kRecordBits) - 1;
+    static constexpr std::uint32_t kTagMask = ~kRecordMask;
+    static std::uint32_t TagOf(std::uint32_t hash) { return hash & kTagMask; }
+
     // A block of room class k, a free one when there is one; a free block holds the next free
-    // block of its class where a header holds the record's number.
+    // block of its class in its first bytes.
     std::uint32_t NewBlock(std::size_t k);
     void FreeBlock(std::uint32_t block, std::size_t k);
-    // Whether the words from p to end hold word; counts them meanwhile.
-    bool HoldsWord(const std::uint8_t* p, const std::uint8_t* end,
-                   std::span<const std::uint8_t> word, std::size_t& count) const;
-    void AppendWord(std::size_t slot, std::uint32_t block, BlockHeader header,
-                    std::span<const std::uint8_t> word);
-    void Grow(std::size_t slots);
+    // Whether the words from p to end hold word.
+    static bool HoldsWord(const std::uint8_t* p, const std::uint8_t* end,
+                          std::span<const std::uint8_t> word);
+    void AppendWord(Record& record, std::span<const std::uint8_t> word);
+    void Grow(std::size_t places);
 
-    std::vector<Record> records_;
-    std::vector<char16_t> text_;  // the readings one after another, in the order added
-    std::vector<std::uint8_t> blocks_;
-    std::vector<std::uint32_t> freeBlocks_;  // by room class: the first free block, or none
-    std::vector<Slot> index_;  // open addressing, linear probing, a power of two in size
+    GrowingRegion<Record> records_;
+    GrowingRegion<char16_t> text_;  // the readings one after another, in the order added
+    GrowingBytes bytes_;
+    std::uint32_t freeBlocks_[64];  // by room class: the first free block, or none
+    GrowingRegion<std::uint32_t> index_;  // open addressing, linear probing, a power of two
+    std::size_t indexMask_ = 0;
     std::size_t recordBytes_ = 0;
 };
 

@@ -308,9 +308,10 @@ TEST(TamadicOutOfMemory, EndsWithAMessageAndLeavesTheOldDictionary) {
     tama::testing::WriteFile("big.u", ManyReadingsText());
     const Bytes old{1, 2, 3};
     tama::testing::WriteFile("TAMA.DIC", old);
-    // KiB of data. The engine sets aside its buffers for a dictionary at the format's limit up
-    // front, so a small run needs most of what the largest does: the limit lies between them.
-    const std::string limit = "ulimit -d 33000;";
+    // KiB of data. The engine's table takes its memory in steps of 2 MiB as it grows, so a
+    // small run needs a step of each of its buffers (about 10 MB with the program's own), the
+    // big one some 16 MB: the limit lies between them.
+    const std::string limit = "ulimit -d 12000;";
 
     // The limit leaves room for a small conversion...
     ToolRun run = Tamadic("build -o small.dic small.u", limit);

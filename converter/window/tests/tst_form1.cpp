@@ -687,8 +687,8 @@ class TestForm1 : public QObject {
         bool idleAtMessage = false;
         dialogs_.onMessage = [&](const Message&) { idleAtMessage = !form_->Running(); };
         {
-            // The writer's buffer alone is larger than this.
-            const FailingAllocations failing(std::size_t{1} << 20);
+            // The text reader's buffers alone are this large.
+            const FailingAllocations failing(std::size_t{64} << 10);
             ClickControl(Command(1));
         }
         QCOMPARE(dialogs_.messages.size(), 1u);

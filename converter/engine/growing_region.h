@@ -1,0 +1,68 @@
+#pragma once
+
+// A buffer of plain values that grows in place: address space is reserved once, and only what
+// is used is committed, in steps of the large pages the system may give (2 MiB), so that a
+// table of a few megabytes takes a few page faults instead of thousands, and growing never
+// copies. What is committed counts as the process's data (ulimit -d); the reservation does not.
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+namespace tama {
+
+class GrowingBytes {
+  public:
+    GrowingBytes() = default;
+    ~GrowingBytes();
+    GrowingBytes(GrowingBytes&& other) noexcept;
+    GrowingBytes& operator=(GrowingBytes&& other) noexcept;
+    GrowingBytes(const GrowingBytes&) = delete;
+    GrowingBytes& operator=(const GrowingBytes&) = delete;
+
+    std::uint8_t* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+    // Makes the first size bytes usable. Bytes never used before are zero; shrinking keeps
+    // what stands beyond the new size. Throws std::bad_alloc when the system refuses memory.
+    void Resize(std::size_t size) {
+        if (size > committed_) Commit(size);
+        size_ = size;
+    }
+    // Gives all the memory back; the buffer is empty after.
+    void Release();
+
+  private:
+    void Commit(std::size_t size);
+
+    std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t committed_ = 0;
+    std::uint8_t* mapping_ = nullptr;  // the reservation, data_ its first large-page boundary
+    std::size_t mappingBytes_ = 0;
+};
+
+// The same for values of a type that may be copied as bytes, counted in values.
+template <typename T>
+class GrowingRegion {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+  public:
+    T* data() const { return reinterpret_cast<T*>(bytes_.data()); }
+    std::size_t size() const { return bytes_.size() / sizeof(T); }
+    bool empty() const { return bytes_.size() == 0; }
+    T& operator[](std::size_t i) const { return data()[i]; }
+
+    void Resize(std::size_t size) { bytes_.Resize(size * sizeof(T)); }
+    void PushBack(const T& value) {
+        const std::size_t n = size();
+        Resize(n + 1);
+        data()[n] = value;
+    }
+    void Release() { bytes_.Release(); }
+
+  private:
+    GrowingBytes bytes_;
+};
+
+}  // namespace tama
