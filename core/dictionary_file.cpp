@@ -1,6 +1,7 @@
 #include "core/dictionary_file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace tama {
@@ -11,6 +12,23 @@ bool HoldsNul(std::u16string_view text) { return text.find(u'\0') != std::u16str
 
 bool HoldsZeroByte(std::span<const std::uint8_t> bytes) {
     return std::find(bytes.begin(), bytes.end(), 0) != bytes.end();
+}
+
+// The zero bytes of bytes, eight at a time: a zero byte of x is one whose low seven bits plus
+// 0x7F do not carry into its high bit and whose high bit is clear.
+std::size_t ZeroBytes(std::span<const std::uint8_t> bytes) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    std::size_t zeros = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, bytes.data() + i, 8);
+        const std::uint64_t high = ~(((x & kLow7) + kLow7) | x | kLow7);  // 0x80 per zero byte
+        zeros += static_cast<std::size_t>(((high >> 7) * kOnes) >> 56);
+    }
+    for (; i < bytes.size(); ++i) zeros += bytes[i] == 0;
+    return zeros;
 }
 
 // What the group alone must satisfy; record length and body size are checked once its bytes
@@ -101,22 +119,27 @@ std::optional<BuildError> DictionaryBuilder::Add(std::u16string_view reading,
                                                  std::size_t wordCount, bool last) {
     // Each word ends at its zero byte, so the words hold a NUL exactly when they hold more
     // zero bytes than words; the last byte must be a word's end.
-    const auto zeros =
-        static_cast<std::size_t>(std::count(storedWords.begin(), storedWords.end(), 0));
-    const bool holdsNul = HoldsZeroByte(readingBytes) || zeros != wordCount ||
+    const bool holdsNul = HoldsZeroByte(readingBytes) || ZeroBytes(storedWords) != wordCount ||
                           (!storedWords.empty() && storedWords.back() != 0);
     if (reading.empty() || readingBytes.empty())
         return BuildError{BuildError::Kind::EmptyReading, {}, 0};
     // The slot and the head are read off the bytes, so the reading's text is not looked at
     // unless the group is refused.
+    const std::int16_t head = LegacyCodeOfBytes(readingBytes);
     const std::int16_t slot = InitialSlotOfBytes(readingBytes);
     if (auto error = CheckGroup(reading, slot, wordCount, holdsNul)) return error;
-    if (auto error = StartRecord(reading, slot, LegacyCodeOfBytes(readingBytes))) return error;
+    if (auto error = StartRecord(reading, slot, head)) return error;
+    // The record's bytes after its length, in one step: the reading, its zero, the count and
+    // the words.
     std::vector<std::uint8_t>& body = built_.body;
-    body.insert(body.end(), readingBytes.begin(), readingBytes.end());
-    body.push_back(0);
-    body.push_back(static_cast<std::uint8_t>(wordCount));
-    body.insert(body.end(), storedWords.begin(), storedWords.end());
+    const std::size_t at = body.size();
+    body.resize(at + readingBytes.size() + 2 + storedWords.size());
+    std::uint8_t* p = body.data() + at;
+    std::memcpy(p, readingBytes.data(), readingBytes.size());
+    p += readingBytes.size();
+    p[0] = 0;
+    p[1] = static_cast<std::uint8_t>(wordCount);
+    if (!storedWords.empty()) std::memcpy(p + 2, storedWords.data(), storedWords.size());
     return EndRecord(reading, last);
 }
 
