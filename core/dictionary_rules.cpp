@@ -3,7 +3,10 @@
 namespace tama {
 
 TableOrderKey MakeTableOrderKey(std::u16string_view reading, std::uint32_t entered) {
-    if (InitialSlot(reading) == kSymbolSlot) {
+    // A hiragana or "ヴ" is no symbol; only other initials are looked up.
+    const char16_t first = reading[0];
+    const bool kana = (first >= u'ぁ' && first <= u'ん') || first == u'ヴ';
+    if (!kana && InitialSlot(reading) == kSymbolSlot) {
         // Legacy codes compared as signed numbers: shifted by 2^15 they compare unsigned.
         const auto code = static_cast<std::uint16_t>(LegacyCode(reading) + 0x8000);
         return {(std::uint64_t{code} << 32) | entered, entered};

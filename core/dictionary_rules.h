@@ -77,35 +77,66 @@ inline void SortTableOrderKeys(std::span<TableOrderKey> keys, std::vector<TableO
 // reading that entered the table i-th. The readings must be distinct and not empty.
 template <typename ReadingOf>
 std::vector<std::uint32_t> SortInTableOrder(std::uint32_t count, const ReadingOf& readingOf) {
-    // Counted into their groups first, in the order they entered; the keys are made twice
-    // rather than held twice. Then each group is sorted on its own, in little scratch.
+    // The keys are made once, in the order entered. Text dictionaries are mostly sorted
+    // already: then the few keys out of order are sorted apart and merged in. Otherwise the
+    // keys are counted into their groups, and each group is sorted on its own, in little
+    // scratch.
+    std::vector<TableOrderKey> entered(count);
     std::size_t start[kTableOrderGroups + 1] = {};
-    for (std::uint32_t i = 0; i < count; ++i)
-        ++start[TableOrderGroup(MakeTableOrderKey(readingOf(i), i).key) + 1];
-    for (std::size_t g = 1; g <= kTableOrderGroups; ++g) start[g] += start[g - 1];
-    std::vector<TableOrderKey> keys(count);
-    std::size_t next[kTableOrderGroups];
-    std::copy_n(start, kTableOrderGroups, next);
+    std::size_t ascending = 0;  // keys not below the key before them
     for (std::uint32_t i = 0; i < count; ++i) {
-        const TableOrderKey key = MakeTableOrderKey(readingOf(i), i);
-        keys[next[TableOrderGroup(key.key)]++] = key;
+        entered[i] = MakeTableOrderKey(readingOf(i), i);
+        ++start[TableOrderGroup(entered[i].key) + 1];
+        ascending += i == 0 || entered[i - 1].key <= entered[i].key;
     }
+    std::vector<TableOrderKey> keys;
     std::vector<TableOrderKey> scratch;
-    for (std::size_t g = 0; g < kTableOrderGroups; ++g)
-        SortTableOrderKeys(std::span(keys).subspan(start[g], start[g + 1] - start[g]), scratch);
-    // Readings that share their first four code units: the rest of them decides.
-    for (auto run = keys.begin(); run != keys.end();) {
-        const auto end = std::find_if(run + 1, keys.end(),
-                                      [&](const TableOrderKey& k) { return k.key != run->key; });
-        if (end - run > 1) {
-            const auto rest = [&](const TableOrderKey& k) {
-                const std::u16string_view reading = readingOf(k.entered);
-                return reading.substr(std::min<std::size_t>(4, reading.size()));
-            };
-            std::sort(run, end, [&](const TableOrderKey& x, const TableOrderKey& y) {
-                return CompareCodeUnits(rest(x), rest(y)) < 0;
-            });
+    if (ascending + count / 64 >= count) {
+        // Those that keep the order stay; the others are sorted and merged in.
+        std::size_t kept = 0;
+        for (const TableOrderKey& k : entered) {
+            if (kept == 0 || entered[kept - 1].key <= k.key) {
+                entered[kept++] = k;
+            } else {
+                scratch.push_back(k);
+            }
         }
+        if (scratch.size() <= count / 16) {
+            std::sort(scratch.begin(), scratch.end(),
+                      [](const TableOrderKey& a, const TableOrderKey& b) { return a.key < b.key; });
+            keys.resize(count);
+            std::merge(entered.begin(), entered.begin() + static_cast<std::ptrdiff_t>(kept),
+                       scratch.begin(), scratch.end(), keys.begin(),
+                       [](const TableOrderKey& a, const TableOrderKey& b) { return a.key < b.key; });
+        } else {
+            // Too many out of order after all: the kept ones and the others, all sorted below.
+            std::copy(scratch.begin(), scratch.end(),
+                      entered.begin() + static_cast<std::ptrdiff_t>(kept));
+        }
+    }
+    if (keys.empty()) {
+        for (std::size_t g = 1; g <= kTableOrderGroups; ++g) start[g] += start[g - 1];
+        keys.resize(count);
+        std::size_t next[kTableOrderGroups];
+        std::copy_n(start, kTableOrderGroups, next);
+        for (const TableOrderKey& k : entered) keys[next[TableOrderGroup(k.key)]++] = k;
+        std::vector<TableOrderKey>().swap(entered);
+        for (std::size_t g = 0; g < kTableOrderGroups; ++g)
+            SortTableOrderKeys(std::span(keys).subspan(start[g], start[g + 1] - start[g]), scratch);
+    }
+    // Readings that share their first four code units: the rest of them decides. Runs that
+    // are in order already, as in a sorted text dictionary, are only looked at.
+    const auto rest = [&](const TableOrderKey& k) {
+        const std::u16string_view reading = readingOf(k.entered);
+        return reading.substr(std::min<std::size_t>(4, reading.size()));
+    };
+    const auto before = [&](const TableOrderKey& x, const TableOrderKey& y) {
+        return CompareCodeUnits(rest(x), rest(y)) < 0;
+    };
+    for (auto run = keys.begin(); run != keys.end();) {
+        auto end = run + 1;
+        while (end != keys.end() && end->key == run->key) ++end;
+        if (end - run > 1 && !std::is_sorted(run, end, before)) std::sort(run, end, before);
         run = end;
     }
     std::vector<std::uint32_t> order(count);

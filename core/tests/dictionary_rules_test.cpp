@@ -81,5 +81,35 @@ TEST(TableOrder, EqualsTheTableBuiltOneReadingAtATime) {
     }
 }
 
+TEST(TableOrder, OfReadingsReadMostlyInOrderEqualsTheTableBuiltOneReadingAtATime) {
+    // Text dictionaries come sorted, or nearly, by their own order, in which a symbol or a
+    // long-vowel mark is not where table order puts it, and many readings share their first
+    // four code units. Readings read in table order with a few moved, by how many, and with
+    // one that belongs at the end read first (so that nothing after it keeps the order).
+    const std::u16string alphabet = u"、ー・あいかんヴa愛";
+    std::mt19937 random(20261221);
+    std::vector<std::u16string> distinct;
+    std::set<std::u16string> seen;
+    while (distinct.size() < 600) {
+        std::u16string reading(1 + random() % 7, u' ');
+        for (char16_t& c : reading) c = alphabet[random() % alphabet.size()];
+        if (seen.insert(reading).second) distinct.push_back(reading);
+    }
+    const std::vector<std::u16string> sorted = InsertedOneByOne(distinct);
+    for (const std::size_t moved : {0, 1, 5, 30, 37, 100}) {
+        SCOPED_TRACE(moved);
+        std::vector<std::u16string> read = sorted;
+        for (std::size_t m = 0; m < moved; ++m) {
+            const std::size_t from = random() % read.size();
+            const std::u16string reading = read[from];
+            read.erase(read.begin() + static_cast<std::ptrdiff_t>(from));
+            read.insert(read.begin() + static_cast<std::ptrdiff_t>(random() % read.size()), reading);
+        }
+        EXPECT_EQ(InTableOrder(read), InsertedOneByOne(read));
+        std::rotate(read.rbegin(), read.rbegin() + 1, read.rend());
+        EXPECT_EQ(InTableOrder(read), InsertedOneByOne(read));
+    }
+}
+
 }  // namespace
 }  // namespace tama
