@@ -73,56 +73,70 @@ inline void SortTableOrderKeys(std::span<TableOrderKey> keys, std::vector<TableO
     if (from.data() != keys.data()) std::copy(from.begin(), from.end(), keys.begin());
 }
 
+// Sorts keys by their key when they are made of at most 16 runs in ascending order, by merging
+// neighbouring runs until one is left, through scratch; returns false, having changed nothing,
+// when there are more.
+inline bool MergeAscendingRuns(std::span<TableOrderKey> keys, std::vector<TableOrderKey>& scratch) {
+    constexpr std::size_t kMostRuns = 16;
+    std::size_t ends[kMostRuns];
+    std::size_t runs = 0;
+    for (std::size_t i = 1; i < keys.size(); ++i) {
+        if (keys[i].key >= keys[i - 1].key) continue;
+        if (runs + 1 == kMostRuns) return false;
+        ends[runs++] = i;
+    }
+    ends[runs++] = keys.size();
+    if (runs == 1) return true;
+    scratch.resize(keys.size());
+    std::span<TableOrderKey> from = keys;
+    std::span<TableOrderKey> to(scratch.data(), keys.size());
+    const auto byKey = [](const TableOrderKey& a, const TableOrderKey& b) { return a.key < b.key; };
+    while (runs > 1) {
+        std::size_t merged = 0;
+        std::size_t begin = 0;
+        for (std::size_t r = 0; r < runs; r += 2) {
+            const std::size_t middle = ends[r];
+            const std::size_t end = r + 1 < runs ? ends[r + 1] : middle;
+            std::merge(from.begin() + static_cast<std::ptrdiff_t>(begin),
+                       from.begin() + static_cast<std::ptrdiff_t>(middle),
+                       from.begin() + static_cast<std::ptrdiff_t>(middle),
+                       from.begin() + static_cast<std::ptrdiff_t>(end),
+                       to.begin() + static_cast<std::ptrdiff_t>(begin), byKey);
+            ends[merged++] = end;
+            begin = end;
+        }
+        runs = merged;
+        std::swap(from, to);
+    }
+    if (from.data() != keys.data()) std::copy(from.begin(), from.end(), keys.begin());
+    return true;
+}
+
 // The numbers 0 to count - 1 in table order, readingOf(i) (a std::u16string_view) being the
 // reading that entered the table i-th. The readings must be distinct and not empty.
 template <typename ReadingOf>
 std::vector<std::uint32_t> SortInTableOrder(std::uint32_t count, const ReadingOf& readingOf) {
-    // The keys are made once, in the order entered. Text dictionaries are mostly sorted
-    // already: then the few keys out of order are sorted apart and merged in. Otherwise the
-    // keys are counted into their groups, and each group is sorted on its own, in little
-    // scratch.
+    // The keys are made once, in the order entered, and counted into their groups, where
+    // they keep that order. Text dictionaries come sorted by their own order, which differs
+    // from table order in a few characters (a long-vowel mark, a symbol), so a group is often
+    // made of a few ascending runs: those are merged; any other group is radix-sorted.
     std::vector<TableOrderKey> entered(count);
     std::size_t start[kTableOrderGroups + 1] = {};
-    std::size_t ascending = 0;  // keys not below the key before them
     for (std::uint32_t i = 0; i < count; ++i) {
         entered[i] = MakeTableOrderKey(readingOf(i), i);
         ++start[TableOrderGroup(entered[i].key) + 1];
-        ascending += i == 0 || entered[i - 1].key <= entered[i].key;
     }
-    std::vector<TableOrderKey> keys;
+    for (std::size_t g = 1; g <= kTableOrderGroups; ++g) start[g] += start[g - 1];
+    std::vector<TableOrderKey> keys(count);
+    std::size_t next[kTableOrderGroups];
+    std::copy_n(start, kTableOrderGroups, next);
+    for (const TableOrderKey& k : entered) keys[next[TableOrderGroup(k.key)]++] = k;
+    std::vector<TableOrderKey>().swap(entered);
     std::vector<TableOrderKey> scratch;
-    if (ascending + count / 64 >= count) {
-        // Those that keep the order stay; the others are sorted and merged in.
-        std::size_t kept = 0;
-        for (const TableOrderKey& k : entered) {
-            if (kept == 0 || entered[kept - 1].key <= k.key) {
-                entered[kept++] = k;
-            } else {
-                scratch.push_back(k);
-            }
-        }
-        if (scratch.size() <= count / 16) {
-            std::sort(scratch.begin(), scratch.end(),
-                      [](const TableOrderKey& a, const TableOrderKey& b) { return a.key < b.key; });
-            keys.resize(count);
-            std::merge(entered.begin(), entered.begin() + static_cast<std::ptrdiff_t>(kept),
-                       scratch.begin(), scratch.end(), keys.begin(),
-                       [](const TableOrderKey& a, const TableOrderKey& b) { return a.key < b.key; });
-        } else {
-            // Too many out of order after all: the kept ones and the others, all sorted below.
-            std::copy(scratch.begin(), scratch.end(),
-                      entered.begin() + static_cast<std::ptrdiff_t>(kept));
-        }
-    }
-    if (keys.empty()) {
-        for (std::size_t g = 1; g <= kTableOrderGroups; ++g) start[g] += start[g - 1];
-        keys.resize(count);
-        std::size_t next[kTableOrderGroups];
-        std::copy_n(start, kTableOrderGroups, next);
-        for (const TableOrderKey& k : entered) keys[next[TableOrderGroup(k.key)]++] = k;
-        std::vector<TableOrderKey>().swap(entered);
-        for (std::size_t g = 0; g < kTableOrderGroups; ++g)
-            SortTableOrderKeys(std::span(keys).subspan(start[g], start[g + 1] - start[g]), scratch);
+    for (std::size_t g = 0; g < kTableOrderGroups; ++g) {
+        const std::span<TableOrderKey> group =
+            std::span(keys).subspan(start[g], start[g + 1] - start[g]);
+        if (!MergeAscendingRuns(group, scratch)) SortTableOrderKeys(group, scratch);
     }
     // Readings that share their first four code units: the rest of them decides. Runs that
     // are in order already, as in a sorted text dictionary, are only looked at.

@@ -3,10 +3,10 @@
 #include <cstdio>
 
 #include "converter/engine/dictionary_line.h"
+#include "converter/engine/table_reading.h"
 #include "converter/engine/text_dictionary.h"
 #include "core/dictionary_rules.h"
 #include "core/message_text.h"
-#include "converter/engine/table_reading.h"
 #include "core/unicode_text.h"
 
 namespace tama {

@@ -49,7 +49,8 @@ void GrowingBytes::Release() {
 
 void GrowingBytes::Commit(std::size_t size) {
     const std::size_t committed = RoundUp(size, kLargePage);
-    if (data_ == nullptr || committed > mappingBytes_ - static_cast<std::size_t>(data_ - mapping_)) {
+    if (data_ == nullptr ||
+        committed > mappingBytes_ - static_cast<std::size_t>(data_ - mapping_)) {
         // Reserved without access, which takes no memory, one large page more than is used so
         // that the used part can start on a large-page boundary.
         const std::size_t usable = std::max(kFirstReservation, 2 * committed);

@@ -129,7 +129,7 @@ class ReadingTable {
     GrowingRegion<Record> records_;
     GrowingRegion<char16_t> text_;  // the readings one after another, in the order added
     GrowingBytes bytes_;
-    std::uint32_t freeBlocks_[64];  // by room class: the first free block, or none
+    std::uint32_t freeBlocks_[64];        // by room class: the first free block, or none
     GrowingRegion<std::uint32_t> index_;  // open addressing, linear probing, a power of two
     std::size_t indexMask_ = 0;
     std::size_t recordBytes_ = 0;

@@ -103,7 +103,8 @@ TEST(TableOrder, OfReadingsReadMostlyInOrderEqualsTheTableBuiltOneReadingAtATime
             const std::size_t from = random() % read.size();
             const std::u16string reading = read[from];
             read.erase(read.begin() + static_cast<std::ptrdiff_t>(from));
-            read.insert(read.begin() + static_cast<std::ptrdiff_t>(random() % read.size()), reading);
+            read.insert(read.begin() + static_cast<std::ptrdiff_t>(random() % read.size()),
+                        reading);
         }
         EXPECT_EQ(InTableOrder(read), InsertedOneByOne(read));
         std::rotate(read.rbegin(), read.rbegin() + 1, read.rend());
