@@ -113,29 +113,30 @@ inline bool MergeAscendingRuns(std::span<TableOrderKey> keys, std::vector<TableO
 }
 
 // The numbers 0 to count - 1 in table order, readingOf(i) (a std::u16string_view) being the
-// reading that entered the table i-th. The readings must be distinct and not empty.
+// reading that entered the table i-th, written to order (count numbers), with room (2 * count
+// keys) to work in: memory the caller may hold ready. The readings must be distinct and not
+// empty.
 template <typename ReadingOf>
-std::vector<std::uint32_t> SortInTableOrder(std::uint32_t count, const ReadingOf& readingOf) {
+void SortInTableOrderInto(std::uint32_t count, const ReadingOf& readingOf,
+                          std::span<TableOrderKey> room, std::span<std::uint32_t> order) {
     // The keys are made once, in the order entered, and counted into their groups, where
     // they keep that order. Text dictionaries come sorted by their own order, which differs
     // from table order in a few characters (a long-vowel mark, a symbol), so a group is often
     // made of a few ascending runs: those are merged; any other group is radix-sorted.
-    std::vector<TableOrderKey> entered(count);
+    const std::span<TableOrderKey> entered = room.first(count);
+    const std::span<TableOrderKey> keys = room.subspan(count, count);
     std::size_t start[kTableOrderGroups + 1] = {};
     for (std::uint32_t i = 0; i < count; ++i) {
         entered[i] = MakeTableOrderKey(readingOf(i), i);
         ++start[TableOrderGroup(entered[i].key) + 1];
     }
     for (std::size_t g = 1; g <= kTableOrderGroups; ++g) start[g] += start[g - 1];
-    std::vector<TableOrderKey> keys(count);
     std::size_t next[kTableOrderGroups];
     std::copy_n(start, kTableOrderGroups, next);
     for (const TableOrderKey& k : entered) keys[next[TableOrderGroup(k.key)]++] = k;
-    std::vector<TableOrderKey>().swap(entered);
     std::vector<TableOrderKey> scratch;
     for (std::size_t g = 0; g < kTableOrderGroups; ++g) {
-        const std::span<TableOrderKey> group =
-            std::span(keys).subspan(start[g], start[g + 1] - start[g]);
+        const std::span<TableOrderKey> group = keys.subspan(start[g], start[g + 1] - start[g]);
         if (!MergeAscendingRuns(group, scratch)) SortTableOrderKeys(group, scratch);
     }
     // Readings that share their first four code units: the rest of them decides. Runs that
@@ -153,8 +154,15 @@ std::vector<std::uint32_t> SortInTableOrder(std::uint32_t count, const ReadingOf
         if (end - run > 1 && !std::is_sorted(run, end, before)) std::sort(run, end, before);
         run = end;
     }
-    std::vector<std::uint32_t> order(count);
     for (std::uint32_t i = 0; i < count; ++i) order[i] = keys[i].entered;
+}
+
+// The same, in memory of its own.
+template <typename ReadingOf>
+std::vector<std::uint32_t> SortInTableOrder(std::uint32_t count, const ReadingOf& readingOf) {
+    std::vector<TableOrderKey> room(2 * std::size_t{count});
+    std::vector<std::uint32_t> order(count);
+    SortInTableOrderInto(count, readingOf, room, order);
     return order;
 }
 

@@ -67,7 +67,7 @@ class Conversion {
         reading_.FinishReading();
         ReadingTable& table = reading_.table();
         const std::int32_t readings = reading_.readingCount();
-        BuildResult built = table.Build(table.TableOrder(), [&](std::int32_t number, std::int32_t) {
+        BuildResult built = table.BuildInTableOrder([&](std::int32_t number, std::int32_t) {
             report_.RecordBuilt(number, readings);
             report_.Yield();
             return !report_.StopRequested();

@@ -26,7 +26,8 @@ GrowingBytes::GrowingBytes(GrowingBytes&& other) noexcept
       size_(std::exchange(other.size_, 0)),
       committed_(std::exchange(other.committed_, 0)),
       mapping_(std::exchange(other.mapping_, nullptr)),
-      mappingBytes_(std::exchange(other.mappingBytes_, 0)) {}
+      mappingBytes_(std::exchange(other.mappingBytes_, 0)),
+      expected_(std::exchange(other.expected_, 0)) {}
 
 GrowingBytes& GrowingBytes::operator=(GrowingBytes&& other) noexcept {
     if (this != &other) {
@@ -36,6 +37,7 @@ GrowingBytes& GrowingBytes::operator=(GrowingBytes&& other) noexcept {
         committed_ = std::exchange(other.committed_, 0);
         mapping_ = std::exchange(other.mapping_, nullptr);
         mappingBytes_ = std::exchange(other.mappingBytes_, 0);
+        expected_ = std::exchange(other.expected_, 0);
     }
     return *this;
 }
@@ -44,7 +46,7 @@ void GrowingBytes::Release() {
     if (mapping_ != nullptr) ::munmap(mapping_, mappingBytes_);
     data_ = nullptr;
     mapping_ = nullptr;
-    size_ = committed_ = mappingBytes_ = 0;
+    size_ = committed_ = mappingBytes_ = expected_ = 0;
 }
 
 void GrowingBytes::Commit(std::size_t size) {
@@ -76,8 +78,11 @@ void GrowingBytes::Commit(std::size_t size) {
     // Committing counts against the process's limits, and fails as an allocation would.
     if (::mprotect(data_ + committed_, committed - committed_, PROT_READ | PROT_WRITE) != 0)
         throw std::bad_alloc();
-    // Large pages where the system gives them on request; without, the memory works the same.
-    ::madvise(data_ + committed_, committed - committed_, MADV_HUGEPAGE);
+    // Large pages where the system gives them on request, for a buffer that will use much of
+    // them: clearing a large page costs about what faulting in a quarter of it in small ones
+    // does. Without them, the memory works the same.
+    if (committed_ > 0 || expected_ >= kLargePage / 4)
+        ::madvise(data_ + committed_, committed - committed_, MADV_HUGEPAGE);
     committed_ = committed;
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
 // A buffer of plain values that grows in place: address space is reserved once, and only what
-// is used is committed, in steps of the large pages the system may give (2 MiB), so that a
-// table of a few megabytes takes a few page faults instead of thousands, and growing never
-// copies. What is committed counts as the process's data (ulimit -d); the reservation does not.
+// is used is committed, in steps of 2 MiB, so that growing never copies. Where the buffer is
+// expected to be large, or has grown past its first step, the steps are asked to be large
+// pages, so that a table of a few megabytes takes a few page faults instead of thousands;
+// a small buffer keeps small pages, so that it does not clear 2 MiB for a few bytes. What is
+// committed counts as the process's data (ulimit -d); the reservation does not.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -29,6 +32,8 @@ class GrowingBytes {
         if (size > committed_) Commit(size);
         size_ = size;
     }
+    // Says that the buffer is expected to grow to about that many bytes.
+    void Expect(std::size_t bytes) { expected_ = std::max(expected_, bytes); }
     // Gives all the memory back; the buffer is empty after.
     void Release();
 
@@ -40,6 +45,7 @@ class GrowingBytes {
     std::size_t committed_ = 0;
     std::uint8_t* mapping_ = nullptr;  // the reservation, data_ its first large-page boundary
     std::size_t mappingBytes_ = 0;
+    std::size_t expected_ = 0;
 };
 
 // The same for values of a type that may be copied as bytes, counted in values.
@@ -54,6 +60,7 @@ class GrowingRegion {
     T& operator[](std::size_t i) const { return data()[i]; }
 
     void Resize(std::size_t size) { bytes_.Resize(size * sizeof(T)); }
+    void Expect(std::size_t size) { bytes_.Expect(size * sizeof(T)); }
     void PushBack(const T& value) {
         const std::size_t n = size();
         Resize(n + 1);

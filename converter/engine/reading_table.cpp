@@ -160,6 +160,7 @@ void ReadingTable::AppendWord(Record& record, std::span<const std::uint8_t> word
 void ReadingTable::Grow(std::size_t places) {
     // A new index, its places zero, filled from the records' own hashes in one pass.
     GrowingRegion<std::uint32_t> index;
+    index.Expect(places);
     index.Resize(places);
     const std::size_t mask = places - 1;
     for (std::size_t r = 0; r < records_.size(); ++r) {
@@ -176,6 +177,10 @@ void ReadingTable::ExpectMore(std::size_t readings) {
     // No more readings than a body can hold records.
     constexpr std::size_t kMostRecords = kMaxRecordBytes / 7 + 1;
     const std::size_t expected = records_.size() + std::min(readings, kMostRecords);
+    // A reading of a real dictionary takes some 7 code units and 24 bytes of its block.
+    records_.Expect(expected);
+    text_.Expect(7 * expected);
+    bytes_.Expect(24 * expected);
     std::size_t places = index_.size();
     while (4 * expected > 3 * places) places *= 2;
     if (places != index_.size()) Grow(places);
@@ -228,7 +233,7 @@ ReadingTable::Addition ReadingTable::Add(std::u16string_view reading,
 }
 
 void ReadingTable::DropIndex() {
-    index_.Release();
+    // Its memory stays for the table order.
     indexMask_ = 0;
 }
 
@@ -236,7 +241,22 @@ std::vector<std::uint32_t> ReadingTable::TableOrder() const {
     return SortInTableOrder(size(), [this](std::uint32_t i) { return Reading(i); });
 }
 
-BuildResult ReadingTable::Build(const std::vector<std::uint32_t>& order,
+BuildResult ReadingTable::BuildInTableOrder(const BuildProgress& progress) {
+    const std::uint32_t n = size();
+    // The keys in memory of their own, large pages for a large table; the order where the
+    // index was, its pages faulted in already.
+    GrowingRegion<TableOrderKey> room;
+    room.Expect(2 * std::size_t{n});
+    room.Resize(2 * std::size_t{n});
+    index_.Resize(std::max<std::size_t>(index_.size(), n));
+    const std::span<std::uint32_t> order(index_.data(), n);
+    SortInTableOrderInto(
+        n, [this](std::uint32_t i) { return Reading(i); }, {room.data(), room.size()}, order);
+    room.Release();
+    return Build(order, progress);
+}
+
+BuildResult ReadingTable::Build(std::span<const std::uint32_t> order,
                                 const BuildProgress& progress) const {
     if (order.empty())
         return {BuildResult::Status::Refused, {}, {BuildError::Kind::NoGroups, {}, 0}};

@@ -81,13 +81,15 @@ class ReadingTable {
     std::span<const std::uint8_t> StoredWords(std::uint32_t i) const;
     std::size_t WordCount(std::uint32_t i) const;
 
-    // Frees the look-up index, which the build does not need; nothing can be added after.
+    // Ends the look-up index, which the build does not need; nothing can be added after.
     void DropIndex();
     // The record numbers in table order.
     std::vector<std::uint32_t> TableOrder() const;
     // BuildDictionary of the records in the given order, straight from their stored bytes;
     // progress is called as BuildDictionary calls it.
-    BuildResult Build(const std::vector<std::uint32_t>& order, const BuildProgress& progress) const;
+    BuildResult Build(std::span<const std::uint32_t> order, const BuildProgress& progress) const;
+    // Build in TableOrder, the order kept where the index was, after DropIndex.
+    BuildResult BuildInTableOrder(const BuildProgress& progress);
 
   private:
     // A record's stored bytes stand in one block of bytes_: the reading's bytes, then each
@@ -129,8 +131,10 @@ class ReadingTable {
     GrowingRegion<Record> records_;
     GrowingRegion<char16_t> text_;  // the readings one after another, in the order added
     GrowingBytes bytes_;
-    std::uint32_t freeBlocks_[64];        // by room class: the first free block, or none
-    GrowingRegion<std::uint32_t> index_;  // open addressing, linear probing, a power of two
+    std::uint32_t freeBlocks_[64];  // by room class: the first free block, or none
+    // Open addressing, linear probing, a power of two in size; after DropIndex its memory,
+    // never smaller than the records, holds the table order for the build.
+    GrowingRegion<std::uint32_t> index_;
     std::size_t indexMask_ = 0;
     std::size_t recordBytes_ = 0;
 };

@@ -52,12 +52,13 @@ bool TableReading::Take(std::span<const DictionaryLine> lines,
     return true;
 }
 
-// A line of a real dictionary takes some 18 bytes, and a reading some 1.4 lines: sized for a
-// reading in 40 bytes, the index seldom grows. The size only suggests: a file of repeated lines
-// holds few readings, so no more than an index of 1 MiB is set up on its word.
+// A line of a real dictionary takes some 18 bytes, and a reading some 1.2 to 1.4 lines (an
+// SKK dictionary's readings some 23 bytes): sized for a reading in 24 bytes, the index seldom
+// grows. The size only suggests: a file of repeated lines holds few readings, so no more than
+// an index of 512 KiB is set up on its word.
 void TableReading::Opened(std::uint64_t bytes) {
     constexpr std::uint64_t kMostExpected = 98304;  // three quarters of 131,072 places
-    table_.ExpectMore(static_cast<std::size_t>(std::min(bytes / 40, kMostExpected)));
+    table_.ExpectMore(static_cast<std::size_t>(std::min(bytes / 24, kMostExpected)));
 }
 
 bool TableReading::GoOn() {
