@@ -126,21 +126,44 @@ std::optional<BuildError> DictionaryBuilder::Add(std::u16string_view reading,
     // The slot and the head are read off the bytes, so the reading's text is not looked at
     // unless the group is refused.
     const std::int16_t head = LegacyCodeOfBytes(readingBytes);
-    const std::int16_t slot = InitialSlotOfBytes(readingBytes);
-    if (auto error = CheckGroup(reading, slot, wordCount, holdsNul)) return error;
-    if (auto error = StartRecord(reading, slot, head)) return error;
-    // The record's bytes after its length, in one step: the reading, its zero, the count and
-    // the words.
+    const std::int16_t slot = InitialSlotOfCode(head);
     std::vector<std::uint8_t>& body = built_.body;
-    const std::size_t at = body.size();
-    body.resize(at + readingBytes.size() + 2 + storedWords.size());
-    std::uint8_t* p = body.data() + at;
-    std::memcpy(p, readingBytes.data(), readingBytes.size());
-    p += readingBytes.size();
+    const std::size_t length = 2 + readingBytes.size() + 2 + storedWords.size();
+    const bool fits = HasSlot(slot) && wordCount > 0 && wordCount <= kMaxWordsPerRecord &&
+                      !holdsNul && slot >= previousSlot_ &&
+                      body.size() + length <= kMaxRecordBytes &&
+                      (length <= kMaxRecordLength || last);
+    if (!fits) {
+        // The checks one by one, to tell which the group fails.
+        if (auto error = CheckGroup(reading, slot, wordCount, holdsNul)) return error;
+        if (auto error = StartRecord(reading, slot, head)) return error;
+        body.insert(body.end(), readingBytes.begin(), readingBytes.end());
+        body.push_back(0);
+        body.push_back(static_cast<std::uint8_t>(wordCount));
+        body.insert(body.end(), storedWords.begin(), storedWords.end());
+        return EndRecord(reading, last);
+    }
+    // What StartRecord and EndRecord do for a group that passes their checks, in one step.
+    previousSlot_ = slot;
+    if (slot == kSymbolSlot) {
+        previousHead_ = 0;
+        built_.header.offsets[kSymbolSlot] = 0;
+    } else if (head != previousHead_) {
+        previousHead_ = head;
+        built_.header.offsets[static_cast<std::size_t>(slot)] =
+            static_cast<std::int32_t>(body.size());
+    }
+    start_ = body.size();
+    body.resize(start_ + length);
+    std::uint8_t* p = body.data() + start_;
+    p[0] = LowByte(static_cast<std::int32_t>(length));
+    p[1] = HighByte(static_cast<std::int32_t>(length));
+    std::memcpy(p + 2, readingBytes.data(), readingBytes.size());
+    p += 2 + readingBytes.size();
     p[0] = 0;
     p[1] = static_cast<std::uint8_t>(wordCount);
     if (!storedWords.empty()) std::memcpy(p + 2, storedWords.data(), storedWords.size());
-    return EndRecord(reading, last);
+    return std::nullopt;
 }
 
 BuiltDictionary DictionaryBuilder::Finish() {

@@ -229,21 +229,8 @@ std::int16_t InitialSlot(std::u16string_view reading) {
     return static_cast<std::int16_t>(code - kLegacySmallA + 1);
 }
 
-std::int16_t LegacyCodeOfBytes(std::span<const std::uint8_t> bytes) {
-    if (bytes.empty()) throw std::invalid_argument("LegacyCodeOfBytes of no bytes");
-    // Lead bytes of code page 932 start two-byte characters only.
-    const std::uint8_t b = bytes[0];
-    const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-    if (!lead || bytes.size() < 2) return b;
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>((b << 8) | bytes[1]));
-}
-
-std::int16_t InitialSlotOfBytes(std::span<const std::uint8_t> bytes) {
-    // "ヴ" is the one character that code page 932 stores as 83 94.
-    const std::int16_t code = LegacyCodeOfBytes(bytes);
-    if (code == kLegacyVu) return kVuSlot;
-    if (code < kLegacySmallA) return kSymbolSlot;
-    return static_cast<std::int16_t>(code - kLegacySmallA + 1);
+void ThrowNoBytes(const char* function) {
+    throw std::invalid_argument(std::string(function) + " of no bytes");
 }
 
 std::optional<char32_t> FirstUnrepresentable(std::u16string_view text) {

@@ -60,11 +60,30 @@ std::int16_t InitialSlot(std::u16string_view reading);
 
 inline bool HasSlot(std::int16_t slot) { return slot >= 0 && slot < kSlotCount; }
 
+// The InitialSlot of a reading whose initial has this legacy code.
+inline std::int16_t InitialSlotOfCode(std::int16_t code) {
+    // "ヴ" is the one character that code page 932 stores as 83 94.
+    if (code == kLegacyVu) return kVuSlot;
+    if (code < kLegacySmallA) return kSymbolSlot;
+    return static_cast<std::int16_t>(code - kLegacySmallA + 1);
+}
+
+[[noreturn]] void ThrowNoBytes(const char* function);
+
 // LegacyCode and InitialSlot of a text given as its code-page-932 bytes (ToLegacyBytes of
 // it), for callers that hold texts so: the same values, read off the first one or two bytes.
-// Throws std::invalid_argument for no bytes.
-std::int16_t LegacyCodeOfBytes(std::span<const std::uint8_t> bytes);
-std::int16_t InitialSlotOfBytes(std::span<const std::uint8_t> bytes);
+// Throws std::invalid_argument for no bytes. Inline, as the converter asks them per line.
+inline std::int16_t LegacyCodeOfBytes(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) ThrowNoBytes("LegacyCodeOfBytes");
+    // Lead bytes of code page 932 start two-byte characters only.
+    const std::uint8_t b = bytes[0];
+    const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    if (!lead || bytes.size() < 2) return b;
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>((b << 8) | bytes[1]));
+}
+inline std::int16_t InitialSlotOfBytes(std::span<const std::uint8_t> bytes) {
+    return InitialSlotOfCode(LegacyCodeOfBytes(bytes));
+}
 
 // The first character of text that code page 932 cannot hold (a full code point, so a
 // surrogate pair counts as one), if any.

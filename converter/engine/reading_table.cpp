@@ -29,6 +29,22 @@ bool SameBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t size) {
     return true;
 }
 
+// Copies the few bytes of a reading or a word without a call: eight at a time, the last
+// eight (or four) overlapping what came before; a longer text goes to memcpy.
+void CopyShort(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+    if (n > 32) {
+        std::memcpy(to, from, n);
+    } else if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8) std::memcpy(to + i, from + i, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+    }
+}
+
 constexpr std::uint32_t kNoBlock = 0xFFFFFFFF;
 
 // The room of each class: 8 bytes at a time up to 64, then half as much again each, in steps
@@ -150,7 +166,7 @@ void ReadingTable::AppendWord(Record& record, std::span<const std::uint8_t> word
         record.roomClass = static_cast<std::uint8_t>(grown);
     }
     std::uint8_t* p = bytes_.data() + record.block + record.size;
-    std::memcpy(p, word.data(), word.size());
+    CopyShort(p, word.data(), word.size());
     p[word.size()] = 0;
     record.size = static_cast<std::uint32_t>(needed);
     ++record.words;
@@ -219,12 +235,13 @@ ReadingTable::Addition ReadingTable::Add(std::u16string_view reading,
     const std::size_t k = RoomClass(used);
     const std::uint32_t block = NewBlock(k);
     std::uint8_t* p = bytes_.data() + block;
-    std::memcpy(p, readingBytes.data(), readingBytes.size());
-    std::memcpy(p + readingBytes.size(), wordBytes.data(), wordBytes.size());
+    CopyShort(p, readingBytes.data(), readingBytes.size());
+    CopyShort(p + readingBytes.size(), wordBytes.data(), wordBytes.size());
     p[used - 1] = 0;
     const auto text = static_cast<std::uint32_t>(text_.size());
     text_.Resize(text + reading.size());
-    std::copy(reading.begin(), reading.end(), text_.data() + text);
+    CopyShort(reinterpret_cast<std::uint8_t*>(text_.data() + text),
+              reinterpret_cast<const std::uint8_t*>(reading.data()), 2 * reading.size());
     records_.PushBack({hash, block, static_cast<std::uint32_t>(readingBytes.size()),
                        static_cast<std::uint32_t>(used), text, 1, static_cast<std::uint8_t>(k)});
     index_[i] = tag | (number + 1);
