@@ -1,21 +1,24 @@
 #!/usr/bin/env bash
-# bench/compare_with_baseline.sh TAMADIC FILE [ROUNDS]
+# bench/compare_with_baseline.sh TAMADIC FILE [ROUNDS [REPEATS]]
 #
 # Runs `TAMADIC build FILE` and the baseline of plain decoding and sorting,
-#   iconv -f EUC-JP-MS -t UTF-8 FILE | LC_ALL=C sort -u >/dev/null
-# in turn, ROUNDS times each (default 11) after one warm-up of each, and prints the median
-# wall time of each, the median of the ratios taken round by round (pairing keeps the ratio
-# fair when the machine's speed drifts), and each one's largest peak resident size. It uses
-# GNU time (/usr/bin/time) and awk only.
+#   iconv -f EUC-JP -t UTF-8 FILE | LC_ALL=C sort >/dev/null
+# in turn, ROUNDS times each (default 11) after one warm-up of each, and prints for each the
+# median CPU time (user + system, of all its processes) and wall time of one run, the medians
+# of the ratios taken round by round (pairing keeps the ratio fair when the machine's speed
+# drifts), and each one's largest peak resident size. A round times REPEATS runs of a command
+# in a row (default 10), as GNU time counts CPU in hundredths of a second. It uses GNU time
+# (/usr/bin/time) and awk only.
 set -euo pipefail
 
-if [ $# -lt 2 ] || [ $# -gt 3 ]; then
-    echo "usage: $0 TAMADIC FILE [ROUNDS]" >&2
+if [ $# -lt 2 ] || [ $# -gt 4 ]; then
+    echo "usage: $0 TAMADIC FILE [ROUNDS [REPEATS]]" >&2
     exit 2
 fi
 tamadic="$1"
 file="$2"
 rounds="${3:-11}"
+repeats="${4:-10}"
 if [ ! -x /usr/bin/time ]; then
     echo "$0: GNU time is needed (Debian package 'time')" >&2
     exit 2
@@ -24,22 +27,25 @@ fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# One run of a command: "wall seconds, peak KiB" appended to a file. GNU time gives the peak;
-# its wall time has only hundredths, so the clock is read around it.
+# One round of a command: "wall seconds, CPU seconds, peak KiB" of one run appended to a file.
+# GNU time gives the CPU times and the peak; its wall time has only hundredths, so the clock
+# is read around it.
 measure() {
     local out="$1"
     shift
-    local start end peak
+    local start end
     start=$(date +%s%N)
-    /usr/bin/time -f '%M' -o "$work/peak" "$@" >/dev/null 2>&1
+    /usr/bin/time -f '%U %S %M' -o "$work/time" \
+        sh -c 'n=$1; shift; while [ "$n" -gt 0 ]; do "$@" >/dev/null 2>&1; n=$((n - 1)); done' \
+        sh "$repeats" "$@"
     end=$(date +%s%N)
-    peak=$(tail -n 1 "$work/peak")
-    echo "$(( (end - start) / 1000 )) $peak" | awk '{ printf "%.6f %s\n", $1 / 1e6, $2 }' >>"$out"
+    tail -n 1 "$work/time" | awk -v ns="$((end - start))" -v n="$repeats" \
+        '{ printf "%.6f %.6f %s\n", ns / 1e9 / n, ($1 + $2) / n, $3 }' >>"$out"
 }
 
 run_tamadic() { measure "$1" "$tamadic" build -o "$work/out.DIC" "$file"; }
 run_baseline() {
-    measure "$1" sh -c 'iconv -f EUC-JP-MS -t UTF-8 "$1" | LC_ALL=C sort -u >/dev/null' sh "$file"
+    measure "$1" sh -c 'iconv -f EUC-JP -t UTF-8 "$1" | LC_ALL=C sort >/dev/null' sh "$file"
 }
 
 run_tamadic "$work/warm"
@@ -56,12 +62,18 @@ paste "$work/tamadic" "$work/baseline" | awk '
         return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
     }
     {
-        n++; a[n] = $1; b[n] = $3; r[n] = $3 > 0 ? $1 / $3 : 0
-        if ($2 > peakA) peakA = $2
-        if ($4 > peakB) peakB = $4
+        n++
+        wa[n] = $1; ca[n] = $2; wb[n] = $4; cb[n] = $5
+        rc[n] = $5 > 0 ? $2 / $5 : 0
+        rw[n] = $4 > 0 ? $1 / $4 : 0
+        if ($3 > peakA) peakA = $3
+        if ($6 > peakB) peakB = $6
     }
     END {
-        printf "tamadic build  median %.3f s   peak %.1f MiB\n", median(a, n), peakA / 1024
-        printf "baseline       median %.3f s   peak %.1f MiB\n", median(b, n), peakB / 1024
-        printf "ratio tamadic/baseline, median of %d rounds: %.2f\n", n, median(r, n)
+        printf "tamadic build  cpu %.4f s  wall %.4f s  peak %.1f MiB\n",
+            median(ca, n), median(wa, n), peakA / 1024
+        printf "baseline       cpu %.4f s  wall %.4f s  peak %.1f MiB\n",
+            median(cb, n), median(wb, n), peakB / 1024
+        printf "ratio tamadic/baseline, median of %d rounds: cpu %.2f  wall %.2f\n",
+            n, median(rc, n), median(rw, n)
     }'
