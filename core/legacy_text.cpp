@@ -2,10 +2,12 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <stdexcept>
+#include <string>
 
 namespace tama {
 namespace {
@@ -82,6 +84,40 @@ bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
     return entry;
 }
 
+bool IsLeadByte(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// Encodes the characters of in that come before the first one iconv refuses, each as
+// AskEncoder would; returns how many it took. A character gives one byte or a lead byte and
+// its trail, so the output splits back into characters.
+std::size_t EncodeRun(const char16_t* in, std::size_t n) {
+    std::uint8_t out[2 * 128];
+    std::uint8_t bytes[2 * 128];
+    n = std::min<std::size_t>(n, 128);
+    for (std::size_t k = 0; k < n; ++k) {
+        bytes[2 * k] = static_cast<std::uint8_t>(in[k] & 0xFF);
+        bytes[2 * k + 1] = static_cast<std::uint8_t>(in[k] >> 8);
+    }
+    const long written = Encoder().Convert(bytes, 2 * n, out, sizeof out);
+    if (written < 0) return 0;
+    std::uint32_t entries[128];
+    std::size_t j = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (j >= static_cast<std::size_t>(written)) return 0;
+        if (IsLeadByte(out[j]) && j + 1 < static_cast<std::size_t>(written)) {
+            entries[k] = kKnown | kTwoBytes | (std::uint32_t{out[j]} << 8) | out[j + 1];
+            j += 2;
+        } else {
+            entries[k] = kKnown | out[j];
+            j += 1;
+        }
+    }
+    // Anything but one form per character, and the run is asked again one by one.
+    if (j != static_cast<std::size_t>(written)) return 0;
+    for (std::size_t k = 0; k < n; ++k)
+        encodeTable[in[k]].store(entries[k], std::memory_order_relaxed);
+    return n;
+}
+
 inline std::uint32_t EncodeEntry(char16_t c) {
     const std::uint32_t entry = encodeTable[c].load(std::memory_order_relaxed);
     return (entry & kKnown) ? entry : AskEncoder(c);
@@ -139,6 +175,26 @@ std::int16_t LegacyCodeOfEntry(std::uint32_t entry) {
 }
 
 }  // namespace
+
+void PrepareLegacyBytes(std::u16string_view characters) {
+    // The new ones, as iconv takes them: whole runs at once; a run it refuses, one by one.
+    std::u16string wanted;
+    for (const char16_t c : characters) {
+        if (!IsSurrogate(c) && !(encodeTable[c].load(std::memory_order_relaxed) & kKnown))
+            wanted.push_back(c);
+    }
+    for (std::size_t at = 0; at < wanted.size();) {
+        const std::size_t n = std::min<std::size_t>(wanted.size() - at, 128);
+        const std::size_t taken = EncodeRun(wanted.data() + at, n);
+        if (taken == n) {
+            at += n;
+            continue;
+        }
+        // A run iconv refused as a whole: its characters one by one, as when met.
+        for (std::size_t k = at; k < at + n; ++k) EncodeEntry(wanted[k]);
+        at += n;
+    }
+}
 
 std::int16_t LegacyCode(std::u16string_view text) {
     if (text.empty()) throw std::invalid_argument("LegacyCode of an empty text");

@@ -43,6 +43,11 @@ bool AppendLegacyBytes(std::u16string_view text, std::vector<std::uint8_t>& out)
 // sets stored to whether every character had a form.
 std::size_t WriteLegacyBytes(std::u16string_view text, std::uint8_t* out, bool& stored);
 
+// Looks the code-page-932 forms of these characters up at once, for a caller about to meet
+// many it has not met before: each costs a table lookup after, as if met before. Asking iconv
+// for many characters at a time costs about what asking for one does.
+void PrepareLegacyBytes(std::u16string_view characters);
+
 // The text that code-page-932 bytes encode. A byte or pair that encodes nothing becomes
 // U+FFFD; a lead byte at the very end is dropped.
 std::u16string FromLegacyBytes(std::span<const std::uint8_t> bytes);

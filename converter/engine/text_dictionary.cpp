@@ -54,7 +54,7 @@ std::uint32_t CommonPairEntry(char16_t c) {
     return c | (code << 16);
 }
 
-std::uint32_t AskIconv(const std::uint8_t* bytes, std::size_t length) {
+iconv_t EucJpDecoder() {
     struct Handle {
         iconv_t cd = iconv_open("UTF-16LE", "EUC-JP-MS");
         ~Handle() {
@@ -64,17 +64,67 @@ std::uint32_t AskIconv(const std::uint8_t* bytes, std::size_t length) {
     thread_local Handle handle;
     if (handle.cd == reinterpret_cast<iconv_t>(-1))
         throw std::runtime_error("iconv lacks EUC-JP-MS");
-    iconv(handle.cd, nullptr, nullptr, nullptr, nullptr);
+    return handle.cd;
+}
+
+std::uint32_t AskIconv(const std::uint8_t* bytes, std::size_t length) {
+    const iconv_t cd = EucJpDecoder();
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
     char* in = reinterpret_cast<char*>(const_cast<std::uint8_t*>(bytes));
     std::size_t inLeft = length;
     char16_t out[4];
     char* op = reinterpret_cast<char*>(out);
     std::size_t outLeft = sizeof out;
-    if (iconv(handle.cd, &in, &inLeft, &op, &outLeft) != static_cast<std::size_t>(-1) &&
-        inLeft == 0 && sizeof out - outLeft == sizeof(char16_t)) {
+    if (iconv(cd, &in, &inLeft, &op, &outLeft) != static_cast<std::size_t>(-1) && inLeft == 0 &&
+        sizeof out - outLeft == sizeof(char16_t)) {
         return kKnown | kCharacter | out[0];
     }
     return kKnown | (errno == EINVAL ? kLonger : kBroken);
+}
+
+// Whether a row of common pairs (one lead byte) has been filled at once.
+std::array<std::atomic<bool>, kRowBytes> commonRowFilled{};
+
+// Fills the common pairs of a lead byte's row at once, when the first of them is met: a
+// dictionary meets thousands of distinct kanji, and one iconv call for a row of 94 costs about
+// what one for a single pair does. Each pair gets the entry that meeting it alone gives it;
+// a pair that is no character is left to that.
+[[gnu::noinline]] void FillCommonRow(std::uint8_t lead) {
+    std::uint8_t in[2 * kRowBytes];
+    for (std::size_t t = 0; t < kRowBytes; ++t) {
+        in[2 * t] = lead;
+        in[2 * t + 1] = static_cast<std::uint8_t>(0xA1 + t);
+    }
+    char16_t out[kRowBytes] = {};
+    bool decoded[kRowBytes] = {};
+    const iconv_t cd = EucJpDecoder();
+    for (std::size_t t = 0; t < kRowBytes;) {
+        // As far as iconv goes; the pair it stops at is no character of the row.
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        char* ip = reinterpret_cast<char*>(in + 2 * t);
+        std::size_t inLeft = 2 * (kRowBytes - t);
+        char* op = reinterpret_cast<char*>(out + t);
+        std::size_t outLeft = sizeof(char16_t) * (kRowBytes - t);
+        iconv(cd, &ip, &inLeft, &op, &outLeft);
+        const std::size_t pairs = (2 * (kRowBytes - t) - inLeft) / 2;
+        const std::size_t units = (sizeof(char16_t) * (kRowBytes - t) - outLeft) / sizeof(char16_t);
+        // One unit a pair, or the pairs are left to be met one by one.
+        if (pairs != units || inLeft % 2 != 0) break;
+        for (std::size_t k = t; k < t + pairs; ++k) decoded[k] = out[k] != 0;
+        t += pairs + 1;
+    }
+    std::u16string characters;
+    for (std::size_t t = 0; t < kRowBytes; ++t) {
+        if (decoded[t]) characters.push_back(out[t]);
+    }
+    PrepareLegacyBytes(characters);
+    for (std::size_t t = 0; t < kRowBytes; ++t) {
+        if (decoded[t]) {
+            commonPairs[CommonPair(lead, static_cast<std::uint8_t>(0xA1 + t))].store(
+                CommonPairEntry(out[t]), std::memory_order_relaxed);
+        }
+    }
+    commonRowFilled[lead - 0xA1].store(true, std::memory_order_relaxed);
 }
 
 template <std::size_t N>
@@ -106,6 +156,7 @@ inline std::size_t DecodeSequence(const std::uint8_t* p, std::size_t left, bool 
                                   char16_t& c) {
     const std::uint8_t b = p[0];
     if (left >= 2 && IsCommonPair(b, p[1])) {
+        if (!commonRowFilled[b - 0xA1].load(std::memory_order_relaxed)) FillCommonRow(b);
         // A pair that is a character looks no further than its two bytes.
         c = static_cast<char16_t>(commonPairs[CommonPair(b, p[1])].load(std::memory_order_relaxed));
         if (c != 0) return 2;

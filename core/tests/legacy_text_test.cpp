@@ -1,6 +1,7 @@
 #include "core/legacy_text.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <stdexcept>
 #include <string>
@@ -106,6 +107,33 @@ TEST(LegacyBytes, ConvertBothWays) {
         EXPECT_EQ(ToLegacyBytes(text), bytes);
         EXPECT_EQ(FromLegacyBytes(bytes), text);
     }
+}
+
+TEST(LegacyBytes, PreparedAtOnceAreWhatEachAloneGives) {
+    // Characters looked up many at a time, some of them with no form among them (whole runs
+    // that iconv refuses go one by one), then each compared with iconv's answer for it alone.
+    std::u16string characters;
+    for (char16_t c = u'ぁ'; c <= u'ヶ'; ++c) characters.push_back(c);  // all with a form
+    for (char32_t c = 0x20; c < 0x10000; c += 7) {
+        if (c < 0xD800 || c > 0xDFFF) characters.push_back(static_cast<char16_t>(c));
+    }
+    PrepareLegacyBytes(characters);
+    iconv_t cd = iconv_open("CP932", "UTF-16LE");
+    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    for (const char16_t c : characters) {
+        char in[2] = {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+        char out[4];
+        char* ip = in;
+        char* op = out;
+        std::size_t inLeft = 2;
+        std::size_t outLeft = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        const bool converted =
+            iconv(cd, &ip, &inLeft, &op, &outLeft) != static_cast<std::size_t>(-1);
+        const Bytes alone = converted ? Bytes(out, op) : Bytes{'?'};
+        ASSERT_EQ(ToLegacyBytes(std::u16string(1, c)), alone) << static_cast<unsigned>(c);
+    }
+    iconv_close(cd);
 }
 
 TEST(LegacyBytes, ReplaceWhatCodePage932CannotHoldByOneQuestionMark) {

@@ -97,6 +97,44 @@ TEST(DecodeEucJp, AgreesWithIconvOnAnyBytes) {
     }
 }
 
+TEST(DecodeEucJp, DecodesEveryTwoBytePairAndStoresItAsEachAloneWould) {
+    // The pairs of a lead byte are looked up a row at a time when the first of them is met:
+    // each must come out as iconv gives it alone, and be stored as its text's own bytes.
+    class Collect final : public TextDictionaryReader::Lines {
+      public:
+        bool Take(std::span<const DictionaryLine> lines,
+                  std::span<const StoredFields> stored) override {
+            for (std::size_t j = 0; j < lines.size(); ++j) {
+                texts.emplace_back(lines[j].second);
+                bytes.emplace_back(stored[j].second.begin(), stored[j].second.end());
+            }
+            return true;
+        }
+        bool GoOn() override { return true; }
+        std::vector<std::u16string> texts;
+        std::vector<Bytes> bytes;
+    };
+    const tama::testing::WorkingFolder folder("tama-every-pair");
+    Bytes file;
+    std::vector<Bytes> pairs;
+    for (int lead = 0xA1; lead <= 0xFE; ++lead) {
+        for (int trail = 0xA1; trail <= 0xFE; ++trail) {
+            pairs.push_back({static_cast<std::uint8_t>(lead), static_cast<std::uint8_t>(trail)});
+            file.insert(file.end(), {'x', '\t', pairs.back()[0], pairs.back()[1], '\n'});
+        }
+    }
+    tama::testing::WriteFile("pairs.u", file);
+    Collect lines;
+    TextDictionaryReader reader;
+    ASSERT_EQ(reader.Read("pairs.u", lines).status, TextDictionaryRead::Status::Read);
+    ASSERT_EQ(lines.texts.size(), pairs.size());
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        ASSERT_EQ(lines.texts[k], DecodeWithIconv(pairs[k])) << ::testing::PrintToString(pairs[k]);
+        ASSERT_EQ(lines.bytes[k], ToLegacyBytes(lines.texts[k]))
+            << ::testing::PrintToString(pairs[k]);
+    }
+}
+
 TEST(DecodeEucJp, DecodesInPartsAsInOneGo) {
     std::uint32_t state = 999;
     for (int round = 0; round < 3000; ++round) {
