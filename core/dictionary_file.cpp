@@ -154,15 +154,18 @@ std::optional<BuildError> DictionaryBuilder::Add(std::u16string_view reading,
             static_cast<std::int32_t>(body.size());
     }
     start_ = body.size();
-    body.resize(start_ + length);
-    std::uint8_t* p = body.data() + start_;
-    p[0] = LowByte(static_cast<std::int32_t>(length));
-    p[1] = HighByte(static_cast<std::int32_t>(length));
-    std::memcpy(p + 2, readingBytes.data(), readingBytes.size());
-    p += 2 + readingBytes.size();
+    // A record of a few dozen bytes is put together beside, and goes in by one insert.
+    std::uint8_t near[256];
+    std::vector<std::uint8_t> far;
+    std::uint8_t* const record = length <= sizeof near ? near : (far.resize(length), far.data());
+    record[0] = LowByte(static_cast<std::int32_t>(length));
+    record[1] = HighByte(static_cast<std::int32_t>(length));
+    std::memcpy(record + 2, readingBytes.data(), readingBytes.size());
+    std::uint8_t* p = record + 2 + readingBytes.size();
     p[0] = 0;
     p[1] = static_cast<std::uint8_t>(wordCount);
     if (!storedWords.empty()) std::memcpy(p + 2, storedWords.data(), storedWords.size());
+    body.insert(body.end(), record, record + length);
     return std::nullopt;
 }
 

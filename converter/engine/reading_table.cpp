@@ -31,7 +31,7 @@ bool SameBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t size) {
 
 // Copies the few bytes of a reading or a word without a call: eight at a time, the last
 // eight (or four) overlapping what came before; a longer text goes to memcpy.
-void CopyShort(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+inline void CopyShort(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
     if (n > 32) {
         std::memcpy(to, from, n);
     } else if (n >= 8) {
