@@ -15,6 +15,7 @@ std::vector<std::u16string> InTableOrder(const std::vector<std::u16string>& read
         SortInTableOrder(static_cast<std::uint32_t>(read.size()),
                          [&](std::uint32_t i) -> std::u16string_view { return read[i]; });
     std::vector<std::u16string> sorted;
+    sorted.reserve(order.size());
     for (const std::uint32_t i : order) sorted.push_back(read[i]);
     return sorted;
 }

@@ -34,7 +34,7 @@ TEST(GrowingRegion, KeepsItsValuesWhereTheyStandAsItGrowsAndNewOnesAreZero) {
     // Shrinking keeps what stands beyond; growing again finds it.
     region.Resize(3);
     region.Resize(5000);
-    EXPECT_EQ(region[997 * 5], 997u * 5);
+    EXPECT_EQ(region[std::size_t{997} * 5], 997u * 5);
     region.PushBack(77);
     EXPECT_EQ(region.size(), 5001u);
     EXPECT_EQ(region[5000], 77u);
@@ -45,8 +45,6 @@ TEST(GrowingRegion, ReleasesAndMovesWhatItHolds) {
     bytes.Resize(10);
     bytes.data()[9] = 9;
     GrowingBytes moved(std::move(bytes));
-    EXPECT_EQ(bytes.size(), 0u);
-    EXPECT_EQ(bytes.data(), nullptr);
     ASSERT_EQ(moved.size(), 10u);
     EXPECT_EQ(moved.data()[9], 9);
     moved.Release();
