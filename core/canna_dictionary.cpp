@@ -1,0 +1,56 @@
+#include "core/canna_dictionary.h"
+
+#include <string>
+
+namespace tama {
+namespace {
+
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+// The next blank-separated token from at, its escapes taken; false at the end of the line.
+// quoted tells whether the token's first character was escaped (so "\#" is no tag).
+bool NextToken(std::u16string_view line, std::size_t& at, std::u16string& token, bool& quoted) {
+    while (at < line.size() && IsBlank(line[at])) ++at;
+    if (at == line.size()) return false;
+    token.clear();
+    quoted = line[at] == u'\\';
+    while (at < line.size() && !IsBlank(line[at])) {
+        if (line[at] == u'\\' && at + 1 < line.size()) ++at;
+        token.push_back(line[at++]);
+    }
+    return true;
+}
+
+}  // namespace
+
+FormatReading ReadCannaDictionary(std::u16string_view text, const FormatOptions& options) {
+    using Kind = FormatProblem::Kind;
+    FormatReading out;
+    out.format = TextFormat::Canna;
+    format_detail::LineWalker lines(text);
+    std::u16string reading;
+    std::u16string token;
+    while (const std::optional<format_detail::TextLine> line = lines.Next()) {
+        const std::u16string_view l = line->text;
+        std::size_t at = 0;
+        bool quoted = false;
+        if (!NextToken(l, at, reading, quoted)) continue;
+        if (!quoted && (reading.front() == u'#' || reading.front() == u';')) {
+            ++out.commentLinesSkipped;
+            continue;
+        }
+        bool took = false;
+        while (NextToken(l, at, token, quoted)) {
+            if (!quoted && token.front() == u'#') {
+                ++out.partsOfSpeechDropped;
+                continue;
+            }
+            format_detail::AddPair(out, options, line->number, reading, token);
+            took = true;
+        }
+        if (!took) format_detail::AddProblem(out, Kind::NoWord, line->number, l);
+    }
+    return out;
+}
+
+}  // namespace tama

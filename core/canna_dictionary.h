@@ -1,0 +1,16 @@
+#pragma once
+
+// Canna's and Anthy's text dictionaries: "reading #TAG[*freq] word [word ...] [#TAG word ...]",
+// several words to a line, each under the part of speech before it. The tags are dropped and
+// counted; a backslash takes the character after it as it stands ("\ " for a blank in a word).
+// Lines starting with "#" or ";" are comments.
+
+#include <string_view>
+
+#include "core/text_formats.h"
+
+namespace tama {
+
+FormatReading ReadCannaDictionary(std::u16string_view text, const FormatOptions& options = {});
+
+}  // namespace tama

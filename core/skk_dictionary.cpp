@@ -1,0 +1,167 @@
+#include "core/skk_dictionary.h"
+
+namespace tama {
+namespace {
+
+using format_detail::AddPair;
+using format_detail::AddProblem;
+using Kind = FormatProblem::Kind;
+
+bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+
+// A reading of kana with the okurigana's first consonant after it, as "おくr".
+bool HasOkurigana(std::u16string_view reading) {
+    return reading.size() >= 2 && reading.back() >= u'a' && reading.back() <= u'z' &&
+           reading[reading.size() - 2] >= 0x80;
+}
+
+// A candidate SKK would evaluate: "(" and a function's name, through ")".
+bool IsProgram(std::u16string_view word) {
+    return word.size() >= 3 && word.front() == u'(' && word.back() == u')' &&
+           IsAsciiLetter(word[1]);
+}
+
+// Decodes the strings of a (concat "..." ...) form; false when it holds anything else.
+bool DecodeConcat(std::u16string_view form, std::u16string& out, bool& unknownEscape) {
+    constexpr std::u16string_view kStart = u"(concat";
+    if (form.substr(0, kStart.size()) != kStart) return false;
+    std::size_t i = kStart.size();
+    for (;;) {
+        while (i < form.size() && (form[i] == u' ' || form[i] == u'\t')) ++i;
+        if (i == form.size()) return false;
+        if (form[i] == u')') return i + 1 == form.size();
+        if (form[i] != u'"') return false;
+        ++i;
+        for (;;) {
+            if (i == form.size()) return false;
+            const char16_t c = form[i++];
+            if (c == u'"') break;
+            if (c != u'\\') {
+                out.push_back(c);
+                continue;
+            }
+            if (i == form.size()) return false;
+            if (form[i] >= u'0' && form[i] <= u'7') {
+                char16_t code = 0;
+                for (int digits = 0;
+                     digits < 3 && i < form.size() && form[i] >= u'0' && form[i] <= u'7'; ++digits)
+                    code = static_cast<char16_t>(code * 8 + (form[i++] - u'0'));
+                out.push_back(code);
+            } else {
+                const char16_t e = form[i++];
+                if (e == u'n') {
+                    out.push_back(u'\n');
+                } else if (e == u't') {
+                    out.push_back(u'\t');
+                } else {
+                    if (e != u'\\' && e != u'"') unknownEscape = true;
+                    out.push_back(e);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+FormatReading ReadSkkDictionary(std::u16string_view text, const FormatOptions& options) {
+    FormatReading out;
+    out.format = TextFormat::Skk;
+    format_detail::LineWalker lines(text);
+    bool inOkuriAri = false;
+    std::u16string decoded;
+    while (const std::optional<format_detail::TextLine> line = lines.Next()) {
+        std::u16string_view l = line->text;
+        if (l.find_first_not_of(u" \t") == std::u16string_view::npos) continue;
+        if (l.front() == u';') {
+            ++out.commentLinesSkipped;
+            if (l.starts_with(u";; okuri-ari entries.")) inOkuriAri = true;
+            if (l.starts_with(u";; okuri-nasi entries.")) inOkuriAri = false;
+            continue;
+        }
+        const std::size_t space = l.find(u' ');
+        const std::size_t slash =
+            space == std::u16string_view::npos ? space : l.find_first_not_of(u' ', space);
+        if (space == 0 || slash == std::u16string_view::npos || l[slash] != u'/') {
+            AddProblem(out, Kind::NotTheFormat, line->number, l);
+            continue;
+        }
+        const std::u16string_view reading = l.substr(0, space);
+        if (inOkuriAri || HasOkurigana(reading)) {
+            ++out.okuriAriLeftOut;
+            continue;
+        }
+        std::size_t at = slash + 1;
+        bool took = false;
+        const std::size_t problemsBefore = out.problems.size();
+        while (at < l.size()) {
+            std::size_t end = l.find(u'/', at);
+            if (end == std::u16string_view::npos) end = l.size();
+            std::u16string_view candidate = l.substr(at, end - at);
+            at = end + 1;
+            if (const std::size_t semicolon = candidate.find(u';');
+                semicolon != std::u16string_view::npos) {
+                candidate = candidate.substr(0, semicolon);
+                ++out.commentsDropped;
+            }
+            if (candidate.empty()) continue;
+            if (candidate.starts_with(u"(concat")) {
+                decoded.clear();
+                bool unknownEscape = false;
+                if (DecodeConcat(candidate, decoded, unknownEscape)) {
+                    if (unknownEscape)
+                        AddProblem(out, Kind::UnknownEscape, line->number, candidate);
+                    if (!decoded.empty()) {
+                        AddPair(out, options, line->number, reading, decoded);
+                        took = true;
+                    }
+                    continue;
+                }
+            }
+            if (IsProgram(candidate)) {
+                AddProblem(out, Kind::Program, line->number, candidate);
+                continue;
+            }
+            AddPair(out, options, line->number, reading, candidate);
+            took = true;
+        }
+        if (!took && out.problems.size() == problemsBefore)
+            AddProblem(out, Kind::NoWord, line->number, l);
+    }
+    return out;
+}
+
+std::u16string SkkCandidate(std::u16string_view word) {
+    const bool plain = word.find_first_of(u"/;\n\r") == std::u16string_view::npos &&
+                       !IsProgram(word) && !word.starts_with(u"(concat");
+    if (plain) return std::u16string(word);
+    std::u16string out = u"(concat \"";
+    for (const char16_t c : word) {
+        switch (c) {
+            case u'/':
+                out += u"\\057";
+                break;
+            case u';':
+                out += u"\\073";
+                break;
+            case u'"':
+                out += u"\\\"";
+                break;
+            case u'\\':
+                out += u"\\\\";
+                break;
+            case u'\n':
+                out += u"\\n";
+                break;
+            case u'\r':
+                out += u"\\015";
+                break;
+            default:
+                out.push_back(c);
+        }
+    }
+    out += u"\")";
+    return out;
+}
+
+}  // namespace tama

@@ -1,0 +1,245 @@
+#include "core/text_formats.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/canna_dictionary.h"
+#include "core/csv_dictionary.h"
+#include "core/skk_dictionary.h"
+#include "core/tsv_dictionary.h"
+#include "core/unicode_text.h"
+
+namespace tama {
+namespace {
+
+using Kind = FormatProblem::Kind;
+
+struct Pair {
+    std::u16string reading;
+    std::u16string word;
+    std::int32_t line;
+    bool operator==(const Pair&) const = default;
+};
+
+void PrintTo(const Pair& p, std::ostream* os) {
+    *os << ToUtf8(p.reading) << " " << ToUtf8(p.word) << " :" << p.line;
+}
+
+struct Problem {
+    Kind kind;
+    std::int32_t line;
+    bool operator==(const Problem&) const = default;
+};
+
+void PrintTo(const Problem& p, std::ostream* os) {
+    *os << "kind " << static_cast<int>(p.kind) << " :" << p.line;
+}
+
+std::vector<Pair> PairsOf(const FormatReading& reading) {
+    std::vector<Pair> pairs;
+    for (const FormatPair& p : reading.pairs)
+        pairs.push_back(
+            {std::u16string(reading.Reading(p)), std::u16string(reading.Word(p)), p.line});
+    return pairs;
+}
+
+std::vector<Problem> ProblemsOf(const FormatReading& reading) {
+    std::vector<Problem> problems;
+    for (const FormatProblem& p : reading.problems) problems.push_back({p.kind, p.line});
+    return problems;
+}
+
+// What a reader should make of a small file, and what it should count.
+struct Counts {
+    std::int32_t partsOfSpeech = 0;
+    std::int32_t comments = 0;
+    std::int32_t okuriAri = 0;
+    std::int32_t headerLines = 0;
+    std::int32_t commentLines = 0;
+};
+
+struct ReaderCase {
+    const char* name;
+    TextFormat format;
+    std::u16string text;
+    std::vector<Pair> pairs;
+    std::vector<Problem> problems;
+    Counts counts;
+};
+
+void ExpectRead(const ReaderCase& c) {
+    SCOPED_TRACE(c.name);
+    const FormatReading read = ReadFormattedText(c.format, c.text);
+    EXPECT_EQ(read.format, c.format);
+    EXPECT_EQ(PairsOf(read), c.pairs);
+    EXPECT_EQ(ProblemsOf(read), c.problems);
+    EXPECT_EQ(read.partsOfSpeechDropped, c.counts.partsOfSpeech);
+    EXPECT_EQ(read.commentsDropped, c.counts.comments);
+    EXPECT_EQ(read.okuriAriLeftOut, c.counts.okuriAri);
+    EXPECT_EQ(read.headerLinesSkipped, c.counts.headerLines);
+    EXPECT_EQ(read.commentLinesSkipped, c.counts.commentLines);
+}
+
+TEST(SkkDictionary, ReadsOkuriNasiEntriesAndCountsWhatItLeavesOut) {
+    const ReaderCase cases[] = {
+        {"candidates in order, annotations dropped",
+         TextFormat::Skk,
+         u";; -*- coding: euc-jp -*-\nあい /愛/藍;indigo/哀;/\nかん /缶/\n",
+         {{u"あい", u"愛", 2}, {u"あい", u"藍", 2}, {u"あい", u"哀", 2}, {u"かん", u"缶", 3}},
+         {},
+         {.comments = 2, .commentLines = 1}},
+        {"concat escapes",
+         TextFormat::Skk,
+         u"ゆーあーるえる /(concat \"http:\\057\\057\")/(concat \"a\\073b\" \"c\")/"
+         u"(concat \"\\\"q\\\\\")/\n",
+         {{u"ゆーあーるえる", u"http://", 1},
+          {u"ゆーあーるえる", u"a;bc", 1},
+          {u"ゆーあーるえる", u"\"q\\", 1}},
+         {},
+         {}},
+        {"programs left out, words in parentheses kept",
+         TextFormat::Skk,
+         u"きょう /(skk-current-date)/(笑)/今日/\n",
+         {{u"きょう", u"(笑)", 1}, {u"きょう", u"今日", 1}},
+         {{Kind::Program, 1}},
+         {}},
+        {"okuri-ari by shape and by section",
+         TextFormat::Skk,
+         u";; okuri-ari entries.\nあt /会/\nおお /大/\n;; okuri-nasi entries.\nあるk /歩/\n"
+         u"えー /A/\npc /ＰＣ/\n",
+         {{u"えー", u"A", 6}, {u"pc", u"ＰＣ", 7}},
+         {},
+         {.okuriAri = 3, .commentLines = 2}},
+        {"CRLF, blank lines, broken lines",
+         TextFormat::Skk,
+         u"あ /亜/\r\n\r\nいい\r\nう 宇\r\n /無/\r\nえ //\r\nお /尾",
+         {{u"あ", u"亜", 1}, {u"お", u"尾", 7}},
+         {{Kind::NotTheFormat, 3},
+          {Kind::NotTheFormat, 4},
+          {Kind::NotTheFormat, 5},
+          {Kind::NoWord, 6}},
+         {}},
+    };
+    for (const ReaderCase& c : cases) ExpectRead(c);
+}
+
+TEST(TsvDictionary, ReadsExportsWithAndWithoutTheirHeader) {
+    const ReaderCase cases[] = {
+        {"the Windows export",
+         TextFormat::Tsv,
+         u"!Microsoft IME Dictionary Tool\r\n!Version:\r\n!Format:WORDLIST\r\n\r\n"
+         u"あい\t愛\t名詞\r\nかな\t仮名\t名詞\tコメント\r\n",
+         {{u"あい", u"愛", 5}, {u"かな", u"仮名", 6}},
+         {},
+         {.partsOfSpeech = 2, .comments = 1, .headerLines = 3}},
+        {"two columns, an empty part of speech",
+         TextFormat::Tsv,
+         u"あい\t愛\nい\t胃\t\t\nう\t宇 宙\n",
+         {{u"あい", u"愛", 1}, {u"い", u"胃", 2}, {u"う", u"宇 宙", 3}},
+         {},
+         {}},
+        {"no tab, no reading, no word",
+         TextFormat::Tsv,
+         u"あい 愛\n\t愛\nあ\t\t名詞\n   \nお\t尾",
+         {{u"お", u"尾", 5}},
+         {{Kind::NotTheFormat, 1}, {Kind::NotTheFormat, 2}, {Kind::NoWord, 3}},
+         {}},
+    };
+    for (const ReaderCase& c : cases) ExpectRead(c);
+}
+
+TEST(CsvDictionary, QuotesAsRfc4180Quotes) {
+    const ReaderCase cases[] = {
+        {"quoted fields",
+         TextFormat::Csv,
+         u"\"あい\",\"愛\",\"名詞\"\r\n\"かんま\",\"a,b\",\"記号\"\r\n\"くおーと\",\"\"\"q\"\"\","
+         u"\"\"\r\n",
+         {{u"あい", u"愛", 1}, {u"かんま", u"a,b", 2}, {u"くおーと", u"\"q\"", 3}},
+         {},
+         {.partsOfSpeech = 2}},
+        {"unquoted fields, a line break in quotes, a comment",
+         TextFormat::Csv,
+         u"あい,愛\n\"かい\",\"一\n二\",名詞,メモ\nう,宇\n",
+         {{u"あい", u"愛", 1}, {u"かい", u"一\n二", 2}, {u"う", u"宇", 4}},
+         {},
+         {.partsOfSpeech = 1, .comments = 1}},
+        {"bad records, then a quote that never closes",
+         TextFormat::Csv,
+         u"あい\n,愛\nう,\n\nえ,絵\n\"お\",\"尾\n",
+         {{u"え", u"絵", 5}},
+         {{Kind::NotTheFormat, 1},
+          {Kind::NotTheFormat, 2},
+          {Kind::NoWord, 3},
+          {Kind::UnclosedQuote, 6}},
+         {}},
+    };
+    for (const ReaderCase& c : cases) ExpectRead(c);
+}
+
+TEST(CannaDictionary, TakesEveryWordUnderItsTags) {
+    const ReaderCase cases[] = {
+        {"several tags and words",
+         TextFormat::Canna,
+         u"かんじ #T35*10 漢字 幹事 #JN 感じ\nあい #T35 愛\n",
+         {{u"かんじ", u"漢字", 1},
+          {u"かんじ", u"幹事", 1},
+          {u"かんじ", u"感じ", 1},
+          {u"あい", u"愛", 2}},
+         {},
+         {.partsOfSpeech = 3}},
+        {"escapes, comments, lines without words",
+         TextFormat::Canna,
+         u"# comment\nすぺーす #T35 a\\ b \\#c\nなし #T35\n\tたぶ\t#CN\t束\n",
+         {{u"すぺーす", u"a b", 2}, {u"すぺーす", u"#c", 2}, {u"たぶ", u"束", 4}},
+         {{Kind::NoWord, 3}},
+         {.partsOfSpeech = 3, .commentLines = 1}},
+    };
+    for (const ReaderCase& c : cases) ExpectRead(c);
+}
+
+TEST(TextFormats, NamesTheLinesOfUndecodableBytesInFileOrder) {
+    const std::u16string text = u"あ /亜/\n\uFFFD /x/\nい /\uFFFD\uFFFD/\n";
+    const std::vector<std::size_t> replaced = {6, 15, 16};
+    const FormatReading read = ReadFormattedText(TextFormat::Skk, text, replaced);
+    EXPECT_EQ(ProblemsOf(read),
+              (std::vector<Problem>{{Kind::Undecodable, 2}, {Kind::Undecodable, 3}}));
+    EXPECT_EQ(read.pairs.size(), 3u);
+}
+
+TEST(TextFormats, FoldsReadingsOnlyWhenAskedAndCountsTheLines) {
+    const std::u16string text = u"カナ /仮名/家名/\nかな /かな/\nｶﾞ /蛾/\n";
+    FormatOptions fold;
+    fold.foldKana = true;
+    const FormatReading folded = ReadFormattedText(TextFormat::Skk, text, {}, fold);
+    EXPECT_EQ(PairsOf(folded), (std::vector<Pair>{{u"かな", u"仮名", 1},
+                                                  {u"かな", u"家名", 1},
+                                                  {u"かな", u"かな", 2},
+                                                  {u"が", u"蛾", 3}}));
+    EXPECT_EQ(folded.foldedReadings, 2);
+    const FormatReading kept = ReadFormattedText(TextFormat::Skk, text);
+    EXPECT_EQ(kept.Reading(kept.pairs[0]), u"カナ");
+    EXPECT_EQ(kept.foldedReadings, 0);
+}
+
+TEST(SkkDictionary, WritesCandidatesThatReadBack) {
+    const std::u16string words[] = {u"愛", u"a/b", u"x;y", u"(skk-x)", u"q\"\\", u"(concat"};
+    for (const std::u16string& word : words) {
+        const std::u16string line = u"あ /" + SkkCandidate(word) + u"/\n";
+        const FormatReading read = ReadSkkDictionary(line);
+        ASSERT_EQ(read.pairs.size(), 1u) << ToUtf8(line);
+        EXPECT_EQ(read.Word(read.pairs[0]), word);
+        EXPECT_TRUE(read.problems.empty());
+    }
+    EXPECT_EQ(SkkCandidate(u"a/b"), u"(concat \"a\\057b\")");
+}
+
+TEST(CsvDictionary, WritesFieldsThatReadBack) {
+    const std::u16string line = CsvField(u"あ") + u"," + CsvField(u"a,\"b\"\nc") + u"\r\n";
+    const FormatReading read = ReadCsvDictionary(line);
+    EXPECT_EQ(PairsOf(read), (std::vector<Pair>{{u"あ", u"a,\"b\"\nc", 1}}));
+}
+
+}  // namespace
+}  // namespace tama

@@ -1,0 +1,154 @@
+#include "core/text_formats.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <stdexcept>
+
+#include "core/canna_dictionary.h"
+#include "core/csv_dictionary.h"
+#include "core/kana_folding.h"
+#include "core/skk_dictionary.h"
+#include "core/tsv_dictionary.h"
+
+namespace tama {
+namespace {
+
+constexpr std::array<std::pair<TextFormat, std::string_view>, 5> kFormatNames = {{
+    {TextFormat::Tama, "tama"},
+    {TextFormat::Skk, "skk"},
+    {TextFormat::Tsv, "tsv"},
+    {TextFormat::Csv, "csv"},
+    {TextFormat::Canna, "canna"},
+}};
+
+// A problem keeps this much of its line: enough to show, and bounded however long the line.
+constexpr std::size_t kProblemTextUnits = 200;
+
+std::uint32_t Offset(std::size_t n) {
+    if (n > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("text too long");
+    return static_cast<std::uint32_t>(n);
+}
+
+}  // namespace
+
+std::string_view TextFormatName(TextFormat format) {
+    for (const auto& [f, name] : kFormatNames) {
+        if (f == format) return name;
+    }
+    return "tama";
+}
+
+std::optional<TextFormat> TextFormatByName(std::string_view name) {
+    for (const auto& [f, known] : kFormatNames) {
+        if (known == name) return f;
+    }
+    return std::nullopt;
+}
+
+namespace format_detail {
+
+std::optional<TextLine> LineWalker::Next() {
+    if (position_ >= text_.size()) return std::nullopt;
+    const std::size_t start = position_;
+    std::size_t end = start;
+    while (end < text_.size() && !IsLineBreak(text_[end])) ++end;
+    position_ = end;
+    if (position_ < text_.size()) {
+        if (text_[position_] == u'\r' && position_ + 1 < text_.size() &&
+            text_[position_ + 1] == u'\n')
+            ++position_;
+        ++position_;
+    }
+    if (number_ < std::numeric_limits<std::int32_t>::max()) ++number_;
+    return TextLine{text_.substr(start, end - start), number_};
+}
+
+void AddPair(FormatReading& out, const FormatOptions& options, std::int32_t line,
+             std::u16string_view reading, std::u16string_view word) {
+    FormatPair pair;
+    pair.line = line;
+    if (!out.pairs.empty() && out.pairs.back().line == line) {
+        // Another word of the same line: its reading is there already.
+        pair.reading = out.pairs.back().reading;
+        pair.readingLength = out.pairs.back().readingLength;
+    } else {
+        pair.reading = Offset(out.texts.size());
+        if (options.foldKana && KanaFoldChanges(reading)) {
+            out.texts += FoldKana(reading);
+            ++out.foldedReadings;
+        } else {
+            out.texts += reading;
+        }
+        pair.readingLength = Offset(out.texts.size() - pair.reading);
+    }
+    pair.word = Offset(out.texts.size());
+    out.texts += word;
+    pair.wordLength = Offset(word.size());
+    out.pairs.push_back(pair);
+}
+
+void AddProblem(FormatReading& out, FormatProblem::Kind kind, std::int32_t line,
+                std::u16string_view text) {
+    out.problems.push_back({kind, line, std::u16string(text.substr(0, kProblemTextUnits))});
+}
+
+}  // namespace format_detail
+
+namespace {
+
+// Names the lines that hold a replaced offset, one problem a line.
+void NoteUndecodable(std::u16string_view text, std::span<const std::size_t> replaced,
+                     FormatReading& out) {
+    format_detail::LineWalker lines(text);
+    std::size_t next = 0;
+    std::size_t start = 0;
+    std::size_t end = 0;
+    while (next < replaced.size()) {
+        const std::optional<format_detail::TextLine> line = lines.Next();
+        if (!line) break;
+        start = static_cast<std::size_t>(line->text.data() - text.data());
+        end = start + line->text.size();
+        if (replaced[next] < start) {
+            ++next;  // on a line break: cannot be, but never loop on it
+            continue;
+        }
+        if (replaced[next] >= end) continue;
+        format_detail::AddProblem(out, FormatProblem::Kind::Undecodable, line->number, line->text);
+        while (next < replaced.size() && replaced[next] < end) ++next;
+    }
+}
+
+}  // namespace
+
+FormatReading ReadFormattedText(TextFormat format, std::u16string_view text,
+                                std::span<const std::size_t> replaced,
+                                const FormatOptions& options) {
+    FormatReading out;
+    switch (format) {
+        case TextFormat::Tama:
+            break;
+        case TextFormat::Skk:
+            out = ReadSkkDictionary(text, options);
+            break;
+        case TextFormat::Tsv:
+            out = ReadTsvDictionary(text, options);
+            break;
+        case TextFormat::Csv:
+            out = ReadCsvDictionary(text, options);
+            break;
+        case TextFormat::Canna:
+            out = ReadCannaDictionary(text, options);
+            break;
+    }
+    out.format = format;
+    if (!replaced.empty()) {
+        NoteUndecodable(text, replaced, out);
+        std::stable_sort(
+            out.problems.begin(), out.problems.end(),
+            [](const FormatProblem& a, const FormatProblem& b) { return a.line < b.line; });
+    }
+    return out;
+}
+
+}  // namespace tama
