@@ -121,6 +121,47 @@ void NoteUndecodable(std::u16string_view text, std::span<const std::size_t> repl
 
 }  // namespace
 
+TextFormat DetectTextFormat(std::u16string_view text) {
+    // The shape of so many lines decides; a header or an SKK marker decides at once.
+    constexpr int kLinesLooked = 200;
+    int looked = 0;
+    int skk = 0;
+    int canna = 0;
+    int csv = 0;
+    int tsv = 0;
+    format_detail::LineWalker lines(text);
+    while (looked < kLinesLooked) {
+        const std::optional<format_detail::TextLine> line = lines.Next();
+        if (!line) break;
+        const std::u16string_view l = line->text;
+        if (l.find_first_not_of(u" \t") == std::u16string_view::npos) continue;
+        if (l.starts_with(u"!")) return TextFormat::Tsv;
+        if (l.starts_with(u";; okuri-") || (l.starts_with(u";") && l.find(u"-*-") != l.npos))
+            return TextFormat::Skk;
+        if (l.front() == u';' || l.front() == u'#') continue;
+        ++looked;
+        const std::size_t space = l.find(u' ');
+        if (space != l.npos && space > 0 && l.substr(space).starts_with(u" /") && l.back() == u'/')
+            ++skk;
+        if (space != l.npos && space > 0) {
+            const std::size_t next = l.find_first_not_of(u" \t", space);
+            if (next != l.npos && l[next] == u'#' && l.find_first_of(u" \t", next) != l.npos)
+                ++canna;
+        }
+        if (l.front() == u'"' && l.find(u"\",") != l.npos) ++csv;
+        const std::size_t tab = l.find(u'\t');
+        if (tab != l.npos && tab > 0 && l.find(u'\t', tab + 1) != l.npos) ++tsv;
+    }
+    if (looked == 0) return TextFormat::Tama;
+    const int best = std::max({skk, canna, csv, tsv});
+    // Most of the lines must fit, so that a few odd words do not turn our own lines over.
+    if (2 * best <= looked) return TextFormat::Tama;
+    if (best == skk) return TextFormat::Skk;
+    if (best == canna) return TextFormat::Canna;
+    if (best == tsv) return TextFormat::Tsv;
+    return TextFormat::Csv;
+}
+
 FormatReading ReadFormattedText(TextFormat format, std::u16string_view text,
                                 std::span<const std::size_t> replaced,
                                 const FormatOptions& options) {

@@ -85,6 +85,12 @@ struct FormatOptions {
     bool foldKana = false;
 };
 
+// The format of a text by its first lines: a "!" header line is the tab-separated export, ";"
+// comments and "reading /word/" lines SKK, "reading #TAG word" lines Canna's, quoted fields
+// with commas the comma-separated form, three or more tab-separated fields the tab-separated
+// form; anything else (our lines, two tab-separated fields among them) ours.
+TextFormat DetectTextFormat(std::u16string_view text);
+
 // Reads text in the format; replaced holds the offsets of the U+FFFD that decoding made of
 // bytes the encoding lacks (DecodedText::replaced), so that their lines are named. Our own
 // format is the converter's to read: Tama here gives nothing.

@@ -1,0 +1,206 @@
+#include "core/text_encoding.h"
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/text_formats.h"
+
+namespace tama {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// text in a character set, by iconv itself, so that the fixtures do not lean on the code tested.
+Bytes Encoded(const char* charset, const std::u16string& text) {
+    iconv_t cd = iconv_open(charset, "UTF-16LE");
+    Bytes out(text.size() * 4 + 4);
+    char* in = reinterpret_cast<char*>(const_cast<char16_t*>(text.data()));
+    std::size_t inLeft = text.size() * 2;
+    char* op = reinterpret_cast<char*>(out.data());
+    std::size_t outLeft = out.size();
+    const std::size_t r = iconv(cd, &in, &inLeft, &op, &outLeft);
+    iconv_close(cd);
+    if (r == static_cast<std::size_t>(-1)) throw std::invalid_argument("not encodable");
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+Bytes Cat(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A fixture file of each kind the readers meet, and what detection must make of it.
+struct DetectionCase {
+    const char* name;
+    Bytes bytes;
+    CharacterEncoding encoding;
+    bool byteOrderMark;
+    TextFormat format;
+    std::u16string text;
+    std::vector<std::size_t> replaced;
+};
+
+TEST(TextDetection, FindsTheEncodingAndTheFormatOfEachKindOfFile) {
+    const std::u16string skk = u";; okuri-nasi entries.\nあい /愛/藍/\n";
+    const std::u16string ime = u"!Microsoft IME Dictionary Tool\r\nあい\t愛\t名詞\r\n";
+    const std::u16string csv = u"\"あい\",\"愛\",\"名詞\"\r\n\"かな\",\"仮,名\",\"名詞\"\r\n";
+    const std::u16string canna = u"あい #T35 愛 #CN 藍\nかんじ #T35*3 漢字\n";
+    const std::u16string ours = u"あい 愛\nかな\t仮名\n";
+    const std::u16string google = u"あい\t愛\t名詞\t\nかな\t仮名\t名詞\tメモ\n";
+    // Half-width katakana in Shift_JIS are single bytes A1 to DF, which pair up into kanji
+    // when read as EUC-JP: both decode without error, and Shift_JIS gives more kana.
+    const std::u16string halfWidth = u"ｱｲ /ｱｲｳｴ/\n";
+    const DetectionCase cases[] = {
+        {"SKK in EUC-JP",
+         Encoded("EUC-JP-MS", skk),
+         CharacterEncoding::EucJp,
+         false,
+         TextFormat::Skk,
+         skk,
+         {}},
+        {"SKK in UTF-8",
+         Encoded("UTF-8", skk),
+         CharacterEncoding::Utf8,
+         false,
+         TextFormat::Skk,
+         skk,
+         {}},
+        {"the Windows export: UTF-16LE, a BOM, CRLF",
+         Cat({0xFF, 0xFE}, Encoded("UTF-16LE", ime)),
+         CharacterEncoding::Utf16Le,
+         true,
+         TextFormat::Tsv,
+         ime,
+         {}},
+        {"UTF-16BE with a BOM",
+         Cat({0xFE, 0xFF}, Encoded("UTF-16BE", ime)),
+         CharacterEncoding::Utf16Be,
+         true,
+         TextFormat::Tsv,
+         ime,
+         {}},
+        {"UTF-8 with a BOM",
+         Cat({0xEF, 0xBB, 0xBF}, Encoded("UTF-8", csv)),
+         CharacterEncoding::Utf8,
+         true,
+         TextFormat::Csv,
+         csv,
+         {}},
+        {"Canna in EUC-JP",
+         Encoded("EUC-JP-MS", canna),
+         CharacterEncoding::EucJp,
+         false,
+         TextFormat::Canna,
+         canna,
+         {}},
+        {"ours in Shift_JIS",
+         Encoded("CP932", ours),
+         CharacterEncoding::ShiftJis,
+         false,
+         TextFormat::Tama,
+         ours,
+         {}},
+        {"tab-separated with a comment column",
+         Encoded("CP932", google),
+         CharacterEncoding::ShiftJis,
+         false,
+         TextFormat::Tsv,
+         google,
+         {}},
+        {"Shift_JIS that also decodes as EUC-JP",
+         Encoded("CP932", halfWidth),
+         CharacterEncoding::ShiftJis,
+         false,
+         TextFormat::Skk,
+         halfWidth,
+         {}},
+        {"UTF-16LE with a lone surrogate",
+         Cat({0xFF, 0xFE}, Cat(Encoded("UTF-16LE", u"あ\t"), {0x00, 0xD8, 0x41, 0x00, 0x0A, 0x00})),
+         CharacterEncoding::Utf16Le,
+         true,
+         TextFormat::Tama,
+         u"あ\t\uFFFDA\n",
+         {2}},
+    };
+    for (const DetectionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DecodedText decoded = DecodeDetected(c.bytes);
+        EXPECT_EQ(decoded.encoding, c.encoding);
+        EXPECT_EQ(decoded.byteOrderMark, c.byteOrderMark);
+        EXPECT_EQ(decoded.text, c.text);
+        EXPECT_EQ(decoded.replaced, c.replaced);
+        EXPECT_EQ(DetectTextFormat(decoded.text), c.format);
+    }
+    // The Shift_JIS case is a real ambiguity, not a file EUC-JP refuses.
+    EXPECT_TRUE(DecodeText(Encoded("CP932", halfWidth), CharacterEncoding::EucJp).replaced.empty());
+}
+
+TEST(TextDecoding, ReplacesWhatTheEncodingLacksAndKeepsTheLinesAligned) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        CharacterEncoding encoding;
+        std::u16string text;
+        std::vector<std::size_t> replaced;
+    };
+    const Case cases[] = {
+        {"UTF-8: overlong, surrogate, cut off",
+         {'a', 0xC0, 0xAF, '\n', 0xED, 0xA0, 0x80, 0xE3},
+         CharacterEncoding::Utf8,
+         u"a\uFFFD\uFFFD\n\uFFFD\uFFFD\uFFFD\uFFFD",
+         {1, 2, 4, 5, 6, 7}},
+        {"UTF-8 outside the BMP",
+         {0xF0, 0x9F, 0x98, 0x80},
+         CharacterEncoding::Utf8,
+         u"\U0001F600",
+         {}},
+        {"Shift_JIS: a lead byte before a line feed",
+         {0x82, '\n', 0x82, 0xA0},
+         CharacterEncoding::ShiftJis,
+         u"\uFFFD\nあ",
+         {0}},
+        {"EUC-JP cut off at the end",
+         {0xA4, 0xA2, 0xA4},
+         CharacterEncoding::EucJp,
+         u"あ\uFFFD",
+         {1}},
+        {"EUC-JP: a broken pair and a NUL",
+         {0xA4, 0xA2, 0x20, 0xA4, 0x0A, 0x00, 0x0A},
+         CharacterEncoding::EucJp,
+         u"あ \uFFFD\n\uFFFD\n",
+         {2, 4}},
+        {"UTF-16LE of an odd length",
+         {0x42, 0x30, 0x0A},
+         CharacterEncoding::Utf16Le,
+         u"あ\uFFFD",
+         {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DecodedText decoded = DecodeText(c.bytes, c.encoding);
+        EXPECT_EQ(decoded.text, c.text);
+        EXPECT_EQ(decoded.replaced, c.replaced);
+    }
+}
+
+TEST(TextEncoding, EncodesAndSaysWhatItCouldNot) {
+    std::vector<char32_t> missing;
+    EXPECT_EQ(EncodeText(u"あ☃\U0001F600", CharacterEncoding::EucJp, &missing),
+              std::string("\xA4\xA2??"));
+    EXPECT_EQ(missing, (std::vector<char32_t>{U'☃', U'\U0001F600'}));
+    EXPECT_EQ(EncodeText(u"あ\U0001F600", CharacterEncoding::Utf16Le),
+              std::string("\x42\x30\x3D\xD8\x00\xDE", 6));
+    EXPECT_EQ(EncodeText(u"あ", CharacterEncoding::Utf16Be), std::string("\x30\x42"));
+    EXPECT_EQ(EncodeText(u"あ", CharacterEncoding::Utf8), std::string("\xE3\x81\x82"));
+    for (const char* name : {"utf-8", "UTF-16LE", "euc-jp", "shift_jis", "cp932"})
+        EXPECT_TRUE(CharacterEncodingByName(name).has_value()) << name;
+    EXPECT_FALSE(CharacterEncodingByName("latin-1"));
+}
+
+}  // namespace
+}  // namespace tama

@@ -1,0 +1,363 @@
+#include "core/text_encoding.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace tama {
+namespace {
+
+constexpr char16_t kReplacement = u'\uFFFD';
+
+constexpr std::array<std::pair<CharacterEncoding, std::string_view>, 5> kNames = {{
+    {CharacterEncoding::Utf8, "utf-8"},
+    {CharacterEncoding::Utf16Le, "utf-16le"},
+    {CharacterEncoding::Utf16Be, "utf-16be"},
+    {CharacterEncoding::EucJp, "euc-jp"},
+    {CharacterEncoding::ShiftJis, "shift_jis"},
+}};
+
+const char* IconvName(CharacterEncoding encoding) {
+    return encoding == CharacterEncoding::EucJp ? "EUC-JP-MS" : "CP932";
+}
+
+class Iconv {
+  public:
+    Iconv(const char* to, const char* from) : handle_(iconv_open(to, from)) {
+        if (handle_ == reinterpret_cast<iconv_t>(-1))
+            throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " +
+                                     to);
+    }
+    ~Iconv() { iconv_close(handle_); }
+    Iconv(const Iconv&) = delete;
+    Iconv& operator=(const Iconv&) = delete;
+    iconv_t get() const { return handle_; }
+
+  private:
+    iconv_t handle_;
+};
+
+// How many bytes a sequence iconv refused takes: a well-formed pair goes whole, so that what
+// follows keeps its alignment; anything else one byte, so that an ASCII byte after a broken
+// lead byte (a line break above all) is itself.
+std::size_t RefusedLength(CharacterEncoding encoding, const std::uint8_t* p, std::size_t left) {
+    if (left < 2) return 1;
+    const std::uint8_t a = p[0];
+    const std::uint8_t b = p[1];
+    if (encoding == CharacterEncoding::EucJp) {
+        const auto euc = [](std::uint8_t x) { return x >= 0xA1 && x <= 0xFE; };
+        if ((euc(a) || a == 0x8E) && euc(b)) return 2;
+        if (a == 0x8F && left >= 3 && euc(b) && euc(p[2])) return 3;
+        return 1;
+    }
+    const bool lead = (a >= 0x81 && a <= 0x9F) || (a >= 0xE0 && a <= 0xFC);
+    const bool trail = b >= 0x40 && b <= 0xFC && b != 0x7F;
+    return lead && trail ? 2 : 1;
+}
+
+void DecodeWithIconv(std::span<const std::uint8_t> bytes, CharacterEncoding encoding,
+                     DecodedText& out) {
+    Iconv cd("UTF-16LE", IconvName(encoding));
+    // Neither encoding gives more than one UTF-16 unit a byte.
+    out.text.resize(bytes.size());
+    char* in = reinterpret_cast<char*>(const_cast<std::uint8_t*>(bytes.data()));
+    std::size_t inLeft = bytes.size();
+    char* const outStart = reinterpret_cast<char*>(out.text.data());
+    char* op = outStart;
+    std::size_t outLeft = out.text.size() * sizeof(char16_t);
+    while (inLeft > 0) {
+        if (iconv(cd.get(), &in, &inLeft, &op, &outLeft) != static_cast<std::size_t>(-1)) break;
+        if (errno != EILSEQ && errno != EINVAL) break;
+        const std::size_t units = static_cast<std::size_t>(op - outStart) / sizeof(char16_t);
+        out.replaced.push_back(units);
+        std::memcpy(op, &kReplacement, sizeof kReplacement);
+        op += sizeof kReplacement;
+        outLeft -= sizeof kReplacement;
+        const std::size_t skip =
+            errno == EINVAL ? inLeft
+                            : RefusedLength(encoding, reinterpret_cast<std::uint8_t*>(in), inLeft);
+        in += skip;
+        inLeft -= skip;
+        iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
+    }
+    out.text.resize(static_cast<std::size_t>(op - outStart) / sizeof(char16_t));
+}
+
+// One code point of UTF-8 at p; 0 bytes taken when it is not a valid sequence.
+std::size_t Utf8Sequence(const std::uint8_t* p, std::size_t left, char32_t& cp) {
+    const std::uint8_t b = p[0];
+    if (b < 0x80) {
+        cp = b;
+        return 1;
+    }
+    std::size_t length = 0;
+    char32_t min = 0;
+    if (b >= 0xC2 && b <= 0xDF) {
+        length = 2;
+        cp = b & 0x1F;
+        min = 0x80;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        length = 3;
+        cp = b & 0x0F;
+        min = 0x800;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        length = 4;
+        cp = b & 0x07;
+        min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (left < length) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((p[i] & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return length;
+}
+
+void DecodeUtf8(std::span<const std::uint8_t> bytes, DecodedText& out) {
+    out.text.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        char32_t cp = 0;
+        const std::size_t n = Utf8Sequence(bytes.data() + i, bytes.size() - i, cp);
+        if (n == 0) {
+            out.replaced.push_back(out.text.size());
+            out.text.push_back(kReplacement);
+            ++i;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.text.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.text.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.text.push_back(static_cast<char16_t>(cp));
+        }
+        i += n;
+    }
+}
+
+void DecodeUtf16(std::span<const std::uint8_t> bytes, bool bigEndian, DecodedText& out) {
+    const std::size_t units = bytes.size() / 2;
+    out.text.resize(units);
+    for (std::size_t i = 0; i < units; ++i) {
+        const std::uint8_t a = bytes[2 * i];
+        const std::uint8_t b = bytes[2 * i + 1];
+        out.text[i] = static_cast<char16_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
+    }
+    for (std::size_t i = 0; i < units; ++i) {
+        const char16_t c = out.text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units && out.text[i + 1] >= 0xDC00 &&
+            out.text[i + 1] <= 0xDFFF) {
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            out.text[i] = kReplacement;
+            out.replaced.push_back(i);
+        }
+    }
+    if (bytes.size() % 2 != 0) {
+        out.replaced.push_back(out.text.size());
+        out.text.push_back(kReplacement);
+    }
+}
+
+// No dictionary text may hold a NUL: each is a replaced character.
+void ReplaceNuls(DecodedText& out) {
+    std::size_t nuls = 0;
+    for (std::size_t i = 0; i < out.text.size(); ++i) {
+        if (out.text[i] == u'\0') {
+            out.text[i] = kReplacement;
+            out.replaced.push_back(i);
+            ++nuls;
+        }
+    }
+    if (nuls > 0) std::sort(out.replaced.begin(), out.replaced.end());
+}
+
+std::size_t BomLength(std::span<const std::uint8_t> bytes, CharacterEncoding encoding) {
+    const auto starts = [&](std::initializer_list<std::uint8_t> mark) {
+        return bytes.size() >= mark.size() && std::equal(mark.begin(), mark.end(), bytes.begin());
+    };
+    switch (encoding) {
+        case CharacterEncoding::Utf8:
+            return starts({0xEF, 0xBB, 0xBF}) ? 3 : 0;
+        case CharacterEncoding::Utf16Le:
+            return starts({0xFF, 0xFE}) ? 2 : 0;
+        case CharacterEncoding::Utf16Be:
+            return starts({0xFE, 0xFF}) ? 2 : 0;
+        case CharacterEncoding::EucJp:
+        case CharacterEncoding::ShiftJis:
+            return 0;
+    }
+    return 0;
+}
+
+std::size_t KanaAndKanji(std::u16string_view text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char16_t c) {
+        return (c >= 0x3041 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+               (c >= 0xFF66 && c <= 0xFF9D);
+    }));
+}
+
+}  // namespace
+
+std::string_view CharacterEncodingName(CharacterEncoding encoding) {
+    for (const auto& [e, name] : kNames) {
+        if (e == encoding) return name;
+    }
+    return "utf-8";
+}
+
+std::optional<CharacterEncoding> CharacterEncodingByName(std::string_view name) {
+    std::string lower(name);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (lower == "cp932" || lower == "sjis" || lower == "shift-jis")
+        return CharacterEncoding::ShiftJis;
+    if (lower == "utf8") return CharacterEncoding::Utf8;
+    if (lower == "eucjp") return CharacterEncoding::EucJp;
+    for (const auto& [e, known] : kNames) {
+        if (known == lower) return e;
+    }
+    return std::nullopt;
+}
+
+bool IsStrictUtf8(std::span<const std::uint8_t> bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        if (bytes[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t cp = 0;
+        const std::size_t n = Utf8Sequence(bytes.data() + i, bytes.size() - i, cp);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+DecodedText DecodeText(std::span<const std::uint8_t> bytes, CharacterEncoding encoding) {
+    DecodedText out;
+    out.encoding = encoding;
+    const std::size_t bom = BomLength(bytes, encoding);
+    out.byteOrderMark = bom > 0;
+    bytes = bytes.subspan(bom);
+    switch (encoding) {
+        case CharacterEncoding::Utf8:
+            DecodeUtf8(bytes, out);
+            break;
+        case CharacterEncoding::Utf16Le:
+        case CharacterEncoding::Utf16Be:
+            DecodeUtf16(bytes, encoding == CharacterEncoding::Utf16Be, out);
+            break;
+        case CharacterEncoding::EucJp:
+        case CharacterEncoding::ShiftJis:
+            DecodeWithIconv(bytes, encoding, out);
+            break;
+    }
+    ReplaceNuls(out);
+    return out;
+}
+
+DecodedText DecodeDetected(std::span<const std::uint8_t> bytes) {
+    for (const CharacterEncoding e :
+         {CharacterEncoding::Utf8, CharacterEncoding::Utf16Le, CharacterEncoding::Utf16Be}) {
+        if (BomLength(bytes, e) > 0) return DecodeText(bytes, e);
+    }
+    if (IsStrictUtf8(bytes)) return DecodeText(bytes, CharacterEncoding::Utf8);
+    DecodedText euc = DecodeText(bytes, CharacterEncoding::EucJp);
+    DecodedText sjis = DecodeText(bytes, CharacterEncoding::ShiftJis);
+    if (sjis.replaced.size() != euc.replaced.size())
+        return sjis.replaced.size() < euc.replaced.size() ? std::move(sjis) : std::move(euc);
+    return KanaAndKanji(sjis.text) > KanaAndKanji(euc.text) ? std::move(sjis) : std::move(euc);
+}
+
+std::string EncodeText(std::u16string_view text, CharacterEncoding encoding,
+                       std::vector<char32_t>* missing) {
+    std::string out;
+    const auto codePoint = [&](std::size_t& i) -> char32_t {
+        const char16_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            ++i;
+            return 0x10000 + ((c - 0xD800) << 10) + (text[i] - 0xDC00);
+        }
+        return c;
+    };
+    switch (encoding) {
+        case CharacterEncoding::Utf8:
+        case CharacterEncoding::Utf16Le:
+        case CharacterEncoding::Utf16Be: {
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                const std::size_t start = i;
+                char32_t cp = codePoint(i);
+                if (cp >= 0xD800 && cp <= 0xDFFF) {
+                    if (missing) missing->push_back(cp);
+                    cp = u'?';
+                }
+                if (encoding == CharacterEncoding::Utf8) {
+                    if (cp < 0x80) {
+                        out.push_back(static_cast<char>(cp));
+                    } else if (cp < 0x800) {
+                        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+                        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+                    } else if (cp < 0x10000) {
+                        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+                        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+                        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+                    } else {
+                        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+                        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+                        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+                        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+                    }
+                    continue;
+                }
+                const bool big = encoding == CharacterEncoding::Utf16Be;
+                const auto unit = [&](char16_t u) {
+                    out.push_back(static_cast<char>(big ? u >> 8 : u & 0xFF));
+                    out.push_back(static_cast<char>(big ? u & 0xFF : u >> 8));
+                };
+                if (i > start) {
+                    unit(text[start]);
+                    unit(text[i]);
+                } else {
+                    unit(static_cast<char16_t>(cp));
+                }
+            }
+            return out;
+        }
+        case CharacterEncoding::EucJp:
+        case CharacterEncoding::ShiftJis:
+            break;
+    }
+    Iconv cd(IconvName(encoding), "UTF-16LE");
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::size_t start = i;
+        const char32_t cp = codePoint(i);
+        char* in = reinterpret_cast<char*>(const_cast<char16_t*>(text.data() + start));
+        std::size_t inLeft = (i - start + 1) * sizeof(char16_t);
+        char buffer[8];
+        char* op = buffer;
+        std::size_t outLeft = sizeof buffer;
+        iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
+        if (cp == 0 ||
+            iconv(cd.get(), &in, &inLeft, &op, &outLeft) == static_cast<std::size_t>(-1)) {
+            if (missing) missing->push_back(cp);
+            out.push_back('?');
+            continue;
+        }
+        out.append(buffer, static_cast<std::size_t>(op - buffer));
+    }
+    return out;
+}
+
+}  // namespace tama

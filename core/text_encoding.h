@@ -1,0 +1,51 @@
+#pragma once
+
+// The character encodings other input methods' text dictionaries come in, decoded with glibc
+// iconv (EUC-JP as Windows decodes it, Shift_JIS as code page 932) or by hand (UTF-8,
+// UTF-16), and the guess of a file's encoding from its bytes.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tama {
+
+enum class CharacterEncoding { Utf8, Utf16Le, Utf16Be, EucJp, ShiftJis };
+
+// The names the tools take and show: utf-8, utf-16le, utf-16be, euc-jp, shift_jis.
+std::string_view CharacterEncodingName(CharacterEncoding encoding);
+// Also takes cp932 and sjis for Shift_JIS; case does not matter.
+std::optional<CharacterEncoding> CharacterEncodingByName(std::string_view name);
+
+struct DecodedText {
+    CharacterEncoding encoding = CharacterEncoding::Utf8;
+    bool byteOrderMark = false;  // the bytes began with one (it is not in text)
+    std::u16string text;
+    // Where text holds a U+FFFD that stands for bytes the encoding does not hold (or a NUL
+    // byte, or a lone surrogate), in ascending order.
+    std::vector<std::size_t> replaced;
+};
+
+// Decodes bytes as encoding; a byte order mark of that encoding at the start is skipped.
+// Throws std::runtime_error when iconv lacks the character set.
+DecodedText DecodeText(std::span<const std::uint8_t> bytes, CharacterEncoding encoding);
+
+// The encoding bytes are most likely in: a byte order mark's (UTF-8, UTF-16LE or BE); else
+// UTF-8 when they are valid UTF-8; else EUC-JP or Shift_JIS, whichever decodes them without
+// error and with more kana and kanji (fewer errors first, EUC-JP on a tie). Gives the
+// decoding in that encoding.
+DecodedText DecodeDetected(std::span<const std::uint8_t> bytes);
+
+// Whether bytes are valid UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool IsStrictUtf8(std::span<const std::uint8_t> bytes);
+
+// Encodes text; each character the encoding lacks becomes "?" and is put in missing (as a
+// code point, in text order). UTF-16 is written without a byte order mark.
+std::string EncodeText(std::u16string_view text, CharacterEncoding encoding,
+                       std::vector<char32_t>* missing = nullptr);
+
+}  // namespace tama
