@@ -23,6 +23,7 @@
 #include "core/message_text.h"
 #include "core/unicode_text.h"
 #include "tools/error_text.h"
+#include "tools/format_build.h"
 #include "tools/problem_wording.h"
 
 namespace {
@@ -69,6 +70,7 @@ constexpr char kBuildHelp[] =
     "\n"
     "Options:\n"
     "  -o, --output OUT   write the dictionary to OUT\n"
+    "%s"
     "  -h, --help         show this help\n"
     "\n"
     "Lines that cannot be stored (a reading that does not begin with a hiragana, \"ヴ\" or a\n"
@@ -134,6 +136,8 @@ class TerminalReport : public tama::ConversionReport {
         : fileCount_(fileCount), showProgress_(::isatty(STDERR_FILENO) == 1) {}
 
     ~TerminalReport() override { ClearProgress(); }
+
+    void Say(const std::string& text) { Message(text); }
 
     void FileStarted(const std::string& fileName) override {
         ++fileNumber_;
@@ -254,6 +258,7 @@ bool CharacterSetsMissing() {
 int Build(const std::vector<std::string>& args) {
     std::string output = tama::kDefaultDictionaryName;
     std::vector<std::string> files;
+    tama::tool::FormatArguments formats;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -262,7 +267,7 @@ int Build(const std::vector<std::string>& args) {
         } else if (arg == "--") {
             optionsEnded = true;
         } else if (arg == "-h" || arg == "--help") {
-            std::fputs(kBuildHelp, stdout);
+            std::printf(kBuildHelp, tama::tool::kFormatOptionsHelp);
             return kWritten;
         } else if (arg == "-o" || arg == "--output") {
             if (i + 1 == args.size()) return UsageError(arg + " needs a file name");
@@ -271,6 +276,8 @@ int Build(const std::vector<std::string>& args) {
             output = arg.substr(9);
         } else if (arg.rfind("-o", 0) == 0) {
             output = arg.substr(2);
+        } else if (std::string error; tama::tool::TakeFormatOption(args, i, formats, error)) {
+            if (!error.empty()) return UsageError(error);
         } else {
             return UsageError("unknown option " + arg);
         }
@@ -293,7 +300,10 @@ int Build(const std::vector<std::string>& args) {
     tama::ConversionOutcome outcome;
     try {
         TerminalReport report(files.size());
-        outcome = tama::ConvertDictionaries(files, report, output);
+        outcome = formats.given
+                      ? tama::tool::ConvertFormatted(files, report, output, formats,
+                                                     [&](const std::string& t) { report.Say(t); })
+                      : tama::ConvertDictionaries(files, report, output);
     } catch (const std::bad_alloc&) {
         // The table, the files read and a half-written file are gone with the conversion; the
         // old file was never touched.

@@ -43,12 +43,14 @@ namespace {
 
 class Conversion {
   public:
-    explicit Conversion(ConversionReport& report) : report_(report), reading_(report) {}
+    Conversion(ConversionReport& report, DictionarySource* source)
+        : report_(report), reading_(report), source_(source) {}
 
     ConversionOutcome Run(const std::vector<std::string>& fileNames,
                           const std::filesystem::path& output) {
         for (const std::string& fileName : fileNames) {
-            const TableReading::Result read = reading_.ReadFile(fileName);
+            const TableReading::Result read = source_ != nullptr ? source_->Read(reading_, fileName)
+                                                                 : reading_.ReadFile(fileName);
             if (read == TableReading::Result::Refused) {
                 report_.TableRefused(reading_.refusal());
                 return Finish(ConversionOutcome::Result::Refused);
@@ -113,6 +115,7 @@ class Conversion {
 
     ConversionReport& report_;
     TableReading reading_;
+    DictionarySource* source_;
 };
 
 }  // namespace
@@ -120,7 +123,13 @@ class Conversion {
 ConversionOutcome ConvertDictionaries(const std::vector<std::string>& fileNames,
                                       ConversionReport& report,
                                       const std::filesystem::path& output) {
-    return Conversion(report).Run(fileNames, output);
+    return Conversion(report, nullptr).Run(fileNames, output);
+}
+
+ConversionOutcome ConvertDictionaries(const std::vector<std::string>& fileNames,
+                                      ConversionReport& report, const std::filesystem::path& output,
+                                      DictionarySource& source) {
+    return Conversion(report, &source).Run(fileNames, output);
 }
 
 }  // namespace tama

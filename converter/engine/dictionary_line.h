@@ -17,6 +17,12 @@ struct DictionaryLine {
     bool textAfterCarriageReturn = false;
 };
 
+// A line's fields with its number in its file, counted from 1.
+struct NumberedLine {
+    DictionaryLine fields;
+    std::int32_t number = 0;
+};
+
 // Leading blanks are dropped. A blank, a tab or a carriage return ends a field; after the
 // first separator only that character (and the carriage return) separates, and a run of it
 // counts once. A line of blanks only has no field.

@@ -26,6 +26,55 @@ TableReading::Result TableReading::ReadFile(const std::string& fileName) {
     return read.status == TextDictionaryRead::Status::Stopped ? Result::Stopped : Result::Read;
 }
 
+void TableReading::StartFile(const std::string& fileName) {
+    report_.FileStarted(fileName);
+    fileName_ = &fileName;
+    lineNumber_ = 0;
+}
+
+void TableReading::FileUnreadable(const std::string& fileName, const FileReadError& error) {
+    ++unreadableFiles_;
+    report_.FileUnreadable(fileName, error);
+}
+
+TableReading::Result TableReading::TakeNumberedLines(std::span<const NumberedLine> lines) {
+    // In batches, stored as the reader stores its pieces' lines, so that the table is asked
+    // for memory ahead as it is for them.
+    constexpr std::size_t kBatch = 512;
+    std::vector<DictionaryLine> fields;
+    std::vector<StoredFields> stored;
+    std::vector<std::int32_t> numbers;
+    std::vector<std::uint8_t> bytes;
+    if (!lines.empty()) table_.ExpectMore(std::min<std::size_t>(lines.size(), 98304));
+    for (std::size_t at = 0; at < lines.size(); at += kBatch) {
+        const std::span<const NumberedLine> batch =
+            lines.subspan(at, std::min(kBatch, lines.size() - at));
+        fields.clear();
+        stored.clear();
+        numbers.clear();
+        std::size_t room = 0;
+        for (const NumberedLine& line : batch)
+            room += 2 * (line.fields.first.size() + line.fields.second.size());
+        bytes.resize(room);
+        std::uint8_t* out = bytes.data();
+        for (const NumberedLine& line : batch) {
+            StoredFields s;
+            const std::size_t first = WriteLegacyBytes(line.fields.first, out, s.firstWhole);
+            s.first = {out, first};
+            out += first;
+            const std::size_t second = WriteLegacyBytes(line.fields.second, out, s.secondWhole);
+            s.second = {out, second};
+            out += second;
+            fields.push_back(line.fields);
+            stored.push_back(s);
+            numbers.push_back(line.number);
+        }
+        if (!TakeNumbered(fields, stored, numbers)) break;
+    }
+    if (refusal_) return Result::Refused;
+    return report_.StopRequested() ? Result::Stopped : Result::Read;
+}
+
 void TableReading::FinishReading() {
     reader_.reset();
     std::vector<Prepared>().swap(prepared_);
@@ -36,6 +85,12 @@ void TableReading::FinishReading() {
 // line can be asked for some lines ahead of it; then takes the lines one by one, in order.
 bool TableReading::Take(std::span<const DictionaryLine> lines,
                         std::span<const StoredFields> stored) {
+    return TakeNumbered(lines, stored, {});
+}
+
+bool TableReading::TakeNumbered(std::span<const DictionaryLine> lines,
+                                std::span<const StoredFields> stored,
+                                std::span<const std::int32_t> numbers) {
     Prepare(lines, stored);
     for (std::size_t j = 0; j < lines.size(); ++j) {
         if (j + 2 * kPrefetchAhead < lines.size() &&
@@ -44,7 +99,11 @@ bool TableReading::Take(std::span<const DictionaryLine> lines,
         if (j + kPrefetchAhead < lines.size() &&
             prepared_[j + kPrefetchAhead].goes == Prepared::Goes::Table)
             table_.PrefetchRecordAt(prepared_[j + kPrefetchAhead].hash);
-        if (lineNumber_ < std::numeric_limits<std::int32_t>::max()) ++lineNumber_;
+        if (!numbers.empty()) {
+            lineNumber_ = numbers[j];
+        } else if (lineNumber_ < std::numeric_limits<std::int32_t>::max()) {
+            ++lineNumber_;
+        }
         if (!TakeLine(lines[j], stored[j], prepared_[j])) return false;
         report_.Yield();
         if (report_.StopRequested()) return false;

@@ -29,6 +29,13 @@ class TableReading final : private TextDictionaryReader::Lines {
     // unreadable when it is.
     Result ReadFile(const std::string& fileName);
 
+    // For lines another reader made of a file (formatted_dictionary.h): reports the file
+    // started, or unreadable; then takes its lines, each at its own line number, as ReadFile
+    // takes the lines it reads.
+    void StartFile(const std::string& fileName);
+    void FileUnreadable(const std::string& fileName, const FileReadError& error);
+    Result TakeNumberedLines(std::span<const NumberedLine> lines);
+
     // Ends the reading: frees what only reading needs (the reader's buffers, the look-up
     // index), so that the build has that memory. No file can be read after.
     void FinishReading();
@@ -49,6 +56,9 @@ class TableReading final : private TextDictionaryReader::Lines {
     };
 
     bool Take(std::span<const DictionaryLine> lines, std::span<const StoredFields> stored) override;
+    // Take with the lines' numbers, or counting on from the last when numbers is empty.
+    bool TakeNumbered(std::span<const DictionaryLine> lines, std::span<const StoredFields> stored,
+                      std::span<const std::int32_t> numbers);
     bool GoOn() override;
     void Opened(std::uint64_t bytes) override;
     void Prepare(std::span<const DictionaryLine> lines, std::span<const StoredFields> stored);
@@ -69,5 +79,18 @@ class TableReading final : private TextDictionaryReader::Lines {
     std::int32_t problems_ = 0;
     std::optional<BuildError> refusal_;
 };
+
+// Reads one file of a run into the table, reporting as TableReading::ReadFile does; the run's
+// default reads our text dictionary, and a source may read other formats.
+class DictionarySource {
+  public:
+    virtual ~DictionarySource() = default;
+    virtual TableReading::Result Read(TableReading& table, const std::string& fileName) = 0;
+};
+
+// ConvertDictionaries with each file read by source.
+ConversionOutcome ConvertDictionaries(const std::vector<std::string>& fileNames,
+                                      ConversionReport& report, const std::filesystem::path& output,
+                                      DictionarySource& source);
 
 }  // namespace tama

@@ -1,0 +1,98 @@
+#pragma once
+
+// Text dictionaries of any input method's format for the converter and the editor: a file read
+// whole, its encoding and format detected or as named, and its pairs as the lines the
+// converter takes (a reading and a word each), with the reader's problems and counts. Our own
+// lines in EUC-JP go through the converter's reader as they always have.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "converter/engine/dictionary_line.h"
+#include "converter/engine/table_reading.h"
+#include "core/file_read_error.h"
+#include "core/text_encoding.h"
+#include "core/text_formats.h"
+
+namespace tama {
+
+// What to read a file as; nothing is detected per file.
+struct FormatChoice {
+    std::optional<TextFormat> format;
+    std::optional<CharacterEncoding> encoding;
+    bool foldKana = false;
+};
+
+// The largest text dictionary read whole: beyond anything the format's 2,000,000 bytes of
+// records could come from, and still a bounded allocation.
+inline constexpr std::uint64_t kMaxFormattedFileBytes = 256u << 20;
+
+struct FormattedFileRead {
+    enum class Status { Read, Unreadable };
+    Status status = Status::Read;
+    FileReadError error;  // Read with EFBIG for a file over kMaxFormattedFileBytes
+
+    TextFormat format = TextFormat::Tama;
+    CharacterEncoding encoding = CharacterEncoding::EucJp;
+    bool formatDetected = false;
+    bool encodingDetected = false;
+    bool byteOrderMark = false;
+
+    // The reader's pairs, problems and counts; for our own format only foldedReadings and the
+    // lines holding undecodable bytes (the converter names the rest as it takes the lines).
+    // Held apart, so that the views below stay valid when the read is moved.
+    std::unique_ptr<FormatReading> reading = std::make_unique<FormatReading>();
+    // Every pair as a line of two fields in file order, our format's lines as the converter
+    // splits them. The views point into storage this read owns.
+    std::vector<NumberedLine> lines;
+
+    FormattedFileRead() = default;
+    FormattedFileRead(FormattedFileRead&&) = default;
+    FormattedFileRead& operator=(FormattedFileRead&&) = default;
+
+  private:
+    friend FormattedFileRead ReadFormattedDictionary(std::span<const std::uint8_t>,
+                                                     const FormatChoice&);
+    std::unique_ptr<std::u16string> text_;    // our format's decoded text
+    std::unique_ptr<std::u16string> folded_;  // and its folded readings
+};
+
+// Reads a regular file whole (a folder, device or FIFO is refused unread, as the converter
+// refuses it) and then as ReadFormattedDictionary reads bytes.
+FormattedFileRead ReadFormattedDictionaryFile(const std::string& fileName,
+                                              const FormatChoice& choice);
+
+// Decodes bytes as choice names or as detected (DecodeDetected, DetectTextFormat) and reads
+// them in their format. Our format named without an encoding is EUC-JP.
+FormattedFileRead ReadFormattedDictionary(std::span<const std::uint8_t> bytes,
+                                          const FormatChoice& choice);
+
+// Whether a file so read goes through the converter's own reader unchanged: our format in
+// EUC-JP, readings not folded.
+bool ReadsAsOurOwnLines(const FormattedFileRead& read, const FormatChoice& choice);
+
+// Told what each file was read as, with its problems and counts, before its lines are taken.
+class FormatReport {
+  public:
+    virtual ~FormatReport() = default;
+    virtual void FormatRead(const std::string& fileName, const FormattedFileRead& read) = 0;
+};
+
+// A run's files read as choice says: our lines in EUC-JP by the converter's reader, as a
+// run without a source reads them; any other through ReadFormattedDictionaryFile.
+class FormattedSource final : public DictionarySource {
+  public:
+    FormattedSource(const FormatChoice& choice, FormatReport& report)
+        : choice_(choice), report_(report) {}
+    TableReading::Result Read(TableReading& table, const std::string& fileName) override;
+
+  private:
+    FormatChoice choice_;
+    FormatReport& report_;
+};
+
+}  // namespace tama

@@ -1,0 +1,205 @@
+#include "converter/engine/formatted_dictionary.h"
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <stdexcept>
+
+#include "core/unicode_text.h"
+#include "testing/text_fixtures.h"
+
+namespace tama {
+namespace {
+
+using tama::testing::Bytes;
+using tama::testing::DictionaryFileBytes;
+using tama::testing::ReadFile;
+using tama::testing::WorkingFolder;
+using tama::testing::WriteFile;
+using Result = ConversionOutcome::Result;
+
+Bytes Encoded(const char* charset, const std::u16string& text) {
+    iconv_t cd = iconv_open(charset, "UTF-16LE");
+    Bytes out(text.size() * 4 + 4);
+    char* in = reinterpret_cast<char*>(const_cast<char16_t*>(text.data()));
+    std::size_t inLeft = text.size() * 2;
+    char* op = reinterpret_cast<char*>(out.data());
+    std::size_t outLeft = out.size();
+    const std::size_t r = iconv(cd, &in, &inLeft, &op, &outLeft);
+    iconv_close(cd);
+    if (r == static_cast<std::size_t>(-1)) throw std::invalid_argument("not encodable");
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+// Records what a run reports, the format reads among it, as short texts.
+class Recorder final : public ConversionReport, public FormatReport {
+  public:
+    void FileStarted(const std::string& fileName) override { events.push_back("file " + fileName); }
+    void FileUnreadable(const std::string& fileName, const FileReadError& error) override {
+        events.push_back("unreadable " + fileName + " errno " + std::to_string(error.errorNumber));
+    }
+    void LineTaken(std::u16string_view reading, std::u16string_view word) override {
+        events.push_back("line " + ToUtf8(reading) + " " + ToUtf8(word));
+    }
+    void ReadingCount(std::int32_t) override {}
+    void WordCount(std::int32_t) override {}
+    void ProblemFound(const LineProblem& p) override {
+        events.push_back("problem " + p.fileName + ":" + std::to_string(p.line) + " kind " +
+                         std::to_string(static_cast<int>(p.kind)));
+    }
+    void RecordBuilt(std::int32_t, std::int32_t) override {}
+    void TableRefused(const BuildError&) override { events.push_back("refused"); }
+    void WritingStarted() override {}
+    void WriteFailed(const std::string&, const WriteResult&) override {}
+    void Yield() override {}
+    bool StopRequested() override { return false; }
+
+    void FormatRead(const std::string& fileName, const FormattedFileRead& read) override {
+        events.push_back("read " + fileName + " as " + std::string(TextFormatName(read.format)) +
+                         " " + std::string(CharacterEncodingName(read.encoding)));
+    }
+
+    std::vector<std::string> events;
+};
+
+TEST(FormattedSource, BuildsFromEachFormatWhatOurLinesOfTheSamePairsBuild) {
+    const WorkingFolder folder("tama-formatted-each");
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* detected;
+    };
+    Bytes ime = {0xFF, 0xFE};
+    const Bytes imeText =
+        Encoded("UTF-16LE",
+                u"!Microsoft IME Dictionary Tool\r\nか\t蚊\t名詞\r\nあ\t愛\t名詞\r\n"
+                u"あ\t藍\t名詞\r\n");
+    ime.insert(ime.end(), imeText.begin(), imeText.end());
+    const Case cases[] = {
+        {"a.skk", Encoded("EUC-JP-MS", u";; okuri-nasi entries.\nか /蚊/\nあ /愛/藍;annotation/\n"),
+         "skk euc-jp"},
+        {"a.txt", ime, "tsv utf-16le"},
+        {"a.csv",
+         Encoded("UTF-8", u"\"か\",\"蚊\",\"名詞\"\n\"あ\",\"愛\",\"名詞\"\n\"あ\",\"藍\",\"\"\n"),
+         "csv utf-8"},
+        {"a.t", Encoded("EUC-JP-MS", u"か #T35 蚊\nあ #T35*5 愛 #CN 藍\n"), "canna euc-jp"},
+        {"a.u", Encoded("UTF-8", u"か 蚊\nあ 愛\nあ 藍\n"), "tama utf-8"},
+        {"b.u", Encoded("CP932", u"か 蚊\nあ 愛\nあ 藍\n"), "tama shift_jis"},
+    };
+    const Bytes expected = DictionaryFileBytes({{u"あ", {u"愛", u"藍"}}, {u"か", {u"蚊"}}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(c.name, c.bytes);
+        Recorder recorder;
+        FormattedSource source({}, recorder);
+        const ConversionOutcome outcome =
+            ConvertDictionaries({c.name}, recorder, "TAMA.DIC", source);
+        EXPECT_EQ(outcome.result, Result::Written);
+        EXPECT_EQ(ReadFile("TAMA.DIC"), expected);
+        ASSERT_FALSE(recorder.events.empty());
+        EXPECT_EQ(recorder.events[0], std::string("read ") + c.name + " as " + c.detected);
+    }
+}
+
+TEST(FormattedSource, NamesEachPairsOwnLineInWhatTheConverterSays) {
+    const WorkingFolder folder("tama-formatted-lines");
+    WriteFile("a.skk", Encoded("UTF-8", u";; comment\nあ /愛/\n\nカナ /仮名/\nい /胃/☃/\n"));
+    Recorder recorder;
+    FormattedSource source({TextFormat::Skk, CharacterEncoding::Utf8, false}, recorder);
+    ConvertDictionaries({"a.skk"}, recorder, "TAMA.DIC", source);
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{
+                                   "read a.skk as skk utf-8",
+                                   "file a.skk",
+                                   "line あ 愛",
+                                   "line カナ 仮名",
+                                   "problem a.skk:4 kind 0",
+                                   "line い 胃",
+                                   "line い ☃",
+                                   "problem a.skk:5 kind 2",
+                               }));
+}
+
+TEST(FormattedSource, ReadsOurEucJpLinesWithTheConvertersOwnReader) {
+    const WorkingFolder folder("tama-formatted-ours");
+    // Lines whose reading the converter's own rules decide: a CR inside, a tab first, blanks.
+    const std::u16string text = u"  あ 愛\r藍\n\t無\nい\t胃\t\t意\n";
+    folder.Write("a.u", text);
+    Recorder plain;
+    ConvertDictionaries({"a.u"}, plain, "plain.dic");
+    for (const std::optional<TextFormat> format :
+         {std::optional<TextFormat>(), std::optional<TextFormat>(TextFormat::Tama)}) {
+        Recorder recorder;
+        FormattedSource source({format, std::nullopt, false}, recorder);
+        ConvertDictionaries({"a.u"}, recorder, "formatted.dic", source);
+        std::vector<std::string> events = recorder.events;
+        if (!format) {
+            ASSERT_FALSE(events.empty());
+            EXPECT_EQ(events[0], "read a.u as tama euc-jp");
+            events.erase(events.begin());
+        }
+        EXPECT_EQ(events, plain.events);
+        EXPECT_EQ(ReadFile("formatted.dic"), ReadFile("plain.dic"));
+    }
+    // The same lines in another encoding go through the decoded text: the lines are the same.
+    WriteFile("a.u", Encoded("CP932", text));
+    Recorder decoded;
+    FormattedSource source({TextFormat::Tama, CharacterEncoding::ShiftJis, false}, decoded);
+    ConvertDictionaries({"a.u"}, decoded, "decoded.dic", source);
+    EXPECT_EQ(std::vector<std::string>(decoded.events.begin() + 1, decoded.events.end()),
+              plain.events);
+}
+
+TEST(FormattedSource, FoldsReadingsOnlyWhenAsked) {
+    const WorkingFolder folder("tama-formatted-fold");
+    folder.Write("a.u", u"カナ 仮名\nｶﾞ 蛾\n");
+    for (const bool fold : {false, true}) {
+        Recorder recorder;
+        FormattedSource source({TextFormat::Tama, std::nullopt, fold}, recorder);
+        const ConversionOutcome outcome =
+            ConvertDictionaries({"a.u"}, recorder, "TAMA.DIC", source);
+        if (fold) {
+            EXPECT_EQ(outcome.result, Result::Written);
+            EXPECT_EQ(ReadFile("TAMA.DIC"),
+                      DictionaryFileBytes({{u"かな", {u"仮名"}}, {u"が", {u"蛾"}}}));
+        } else {
+            EXPECT_EQ(outcome.result, Result::NothingToWrite);
+        }
+    }
+    const FormattedFileRead read =
+        ReadFormattedDictionaryFile("a.u", {TextFormat::Tama, std::nullopt, true});
+    EXPECT_EQ(read.reading->foldedReadings, 2);
+    ASSERT_EQ(read.lines.size(), 2u);
+    EXPECT_EQ(read.lines[1].fields.first, u"が");
+    EXPECT_EQ(read.lines[1].number, 2);
+}
+
+TEST(FormattedSource, ReportsUnreadableFilesAndReadsTheOthers) {
+    const WorkingFolder folder("tama-formatted-unreadable");
+    WriteFile("b.skk", Encoded("UTF-8", u"あ /愛/\n"));
+    Recorder recorder;
+    FormattedSource source({}, recorder);
+    const ConversionOutcome outcome =
+        ConvertDictionaries({"gone.skk", ".", "b.skk"}, recorder, "TAMA.DIC", source);
+    EXPECT_EQ(outcome.result, Result::Written);
+    EXPECT_EQ(outcome.unreadableFiles, 2);
+    EXPECT_EQ(recorder.events[0], "file gone.skk");
+    EXPECT_EQ(recorder.events[1], "unreadable gone.skk errno 2");
+    EXPECT_EQ(recorder.events[3], "unreadable . errno 21");
+}
+
+TEST(FormattedDictionary, KeepsItsViewsWhenMoved) {
+    // Short texts live inside their strings: a move must not leave the lines pointing at the
+    // moved-from read.
+    std::vector<FormattedFileRead> reads;
+    const Bytes skk = Encoded("UTF-8", u"あ /愛/\n");
+    for (int i = 0; i < 20; ++i) reads.push_back(ReadFormattedDictionary(skk, {}));
+    for (const FormattedFileRead& read : reads) {
+        ASSERT_EQ(read.lines.size(), 1u);
+        EXPECT_EQ(read.lines[0].fields.first, u"あ");
+        EXPECT_EQ(read.lines[0].fields.second, u"愛");
+    }
+}
+
+}  // namespace
+}  // namespace tama

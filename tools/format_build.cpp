@@ -1,0 +1,159 @@
+#include "tools/format_build.h"
+
+#include <cstdio>
+
+#include "core/message_text.h"
+#include "core/unicode_text.h"
+#include "tools/error_text.h"
+
+namespace tama::tool {
+
+const char kFormatOptionsHelp[] =
+    "  --format FORMAT    read the FILEs as tama (our lines, the default), skk, tsv, csv or\n"
+    "                     canna, or auto: detected for each file from its first lines\n"
+    "  --encoding ENC     read them as utf-8, utf-16le, utf-16be, euc-jp or shift_jis, or\n"
+    "                     auto (the default beside another format; tama is euc-jp)\n"
+    "  --fold-kana        turn katakana and half-width kana in readings into hiragana\n";
+
+namespace {
+
+// Takes the value of an option, written "--name VALUE" or "--name=VALUE".
+bool TakeValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
+               std::string& value, std::string& error) {
+    const std::string& arg = args[i];
+    if (arg == name) {
+        if (i + 1 == args.size()) {
+            error = name + " needs a value";
+            return true;
+        }
+        value = args[++i];
+        return true;
+    }
+    if (arg.rfind(name + "=", 0) == 0) {
+        value = arg.substr(name.size() + 1);
+        return true;
+    }
+    return false;
+}
+
+std::string Quoted(std::u16string_view text) { return "\"" + ToUtf8(MessageText(text)) + "\""; }
+
+void Count(std::string& out, std::int32_t n, const char* one, const char* many, const char* what) {
+    if (n == 0) return;
+    out += ", " + std::to_string(n) + " " + (n == 1 ? one : many) + " " + what;
+}
+
+std::string ProblemText(const FormatProblem& problem, const FormattedFileRead& read) {
+    using Kind = FormatProblem::Kind;
+    switch (problem.kind) {
+        case Kind::Undecodable:
+            return "the line holds bytes that are not " +
+                   std::string(CharacterEncodingName(read.encoding)) +
+                   " text; each is read as U+FFFD";
+        case Kind::NotTheFormat:
+            return "the line " + Quoted(problem.text) + " is not a " +
+                   std::string(TextFormatName(read.format)) + " entry; it is left out";
+        case Kind::NoWord:
+            return "the line " + Quoted(problem.text) + " has no word; it is left out";
+        case Kind::UnclosedQuote:
+            return "a quoted field is not closed before the end of the file; the record is left "
+                   "out";
+        case Kind::Program:
+            return "the candidate " + Quoted(problem.text) +
+                   " is a program, not a word; it is left out";
+        case Kind::UnknownEscape:
+            return "the candidate " + Quoted(problem.text) +
+                   " holds an escape that is not known; the character after the backslash is "
+                   "taken as it stands";
+    }
+    return "the line cannot be taken";
+}
+
+class SayingReport final : public FormatReport {
+  public:
+    explicit SayingReport(const std::function<void(const std::string&)>& say) : say_(say) {}
+    void FormatRead(const std::string& fileName, const FormattedFileRead& read) override {
+        say_(DescribeFormatRead(fileName, read));
+    }
+
+  private:
+    const std::function<void(const std::string&)>& say_;
+};
+
+}  // namespace
+
+bool TakeFormatOption(const std::vector<std::string>& args, std::size_t& i,
+                      FormatArguments& arguments, std::string& error) {
+    std::string value;
+    if (args[i] == "--fold-kana") {
+        arguments.choice.foldKana = true;
+        arguments.given = true;
+        return true;
+    }
+    if (TakeValue(args, i, "--format", value, error)) {
+        arguments.given = true;
+        if (!error.empty()) return true;
+        if (value == "auto") {
+            arguments.choice.format.reset();
+        } else if (const auto format = TextFormatByName(value)) {
+            arguments.choice.format = *format;
+        } else {
+            error = "unknown format " + value + " (auto, tama, skk, tsv, csv or canna)";
+        }
+        return true;
+    }
+    if (TakeValue(args, i, "--encoding", value, error)) {
+        arguments.given = true;
+        if (!error.empty()) return true;
+        if (value == "auto") {
+            arguments.choice.encoding.reset();
+        } else if (const auto encoding = CharacterEncodingByName(value)) {
+            arguments.choice.encoding = *encoding;
+        } else {
+            error = "unknown encoding " + value +
+                    " (auto, utf-8, utf-16le, utf-16be, euc-jp or shift_jis)";
+        }
+        return true;
+    }
+    return false;
+}
+
+std::string DescribeFormatRead(const std::string& fileName, const FormattedFileRead& read) {
+    const FormatReading& r = *read.reading;
+    const std::string shown = ShownFileName(fileName);
+    std::string out = shown + ": " + std::string(TextFormatName(read.format)) +
+                      (read.formatDetected ? " (detected)" : "") + ", " +
+                      std::string(CharacterEncodingName(read.encoding)) +
+                      (read.byteOrderMark ? " with a byte order mark" : "") +
+                      (read.encodingDetected ? " (detected)" : "") + ": " +
+                      std::to_string(read.lines.size()) +
+                      (read.format == TextFormat::Tama ? " lines" : " pairs");
+    Count(out, r.partsOfSpeechDropped, "part of speech", "parts of speech", "dropped");
+    if (read.format == TextFormat::Skk) {
+        Count(out, r.commentsDropped, "annotation", "annotations", "dropped");
+    } else {
+        Count(out, r.commentsDropped, "comment", "comments", "dropped");
+    }
+    Count(out, r.okuriAriLeftOut, "okuri-ari entry", "okuri-ari entries", "left out");
+    Count(out, r.headerLinesSkipped, "header line", "header lines", "skipped");
+    Count(out, r.commentLinesSkipped, "comment line", "comment lines", "skipped");
+    Count(out, r.foldedReadings, "reading", "readings", "folded into hiragana");
+    const std::size_t left = r.problems.size();
+    if (left > 0) out += ", " + std::to_string(left) + (left == 1 ? " problem" : " problems");
+    out += "\n";
+    for (const FormatProblem& problem : r.problems)
+        out +=
+            shown + ":" + std::to_string(problem.line) + ": " + ProblemText(problem, read) + "\n";
+    return out;
+}
+
+ConversionOutcome ConvertFormatted(const std::vector<std::string>& files, ConversionReport& report,
+                                   const std::filesystem::path& output,
+                                   const FormatArguments& arguments,
+                                   const std::function<void(const std::string&)>& say) {
+    SayingReport sayer(say);
+    FormattedSource source(arguments.choice, sayer);
+    return ConvertDictionaries(files, report, output, source);
+}
+
+}  // namespace tama::tool

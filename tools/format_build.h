@@ -1,0 +1,44 @@
+#pragma once
+
+// tamadic's side of other input methods' text dictionaries: the options that name a format,
+// an encoding and the folding of readings, what a file was read as in English, and a build
+// through them.
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "converter/engine/conversion_engine.h"
+#include "converter/engine/formatted_dictionary.h"
+
+namespace tama::tool {
+
+// The options as given; given is false while none was, so that a run without them stays the
+// converter's own.
+struct FormatArguments {
+    FormatChoice choice{TextFormat::Tama, std::nullopt, false};
+    bool given = false;
+};
+
+// Takes args[i] (and the value after it) when it is --format, --encoding or --fold-kana;
+// returns false when it is none of them. A bad value sets error.
+bool TakeFormatOption(const std::vector<std::string>& args, std::size_t& i,
+                      FormatArguments& arguments, std::string& error);
+
+// The help text's lines for the options.
+extern const char kFormatOptionsHelp[];
+
+// What the file was read as and what was dropped or skipped, then each problem, each a line
+// ending in a line feed: "a.skk: skk (detected), euc-jp (detected): 3 pairs, ...".
+std::string DescribeFormatRead(const std::string& fileName, const FormattedFileRead& read);
+
+// Converts files as ConvertDictionaries does, each read as arguments say; say shows what
+// each file was read as.
+ConversionOutcome ConvertFormatted(const std::vector<std::string>& files, ConversionReport& report,
+                                   const std::filesystem::path& output,
+                                   const FormatArguments& arguments,
+                                   const std::function<void(const std::string&)>& say);
+
+}  // namespace tama::tool

@@ -1,0 +1,149 @@
+// tamadic's build, diff and dump on other input methods' text dictionaries.
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+#include "testing/text_fixtures.h"
+
+namespace tama {
+namespace {
+
+using tama::testing::Bytes;
+using tama::testing::DictionaryFileBytes;
+using tama::testing::ReadFile;
+using tama::testing::WorkingFolder;
+using tama::testing::WriteFile;
+
+struct ToolRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadText(const char* path) {
+    const Bytes bytes = ReadFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+ToolRun Tamadic(const std::string& args) {
+    const std::string command =
+        std::string("'") + TAMADIC_PATH + "' " + args + " >out.txt 2>err.txt";
+    const int raw = std::system(command.c_str());
+    ToolRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadText("out.txt"), ReadText("err.txt")};
+    std::filesystem::remove("out.txt");
+    std::filesystem::remove("err.txt");
+    return run;
+}
+
+Bytes Encoded(const char* charset, const std::u16string& text) {
+    iconv_t cd = iconv_open(charset, "UTF-16LE");
+    Bytes out(text.size() * 4 + 4);
+    char* in = reinterpret_cast<char*>(const_cast<char16_t*>(text.data()));
+    std::size_t inLeft = text.size() * 2;
+    char* op = reinterpret_cast<char*>(out.data());
+    std::size_t outLeft = out.size();
+    const std::size_t r = iconv(cd, &in, &inLeft, &op, &outLeft);
+    iconv_close(cd);
+    if (r == static_cast<std::size_t>(-1)) throw std::invalid_argument("not encodable");
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+Bytes WithBom(const Bytes& utf16le) {
+    Bytes out = {0xFF, 0xFE};
+    out.insert(out.end(), utf16le.begin(), utf16le.end());
+    return out;
+}
+
+TEST(TamadicFormats, BuildsEachFormatAndSaysWhatItReadFirst) {
+    const WorkingFolder folder("tama-tool-formats");
+    WriteFile("a.skk", Encoded("EUC-JP-MS",
+                               u";; okuri-ari entries.\nあr /有/\n"
+                               u";; okuri-nasi entries.\nあ /愛/藍;indigo/\nか /蚊/\n"));
+    WriteFile("a.txt", WithBom(Encoded("UTF-16LE",
+                                       u"!Microsoft IME Dictionary Tool\r\n"
+                                       u"あ\t愛\t名詞\r\nあ\t藍\t名詞\r\nか\t蚊\t名詞\r\n")));
+    WriteFile("a.csv", Encoded("CP932",
+                               u"\"あ\",\"愛\",\"名詞\"\r\n\"あ\",\"藍\",\"名詞\"\r\n"
+                               u"\"か\",\"蚊\",\"名詞\"\r\n"));
+    WriteFile("a.t", Encoded("UTF-8", u"あ #T35 愛 藍\nか #T35 蚊\n"));
+    struct Case {
+        const char* args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"build --format auto a.skk",
+         "a.skk: skk (detected), euc-jp (detected): 3 pairs, 1 annotation dropped, 1 okuri-ari "
+         "entry left out, 2 comment lines skipped\n"},
+        {"build --format=auto a.txt",
+         "a.txt: tsv (detected), utf-16le with a byte order mark (detected): 3 pairs, 3 parts of "
+         "speech dropped, 1 header line skipped\n"},
+        {"build --format csv a.csv",
+         "a.csv: csv, shift_jis (detected): 3 pairs, 3 parts of speech dropped\n"},
+        {"build --format canna --encoding utf-8 a.t",
+         "a.t: canna, utf-8: 3 pairs, 2 parts of speech dropped\n"},
+    };
+    const Bytes expected = DictionaryFileBytes({{u"あ", {u"愛", u"藍"}}, {u"か", {u"蚊"}}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::filesystem::remove("TAMA.DIC");
+        const ToolRun run = Tamadic(c.args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out, "TAMA.DIC: 2 readings, 3 words\n");
+        EXPECT_EQ(ReadFile("TAMA.DIC"), expected);
+    }
+}
+
+TEST(TamadicFormats, ReadsOurLinesAsBeforeUnlessAFormatIsNamed) {
+    const WorkingFolder folder("tama-tool-formats-default");
+    // An SKK line read as ours is the reading and everything after the blank.
+    folder.Write("a.skk", u"あ /愛/\n");
+    ToolRun run = Tamadic("build a.skk");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ReadFile("TAMA.DIC"), DictionaryFileBytes({{u"あ", {u"/愛/"}}}));
+    run = Tamadic("build --format tama -o tama.dic a.skk");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ReadFile("tama.dic"), ReadFile("TAMA.DIC"));
+    run = Tamadic("build --format skk a.skk");
+    EXPECT_EQ(ReadFile("TAMA.DIC"), DictionaryFileBytes({{u"あ", {u"愛"}}}));
+}
+
+TEST(TamadicFormats, FoldsReadingsWhenAskedAndNamesEachProblemsLine) {
+    const WorkingFolder folder("tama-tool-formats-fold");
+    WriteFile("a.skk", Encoded("UTF-8", u"カナ /仮名/(skk-x)/\nいい\nｶﾞ /蛾/\n"));
+    ToolRun run = Tamadic("build --format skk a.skk");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("a.skk:1: the candidate \"(skk-x)\" is a program, not a word; it is "
+                           "left out\na.skk:2: the line \"いい\" is not a skk entry; it is left "
+                           "out\na.skk:1: the reading \"カナ\" does not begin"),
+              std::string::npos)
+        << run.err;
+    run = Tamadic("build --format skk --fold-kana a.skk");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("2 readings folded into hiragana, 2 problems\n"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(ReadFile("TAMA.DIC"), DictionaryFileBytes({{u"かな", {u"仮名"}}, {u"が", {u"蛾"}}}));
+}
+
+TEST(TamadicFormats, RefusesUnknownFormatsAndEncodings) {
+    const WorkingFolder folder("tama-tool-formats-usage");
+    folder.Write("a.u", u"あ 愛\n");
+    for (const char* args :
+         {"build --format xml a.u", "build --encoding latin-1 a.u", "build a.u --format"}) {
+        SCOPED_TRACE(args);
+        const ToolRun run = Tamadic(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err.rfind("tamadic: ", 0), 0u);
+        EXPECT_FALSE(std::filesystem::exists("TAMA.DIC"));
+    }
+}
+
+}  // namespace
+}  // namespace tama
