@@ -26,6 +26,7 @@ bool NextToken(std::u16string_view line, std::size_t& at, std::u16string& token,
 FormatReading ReadCannaDictionary(std::u16string_view text, const FormatOptions& options) {
     using Kind = FormatProblem::Kind;
     FormatReading out;
+    format_detail::ReserveFor(out, text);
     out.format = TextFormat::Canna;
     format_detail::LineWalker lines(text);
     std::u16string reading;

@@ -82,6 +82,7 @@ class CsvRecords {
 FormatReading ReadCsvDictionary(std::u16string_view text, const FormatOptions& options) {
     using Kind = FormatProblem::Kind;
     FormatReading out;
+    format_detail::ReserveFor(out, text);
     out.format = TextFormat::Csv;
     CsvRecords records(text);
     std::vector<std::u16string> fields;

@@ -251,22 +251,27 @@ std::u16string FromLegacyBytes(std::span<const std::uint8_t> bytes) {
 }
 
 void AppendFromLegacyBytes(std::span<const std::uint8_t> bytes, std::u16string& out) {
-    out.reserve(out.size() + bytes.size());
+    // No byte gives more than one unit: written through a pointer into room made once.
+    const std::size_t start = out.size();
+    out.resize(start + bytes.size());
+    char16_t* const first = out.data() + start;
+    char16_t* p = first;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const std::uint32_t single = DecodeSingle(bytes[i]);
         if (!(single & kLeadByte)) {
-            out.push_back(static_cast<char16_t>(single & 0xFFFF));
+            *p++ = static_cast<char16_t>(single & 0xFFFF);
             continue;
         }
         if (i + 1 == bytes.size()) break;  // half a character at the end: dropped
         if (!IsTrailByte(bytes[i + 1])) {
             // The next byte stands on its own (a line feed, say); only the lead is lost.
-            out.push_back(kReplacement);
+            *p++ = kReplacement;
             continue;
         }
-        out.push_back(static_cast<char16_t>(DecodePair(bytes[i], bytes[i + 1]) & 0xFFFF));
+        *p++ = static_cast<char16_t>(DecodePair(bytes[i], bytes[i + 1]) & 0xFFFF);
         ++i;
     }
+    out.resize(start + static_cast<std::size_t>(p - first));
 }
 
 std::u16string CutToLegacyBytes(std::u16string_view text, std::size_t limit) {

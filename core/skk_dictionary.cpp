@@ -66,6 +66,7 @@ bool DecodeConcat(std::u16string_view form, std::u16string& out, bool& unknownEs
 
 FormatReading ReadSkkDictionary(std::u16string_view text, const FormatOptions& options) {
     FormatReading out;
+    format_detail::ReserveFor(out, text);
     out.format = TextFormat::Skk;
     format_detail::LineWalker lines(text);
     bool inOkuriAri = false;

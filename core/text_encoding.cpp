@@ -9,6 +9,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "core/legacy_text.h"
+
 namespace tama {
 namespace {
 
@@ -42,27 +44,66 @@ class Iconv {
     iconv_t handle_;
 };
 
-// How many bytes a sequence iconv refused takes: a well-formed pair goes whole, so that what
-// follows keeps its alignment; anything else one byte, so that an ASCII byte after a broken
-// lead byte (a line break above all) is itself.
-std::size_t RefusedLength(CharacterEncoding encoding, const std::uint8_t* p, std::size_t left) {
+// How many bytes an EUC-JP sequence iconv refused takes: a well-formed pair or triple goes
+// whole, so that what follows keeps its alignment; anything else one byte, so that an ASCII
+// byte after a broken lead byte (a line break above all) is itself.
+std::size_t RefusedLength(const std::uint8_t* p, std::size_t left) {
     if (left < 2) return 1;
-    const std::uint8_t a = p[0];
-    const std::uint8_t b = p[1];
-    if (encoding == CharacterEncoding::EucJp) {
-        const auto euc = [](std::uint8_t x) { return x >= 0xA1 && x <= 0xFE; };
-        if ((euc(a) || a == 0x8E) && euc(b)) return 2;
-        if (a == 0x8F && left >= 3 && euc(b) && euc(p[2])) return 3;
-        return 1;
-    }
-    const bool lead = (a >= 0x81 && a <= 0x9F) || (a >= 0xE0 && a <= 0xFC);
-    const bool trail = b >= 0x40 && b <= 0xFC && b != 0x7F;
-    return lead && trail ? 2 : 1;
+    const auto euc = [](std::uint8_t x) { return x >= 0xA1 && x <= 0xFE; };
+    if ((euc(p[0]) || p[0] == 0x8E) && euc(p[1])) return 2;
+    if (p[0] == 0x8F && left >= 3 && euc(p[1]) && euc(p[2])) return 3;
+    return 1;
 }
 
-void DecodeWithIconv(std::span<const std::uint8_t> bytes, CharacterEncoding encoding,
-                     DecodedText& out) {
-    Iconv cd("UTF-16LE", IconvName(encoding));
+// Whether bytes hold a code-page-932 lead byte that no trail byte follows: a sure error, found
+// without decoding.
+bool BreaksCodePage932(std::span<const std::uint8_t> bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const std::uint8_t b = bytes[i];
+        if (!((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC))) continue;
+        if (i + 1 == bytes.size()) return true;
+        const std::uint8_t t = bytes[++i];
+        if (!((t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFC))) return true;
+    }
+    return false;
+}
+
+// For decoders that mark what they lack only by U+FFFD, in encodings that hold no U+FFFD.
+void ReplacedWhereReplacement(DecodedText& out) {
+    const char16_t* const text = out.text.data();
+    for (const char16_t* p = text;
+         (p = std::char_traits<char16_t>::find(
+              p, out.text.size() - static_cast<std::size_t>(p - text), kReplacement)) != nullptr;
+         ++p)
+        out.replaced.push_back(static_cast<std::size_t>(p - text));
+}
+
+// Code page 932 through the table the dictionary's own texts decode with: a byte or pair that
+// encodes nothing is U+FFFD, which code page 932 holds no other way, so each U+FFFD is replaced.
+void DecodeCodePage932(std::span<const std::uint8_t> bytes, DecodedText& out) {
+    AppendFromLegacyBytes(bytes, out.text);
+    // The table drops a lead byte at the very end; it is a replaced character here.
+    std::size_t i = 0;
+    bool dangling = false;
+    while (i < bytes.size()) {
+        const std::uint8_t b = bytes[i];
+        const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+        if (!lead) {
+            ++i;
+        } else if (i + 1 == bytes.size()) {
+            dangling = true;
+            ++i;
+        } else {
+            const std::uint8_t t = bytes[i + 1];
+            i += (t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFC) ? 2 : 1;
+        }
+    }
+    if (dangling) out.text.push_back(kReplacement);
+    ReplacedWhereReplacement(out);
+}
+
+void DecodeEucJp(std::span<const std::uint8_t> bytes, DecodedText& out) {
+    Iconv cd("UTF-16LE", "EUC-JP-MS");
     // Neither encoding gives more than one UTF-16 unit a byte.
     out.text.resize(bytes.size());
     char* in = reinterpret_cast<char*>(const_cast<std::uint8_t*>(bytes.data()));
@@ -79,8 +120,7 @@ void DecodeWithIconv(std::span<const std::uint8_t> bytes, CharacterEncoding enco
         op += sizeof kReplacement;
         outLeft -= sizeof kReplacement;
         const std::size_t skip =
-            errno == EINVAL ? inLeft
-                            : RefusedLength(encoding, reinterpret_cast<std::uint8_t*>(in), inLeft);
+            errno == EINVAL ? inLeft : RefusedLength(reinterpret_cast<std::uint8_t*>(in), inLeft);
         in += skip;
         inLeft -= skip;
         iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
@@ -244,7 +284,8 @@ bool IsStrictUtf8(std::span<const std::uint8_t> bytes) {
     return true;
 }
 
-DecodedText DecodeText(std::span<const std::uint8_t> bytes, CharacterEncoding encoding) {
+DecodedText DecodeText(std::span<const std::uint8_t> bytes, CharacterEncoding encoding,
+                       EucJpDecoder eucJp) {
     DecodedText out;
     out.encoding = encoding;
     const std::size_t bom = BomLength(bytes, encoding);
@@ -259,21 +300,32 @@ DecodedText DecodeText(std::span<const std::uint8_t> bytes, CharacterEncoding en
             DecodeUtf16(bytes, encoding == CharacterEncoding::Utf16Be, out);
             break;
         case CharacterEncoding::EucJp:
+            if (eucJp != nullptr) {
+                eucJp(bytes, out.text);
+                ReplacedWhereReplacement(out);
+            } else {
+                DecodeEucJp(bytes, out);
+            }
+            break;
         case CharacterEncoding::ShiftJis:
-            DecodeWithIconv(bytes, encoding, out);
+            DecodeCodePage932(bytes, out);
             break;
     }
-    ReplaceNuls(out);
+    // The converter's decoder has made each NUL a U+FFFD already.
+    if (encoding != CharacterEncoding::EucJp || eucJp == nullptr) ReplaceNuls(out);
     return out;
 }
 
-DecodedText DecodeDetected(std::span<const std::uint8_t> bytes) {
+DecodedText DecodeDetected(std::span<const std::uint8_t> bytes, EucJpDecoder eucJp) {
     for (const CharacterEncoding e :
          {CharacterEncoding::Utf8, CharacterEncoding::Utf16Le, CharacterEncoding::Utf16Be}) {
         if (BomLength(bytes, e) > 0) return DecodeText(bytes, e);
     }
     if (IsStrictUtf8(bytes)) return DecodeText(bytes, CharacterEncoding::Utf8);
-    DecodedText euc = DecodeText(bytes, CharacterEncoding::EucJp);
+    DecodedText euc = DecodeText(bytes, CharacterEncoding::EucJp, eucJp);
+    // Most EUC-JP files hold a lead byte of code page 932 before a byte that cannot follow it
+    // early on: then Shift_JIS has an error, and EUC-JP without one wins unseen.
+    if (euc.replaced.empty() && BreaksCodePage932(bytes)) return euc;
     DecodedText sjis = DecodeText(bytes, CharacterEncoding::ShiftJis);
     if (sjis.replaced.size() != euc.replaced.size())
         return sjis.replaced.size() < euc.replaced.size() ? std::move(sjis) : std::move(euc);

@@ -30,15 +30,21 @@ struct DecodedText {
     std::vector<std::size_t> replaced;
 };
 
+// Decodes EUC-JP bytes onto the end of text, each sequence it lacks and each NUL as U+FFFD
+// (which EUC-JP holds no other way): the converter's own decoder, so that EUC-JP files of any
+// format decode as our lines do. Without one, iconv's EUC-JP-MS decodes.
+using EucJpDecoder = void (*)(std::span<const std::uint8_t> bytes, std::u16string& text);
+
 // Decodes bytes as encoding; a byte order mark of that encoding at the start is skipped.
 // Throws std::runtime_error when iconv lacks the character set.
-DecodedText DecodeText(std::span<const std::uint8_t> bytes, CharacterEncoding encoding);
+DecodedText DecodeText(std::span<const std::uint8_t> bytes, CharacterEncoding encoding,
+                       EucJpDecoder eucJp = nullptr);
 
 // The encoding bytes are most likely in: a byte order mark's (UTF-8, UTF-16LE or BE); else
 // UTF-8 when they are valid UTF-8; else EUC-JP or Shift_JIS, whichever decodes them without
 // error and with more kana and kanji (fewer errors first, EUC-JP on a tie). Gives the
 // decoding in that encoding.
-DecodedText DecodeDetected(std::span<const std::uint8_t> bytes);
+DecodedText DecodeDetected(std::span<const std::uint8_t> bytes, EucJpDecoder eucJp = nullptr);
 
 // Whether bytes are valid UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool IsStrictUtf8(std::span<const std::uint8_t> bytes);

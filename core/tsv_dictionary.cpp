@@ -5,6 +5,7 @@ namespace tama {
 FormatReading ReadTsvDictionary(std::u16string_view text, const FormatOptions& options) {
     using Kind = FormatProblem::Kind;
     FormatReading out;
+    format_detail::ReserveFor(out, text);
     out.format = TextFormat::Tsv;
     format_detail::LineWalker lines(text);
     while (const std::optional<format_detail::TextLine> line = lines.Next()) {

@@ -126,7 +126,7 @@ std::string DescribeFormatRead(const std::string& fileName, const FormattedFileR
                       std::string(CharacterEncodingName(read.encoding)) +
                       (read.byteOrderMark ? " with a byte order mark" : "") +
                       (read.encodingDetected ? " (detected)" : "") + ": " +
-                      std::to_string(read.lines.size()) +
+                      std::to_string(read.LineCount()) +
                       (read.format == TextFormat::Tama ? " lines" : " pairs");
     Count(out, r.partsOfSpeechDropped, "part of speech", "parts of speech", "dropped");
     if (read.format == TextFormat::Skk) {

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "converter/engine/text_dictionary.h"
 #include "core/kana_folding.h"
 
 namespace tama {
@@ -65,7 +66,11 @@ FormattedFileRead ReadFormattedDictionary(std::span<const std::uint8_t> bytes,
     // Our own lines are EUC-JP unless another encoding is named, as they always were.
     std::optional<CharacterEncoding> encoding = choice.encoding;
     if (!encoding && choice.format == TextFormat::Tama) encoding = CharacterEncoding::EucJp;
-    DecodedText decoded = encoding ? DecodeText(bytes, *encoding) : DecodeDetected(bytes);
+    const EucJpDecoder eucJp = [](std::span<const std::uint8_t> in, std::u16string& text) {
+        AppendDecodedEucJp(in, text, true);
+    };
+    DecodedText decoded =
+        encoding ? DecodeText(bytes, *encoding, eucJp) : DecodeDetected(bytes, eucJp);
     read.encoding = decoded.encoding;
     read.encodingDetected = !encoding;
     read.byteOrderMark = decoded.byteOrderMark;
@@ -76,15 +81,6 @@ FormattedFileRead ReadFormattedDictionary(std::span<const std::uint8_t> bytes,
 
     if (read.format != TextFormat::Tama) {
         *read.reading = ReadFormattedText(read.format, decoded.text, decoded.replaced, options);
-        const FormatReading& reading = *read.reading;
-        read.lines.reserve(reading.pairs.size());
-        for (const FormatPair& pair : reading.pairs) {
-            DictionaryLine fields;
-            fields.count = 2;
-            fields.first = reading.Reading(pair);
-            fields.second = reading.Word(pair);
-            read.lines.push_back({fields, pair.line});
-        }
         return read;
     }
 
@@ -111,11 +107,11 @@ FormattedFileRead ReadFormattedDictionary(std::span<const std::uint8_t> bytes,
         const DictionaryLine fields = SplitDictionaryLine(line);
         if (fields.count > 0) {
             if (choice.foldKana && KanaFoldChanges(fields.first)) {
-                foldedAt.emplace_back(read.lines.size(), read.folded_->size());
+                foldedAt.emplace_back(read.ourLines_.size(), read.folded_->size());
                 *read.folded_ += FoldKana(fields.first);
                 ++read.reading->foldedReadings;
             }
-            read.lines.push_back({fields, number});
+            read.ourLines_.push_back({fields, number});
         }
         start = end + 1;
     }
@@ -124,7 +120,7 @@ FormattedFileRead ReadFormattedDictionary(std::span<const std::uint8_t> bytes,
         const std::size_t begin = foldedAt[i].second;
         const std::size_t finish =
             i + 1 < foldedAt.size() ? foldedAt[i + 1].second : read.folded_->size();
-        read.lines[foldedAt[i].first].fields.first =
+        read.ourLines_[foldedAt[i].first].fields.first =
             std::u16string_view(*read.folded_).substr(begin, finish - begin);
     }
     return read;
@@ -164,7 +160,8 @@ TableReading::Result FormattedSource::Read(TableReading& table, const std::strin
         return table.ReadFile(fileName);
     }
     table.StartFile(fileName);
-    return table.TakeNumberedLines(read.lines);
+    return table.TakeNumberedLines(read.LineCount(),
+                                   [&read](std::size_t i) { return read.Line(i); });
 }
 
 }  // namespace tama

@@ -48,7 +48,14 @@ struct FormattedFileRead {
     std::unique_ptr<FormatReading> reading = std::make_unique<FormatReading>();
     // Every pair as a line of two fields in file order, our format's lines as the converter
     // splits them. The views point into storage this read owns.
-    std::vector<NumberedLine> lines;
+    std::size_t LineCount() const {
+        return format == TextFormat::Tama ? ourLines_.size() : reading->pairs.size();
+    }
+    NumberedLine Line(std::size_t i) const {
+        if (format == TextFormat::Tama) return ourLines_[i];
+        const FormatPair& pair = reading->pairs[i];
+        return {{2, reading->Reading(pair), reading->Word(pair), false}, pair.line};
+    }
 
     FormattedFileRead() = default;
     FormattedFileRead(FormattedFileRead&&) = default;
@@ -59,6 +66,7 @@ struct FormattedFileRead {
                                                      const FormatChoice&);
     std::unique_ptr<std::u16string> text_;    // our format's decoded text
     std::unique_ptr<std::u16string> folded_;  // and its folded readings
+    std::vector<NumberedLine> ourLines_;      // our format's lines, split
 };
 
 // Reads a regular file whole (a folder, device or FIFO is refused unread, as the converter

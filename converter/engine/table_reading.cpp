@@ -37,7 +37,8 @@ void TableReading::FileUnreadable(const std::string& fileName, const FileReadErr
     report_.FileUnreadable(fileName, error);
 }
 
-TableReading::Result TableReading::TakeNumberedLines(std::span<const NumberedLine> lines) {
+TableReading::Result TableReading::TakeNumberedLines(
+    std::size_t count, const std::function<NumberedLine(std::size_t)>& lineAt) {
     // In batches, stored as the reader stores its pieces' lines, so that the table is asked
     // for memory ahead as it is for them.
     constexpr std::size_t kBatch = 512;
@@ -45,29 +46,30 @@ TableReading::Result TableReading::TakeNumberedLines(std::span<const NumberedLin
     std::vector<StoredFields> stored;
     std::vector<std::int32_t> numbers;
     std::vector<std::uint8_t> bytes;
-    if (!lines.empty()) table_.ExpectMore(std::min<std::size_t>(lines.size(), 98304));
-    for (std::size_t at = 0; at < lines.size(); at += kBatch) {
-        const std::span<const NumberedLine> batch =
-            lines.subspan(at, std::min(kBatch, lines.size() - at));
+    if (count > 0) table_.ExpectMore(std::min<std::size_t>(count, 98304));
+    for (std::size_t at = 0; at < count; at += kBatch) {
+        const std::size_t end = std::min(count, at + kBatch);
         fields.clear();
         stored.clear();
         numbers.clear();
         std::size_t room = 0;
-        for (const NumberedLine& line : batch)
+        for (std::size_t i = at; i < end; ++i) {
+            const NumberedLine line = lineAt(i);
             room += 2 * (line.fields.first.size() + line.fields.second.size());
-        bytes.resize(room);
+            fields.push_back(line.fields);
+            numbers.push_back(line.number);
+        }
+        if (bytes.size() < room) bytes.resize(room);
         std::uint8_t* out = bytes.data();
-        for (const NumberedLine& line : batch) {
+        for (const DictionaryLine& line : fields) {
             StoredFields s;
-            const std::size_t first = WriteLegacyBytes(line.fields.first, out, s.firstWhole);
+            const std::size_t first = WriteLegacyBytes(line.first, out, s.firstWhole);
             s.first = {out, first};
             out += first;
-            const std::size_t second = WriteLegacyBytes(line.fields.second, out, s.secondWhole);
+            const std::size_t second = WriteLegacyBytes(line.second, out, s.secondWhole);
             s.second = {out, second};
             out += second;
-            fields.push_back(line.fields);
             stored.push_back(s);
-            numbers.push_back(line.number);
         }
         if (!TakeNumbered(fields, stored, numbers)) break;
     }

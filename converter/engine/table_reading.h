@@ -5,6 +5,7 @@
 // builds from the table.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,7 +35,8 @@ class TableReading final : private TextDictionaryReader::Lines {
     // takes the lines it reads.
     void StartFile(const std::string& fileName);
     void FileUnreadable(const std::string& fileName, const FileReadError& error);
-    Result TakeNumberedLines(std::span<const NumberedLine> lines);
+    Result TakeNumberedLines(std::size_t count,
+                             const std::function<NumberedLine(std::size_t)>& lineAt);
 
     // Ends the reading: frees what only reading needs (the reader's buffers, the look-up
     // index), so that the build has that memory. No file can be read after.

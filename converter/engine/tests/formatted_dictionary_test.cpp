@@ -169,9 +169,9 @@ TEST(FormattedSource, FoldsReadingsOnlyWhenAsked) {
     const FormattedFileRead read =
         ReadFormattedDictionaryFile("a.u", {TextFormat::Tama, std::nullopt, true});
     EXPECT_EQ(read.reading->foldedReadings, 2);
-    ASSERT_EQ(read.lines.size(), 2u);
-    EXPECT_EQ(read.lines[1].fields.first, u"が");
-    EXPECT_EQ(read.lines[1].number, 2);
+    ASSERT_EQ(read.LineCount(), 2u);
+    EXPECT_EQ(read.Line(1).fields.first, u"が");
+    EXPECT_EQ(read.Line(1).number, 2);
 }
 
 TEST(FormattedSource, ReportsUnreadableFilesAndReadsTheOthers) {
@@ -195,9 +195,9 @@ TEST(FormattedDictionary, KeepsItsViewsWhenMoved) {
     const Bytes skk = Encoded("UTF-8", u"あ /愛/\n");
     for (int i = 0; i < 20; ++i) reads.push_back(ReadFormattedDictionary(skk, {}));
     for (const FormattedFileRead& read : reads) {
-        ASSERT_EQ(read.lines.size(), 1u);
-        EXPECT_EQ(read.lines[0].fields.first, u"あ");
-        EXPECT_EQ(read.lines[0].fields.second, u"愛");
+        ASSERT_EQ(read.LineCount(), 1u);
+        EXPECT_EQ(read.Line(0).fields.first, u"あ");
+        EXPECT_EQ(read.Line(0).fields.second, u"愛");
     }
 }
 
