@@ -25,6 +25,7 @@
 #include "tools/error_text.h"
 #include "tools/format_build.h"
 #include "tools/problem_wording.h"
+#include "tools/tamadic_diff.h"
 
 namespace {
 
@@ -41,12 +42,14 @@ constexpr char kUsage[] =
     "Usage: tamadic build [-o OUT] FILE...\n"
     "       tamadic dump [--encoding euc-jp|utf-8] FILE.DIC\n"
     "       tamadic check FILE.DIC\n"
+    "       tamadic diff [--stat] A B\n"
     "       tamadic --help\n";
 
 constexpr char kHelp[] =
     "Usage: tamadic build [-o OUT] FILE...\n"
     "       tamadic dump [--encoding euc-jp|utf-8] FILE.DIC\n"
     "       tamadic check FILE.DIC\n"
+    "       tamadic diff [--stat] A B\n"
     "\n"
     "tamadic builds the binary dictionary of the TAMA input method from text dictionaries,\n"
     "and turns a binary dictionary back into text or checks it.\n"
@@ -55,6 +58,7 @@ constexpr char kHelp[] =
     "  build [-o OUT] FILE...   convert the text dictionaries FILE... into OUT\n"
     "  dump FILE.DIC            print the entries of FILE.DIC as a text dictionary\n"
     "  check FILE.DIC           check that FILE.DIC is laid out as tamadic build writes it\n"
+    "  diff A B                 show the pairs that A and B hold differently\n"
     "\n"
     "Run 'tamadic COMMAND --help' for the details.\n";
 
@@ -501,6 +505,7 @@ int Run(const std::vector<std::string>& args) {
     if (args[0] == "build") return Build({args.begin() + 1, args.end()});
     if (args[0] == "dump") return Dump({args.begin() + 1, args.end()});
     if (args[0] == "check") return Check({args.begin() + 1, args.end()});
+    if (args[0] == "diff") return tama::tool::Diff({args.begin() + 1, args.end()});
     return UsageError("unknown command " + args[0]);
 }
 

@@ -145,5 +145,69 @@ TEST(TamadicFormats, RefusesUnknownFormatsAndEncodings) {
     }
 }
 
+TEST(TamadicDiff, ShowsWhatIsOnlyInEachAndWhatMovedWithDiffsExitStatus) {
+    const WorkingFolder folder("tama-tool-diff");
+    folder.Write("base.u", u"あ 愛\nあ 藍\nあ 哀\nあ 逢\nか 蚊\n");
+    ASSERT_EQ(Tamadic("build -o BASE.DIC base.u").status, 0);
+    folder.Write("same.u", u"か 蚊\nあ 愛\nあ 藍\nあ 哀\nあ 逢\n");
+    folder.Write("added.u", u"あ 愛\nあ 藍\nあ 哀\nあ 逢\nか 蚊\nか 可\n、 ，\n");
+    folder.Write("removed.u", u"あ 愛\nあ 藍\nあ 逢\n");
+    folder.Write("moved.u", u"あ 藍\nあ 哀\nあ 逢\nあ 愛\nか 蚊\n");
+    struct Case {
+        const char* args;
+        int status;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"diff BASE.DIC same.u", 0, ""},
+        {"diff BASE.DIC BASE.DIC", 0, ""},
+        {"diff BASE.DIC added.u", 1, "+、\t，\n+か\t可\n"},
+        {"diff added.u BASE.DIC", 1, "-、\t，\n-か\t可\n"},
+        {"diff BASE.DIC removed.u", 1, "-あ\t哀\n-か\t蚊\n"},
+        {"diff BASE.DIC moved.u", 1, "~あ\t愛\t1 -> 4\n"},
+        {"diff --stat moved.u added.u", 1, "0 only in moved.u, 2 only in added.u, 1 moved\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ToolRun run = Tamadic(c.args);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+TEST(TamadicDiff, ReadsTextOfAnyFormatAsBuildReadsIt) {
+    const WorkingFolder folder("tama-tool-diff-formats");
+    folder.Write("base.u", u"あ 愛\nか 蚊\n");
+    ASSERT_EQ(Tamadic("build -o BASE.DIC base.u").status, 0);
+    WriteFile("new.skk", Encoded("UTF-8", u"あ /愛/藍/\nか /蚊/\n"));
+    const ToolRun run = Tamadic("diff --format auto BASE.DIC new.skk");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "+あ\t藍\n");
+    EXPECT_EQ(run.err, "new.skk: skk (detected), utf-8 (detected): 3 pairs\n");
+}
+
+TEST(TamadicDiff, EndsWithStatusTwoOnTrouble) {
+    const WorkingFolder folder("tama-tool-diff-trouble");
+    folder.Write("a.u", u"あ 愛\n");
+    WriteFile("BROKEN.DIC", Bytes(10, 0xFF));
+    struct Case {
+        const char* args;
+        const char* errStart;
+    };
+    const Case cases[] = {
+        {"diff a.u", "tamadic: give two dictionaries to compare"},
+        {"diff a.u gone.u", "tamadic: cannot read gone.u: No such file or directory"},
+        {"diff BROKEN.DIC a.u", "tamadic: cannot compare BROKEN.DIC: "},
+        {"diff --frob a.u a.u", "tamadic: unknown option --frob"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ToolRun run = Tamadic(c.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err.rfind(c.errStart, 0), 0u) << run.err;
+    }
+}
+
 }  // namespace
 }  // namespace tama
