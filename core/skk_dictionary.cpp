@@ -1,5 +1,8 @@
 #include "core/skk_dictionary.h"
 
+#include <unordered_map>
+#include <vector>
+
 namespace tama {
 namespace {
 
@@ -162,6 +165,54 @@ std::u16string SkkCandidate(std::u16string_view word) {
         }
     }
     out += u"\")";
+    return out;
+}
+
+FormatWrite WriteSkkDictionary(std::span<const FormatEntry> entries, CharacterEncoding encoding) {
+    using Kind = FormatWriteWarning::Kind;
+    FormatWrite out;
+    std::vector<std::u16string_view> readings;
+    std::unordered_map<std::u16string_view, std::vector<const FormatEntry*>> words;
+    for (const FormatEntry& entry : entries) {
+        const std::u16string_view r = entry.reading;
+        const bool carried = !r.empty() && r.find_first_of(u" /\t\r\n") == r.npos &&
+                             r.front() != u';' && !HasOkurigana(r) && !entry.word.empty();
+        if (!carried) {
+            out.warnings.push_back({Kind::LeftOut, entry.at, std::u16string(entry.reading),
+                                    std::u16string(entry.word), 0});
+            continue;
+        }
+        auto [at, added] = words.try_emplace(r);
+        if (added) readings.push_back(r);
+        at->second.push_back(&entry);
+    }
+    TextEncoder encoder(encoding);
+    std::u16string header = u";; -*- coding: ";
+    for (const char c : CharacterEncodingName(encoding)) header.push_back(static_cast<char16_t>(c));
+    header += u" -*-\n;; okuri-nasi entries.\n";
+    encoder.Append(header, out.bytes, nullptr);
+    std::vector<char32_t> missing;
+    std::u16string text;
+    for (const std::u16string_view reading : readings) {
+        const std::vector<const FormatEntry*>& of = words[reading];
+        missing.clear();
+        text.assign(reading);
+        text += u" /";
+        encoder.Append(text, out.bytes, &missing);
+        for (const char32_t c : missing)
+            out.warnings.push_back(
+                {Kind::Unencodable, of.front()->at, std::u16string(reading), std::u16string(), c});
+        for (const FormatEntry* entry : of) {
+            missing.clear();
+            text = SkkCandidate(entry->word);
+            text += u'/';
+            encoder.Append(text, out.bytes, &missing);
+            for (const char32_t c : missing)
+                out.warnings.push_back({Kind::Unencodable, entry->at, std::u16string(reading),
+                                        std::u16string(entry->word), c});
+        }
+        out.bytes.push_back('\n');
+    }
     return out;
 }
 

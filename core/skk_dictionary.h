@@ -7,9 +7,11 @@
 // as (concat "...") is decoded, its octal escapes (\057 for "/", \073 for ";") included; any
 // other program candidate is left out. Lines starting with ";" are comments.
 
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "core/text_encoding.h"
 #include "core/text_formats.h"
 
 namespace tama {
@@ -19,5 +21,12 @@ FormatReading ReadSkkDictionary(std::u16string_view text, const FormatOptions& o
 // The candidate as an SKK dictionary writes it: as it stands, or, when it holds a "/" or ";"
 // (or would read as a program), as a (concat "...") form with those characters escaped.
 std::u16string SkkCandidate(std::u16string_view word);
+
+// An okuri-nasi dictionary: a comment naming the encoding and the section, then one line per
+// reading in the order first met, its words in the entries' order, each as SkkCandidate
+// writes it. A reading that is empty, holds a blank, "/" or a line break, starts with ";" or
+// would read back as okuri-ari, and an empty word, cannot be carried: left out, with a warning.
+FormatWrite WriteSkkDictionary(std::span<const FormatEntry> entries,
+                               CharacterEncoding encoding = CharacterEncoding::EucJp);
 
 }  // namespace tama

@@ -239,11 +239,20 @@ std::size_t BomLength(std::span<const std::uint8_t> bytes, CharacterEncoding enc
     return 0;
 }
 
-std::size_t KanaAndKanji(std::u16string_view text) {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char16_t c) {
-        return (c >= 0x3041 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF) ||
-               (c >= 0xFF66 && c <= 0xFF9D);
-    }));
+// How much text looks Japanese: its kana (half-width katakana among them) and kanji, less the
+// half-width "｡｢｣､･", which EUC-JP's symbols, hiragana and katakana become when read as
+// Shift_JIS and which real text seldom holds.
+std::ptrdiff_t KanaAndKanji(std::u16string_view text) {
+    std::ptrdiff_t score = 0;
+    for (const char16_t c : text) {
+        if ((c >= 0x3041 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+            (c >= 0xFF66 && c <= 0xFF9F)) {
+            ++score;
+        } else if (c >= 0xFF61 && c <= 0xFF65) {
+            --score;
+        }
+    }
+    return score;
 }
 
 }  // namespace
@@ -332,9 +341,24 @@ DecodedText DecodeDetected(std::span<const std::uint8_t> bytes, EucJpDecoder euc
     return KanaAndKanji(sjis.text) > KanaAndKanji(euc.text) ? std::move(sjis) : std::move(euc);
 }
 
-std::string EncodeText(std::u16string_view text, CharacterEncoding encoding,
-                       std::vector<char32_t>* missing) {
-    std::string out;
+struct TextEncoder::Legacy {
+    explicit Legacy(CharacterEncoding encoding) : cd(IconvName(encoding), "UTF-16LE") {}
+    Iconv cd;
+    // Per BMP character: 0 not asked yet; else the byte count (1 to 3, 4 for none) in the top
+    // byte and the bytes below it.
+    std::vector<std::uint32_t> answers = std::vector<std::uint32_t>(0x10000, 0);
+};
+
+TextEncoder::TextEncoder(CharacterEncoding encoding) : encoding_(encoding) {
+    if (encoding == CharacterEncoding::EucJp || encoding == CharacterEncoding::ShiftJis)
+        legacy_ = std::make_unique<Legacy>(encoding);
+}
+
+TextEncoder::~TextEncoder() = default;
+
+bool TextEncoder::Append(std::u16string_view text, std::string& out,
+                         std::vector<char32_t>* missing) {
+    bool whole = true;
     const auto codePoint = [&](std::size_t& i) -> char32_t {
         const char16_t c = text[i];
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
@@ -344,71 +368,89 @@ std::string EncodeText(std::u16string_view text, CharacterEncoding encoding,
         }
         return c;
     };
-    switch (encoding) {
-        case CharacterEncoding::Utf8:
-        case CharacterEncoding::Utf16Le:
-        case CharacterEncoding::Utf16Be: {
-            for (std::size_t i = 0; i < text.size(); ++i) {
-                const std::size_t start = i;
-                char32_t cp = codePoint(i);
-                if (cp >= 0xD800 && cp <= 0xDFFF) {
-                    if (missing) missing->push_back(cp);
-                    cp = u'?';
-                }
-                if (encoding == CharacterEncoding::Utf8) {
-                    if (cp < 0x80) {
-                        out.push_back(static_cast<char>(cp));
-                    } else if (cp < 0x800) {
-                        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-                        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-                    } else if (cp < 0x10000) {
-                        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-                        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-                        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-                    } else {
-                        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-                        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-                        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-                        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-                    }
-                    continue;
-                }
-                const bool big = encoding == CharacterEncoding::Utf16Be;
-                const auto unit = [&](char16_t u) {
-                    out.push_back(static_cast<char>(big ? u >> 8 : u & 0xFF));
-                    out.push_back(static_cast<char>(big ? u & 0xFF : u >> 8));
-                };
-                if (i > start) {
-                    unit(text[start]);
-                    unit(text[i]);
-                } else {
-                    unit(static_cast<char16_t>(cp));
-                }
+    const auto lacking = [&](char32_t cp) {
+        if (missing) missing->push_back(cp);
+        out.push_back('?');
+        whole = false;
+    };
+    if (!legacy_) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const std::size_t start = i;
+            const char32_t cp = codePoint(i);
+            if (cp >= 0xD800 && cp <= 0xDFFF) {
+                lacking(cp);
+                continue;
             }
-            return out;
+            if (encoding_ == CharacterEncoding::Utf8) {
+                if (cp < 0x80) {
+                    out.push_back(static_cast<char>(cp));
+                } else if (cp < 0x800) {
+                    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+                    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+                } else if (cp < 0x10000) {
+                    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+                    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+                    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+                } else {
+                    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+                    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+                    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+                    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+                }
+                continue;
+            }
+            const bool big = encoding_ == CharacterEncoding::Utf16Be;
+            for (std::size_t j = start; j <= i; ++j) {
+                const char16_t u = text[j];
+                out.push_back(static_cast<char>(big ? u >> 8 : u & 0xFF));
+                out.push_back(static_cast<char>(big ? u & 0xFF : u >> 8));
+            }
         }
-        case CharacterEncoding::EucJp:
-        case CharacterEncoding::ShiftJis:
-            break;
+        return whole;
     }
-    Iconv cd(IconvName(encoding), "UTF-16LE");
     for (std::size_t i = 0; i < text.size(); ++i) {
         const std::size_t start = i;
         const char32_t cp = codePoint(i);
-        char* in = reinterpret_cast<char*>(const_cast<char16_t*>(text.data() + start));
-        std::size_t inLeft = (i - start + 1) * sizeof(char16_t);
-        char buffer[8];
-        char* op = buffer;
-        std::size_t outLeft = sizeof buffer;
-        iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
-        if (cp == 0 ||
-            iconv(cd.get(), &in, &inLeft, &op, &outLeft) == static_cast<std::size_t>(-1)) {
-            if (missing) missing->push_back(cp);
-            out.push_back('?');
+        // No JIS character lies outside the BMP, nor is NUL text.
+        if (cp >= 0x10000 || cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            lacking(cp);
             continue;
         }
-        out.append(buffer, static_cast<std::size_t>(op - buffer));
+        std::uint32_t& answer = legacy_->answers[cp];
+        if (answer == 0) {
+            char* in = reinterpret_cast<char*>(const_cast<char16_t*>(text.data() + start));
+            std::size_t inLeft = sizeof(char16_t);
+            char buffer[4];
+            char* op = buffer;
+            std::size_t outLeft = sizeof buffer;
+            iconv(legacy_->cd.get(), nullptr, nullptr, nullptr, nullptr);
+            const bool done = iconv(legacy_->cd.get(), &in, &inLeft, &op, &outLeft) !=
+                              static_cast<std::size_t>(-1);
+            const auto n = static_cast<std::uint32_t>(op - buffer);
+            if (!done || n == 0 || n > 3) {
+                answer = 4u << 24;
+            } else {
+                answer = n << 24;
+                for (std::uint32_t k = 0; k < n; ++k)
+                    answer |= std::uint32_t{static_cast<std::uint8_t>(buffer[k])}
+                              << (8 * (n - 1 - k));
+            }
+        }
+        const std::uint32_t n = answer >> 24;
+        if (n == 4) {
+            lacking(cp);
+            continue;
+        }
+        for (std::uint32_t k = 0; k < n; ++k)
+            out.push_back(static_cast<char>((answer >> (8 * (n - 1 - k))) & 0xFF));
     }
+    return whole;
+}
+
+std::string EncodeText(std::u16string_view text, CharacterEncoding encoding,
+                       std::vector<char32_t>* missing) {
+    std::string out;
+    TextEncoder(encoding).Append(text, out, missing);
     return out;
 }
 

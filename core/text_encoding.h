@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -42,8 +43,9 @@ DecodedText DecodeText(std::span<const std::uint8_t> bytes, CharacterEncoding en
 
 // The encoding bytes are most likely in: a byte order mark's (UTF-8, UTF-16LE or BE); else
 // UTF-8 when they are valid UTF-8; else EUC-JP or Shift_JIS, whichever decodes them without
-// error and with more kana and kanji (fewer errors first, EUC-JP on a tie). Gives the
-// decoding in that encoding.
+// error and with more kana and kanji (fewer errors first, EUC-JP on a tie; the half-width
+// "｡｢｣､･" that EUC-JP's kana become in Shift_JIS count against it). Gives the decoding in
+// that encoding.
 DecodedText DecodeDetected(std::span<const std::uint8_t> bytes, EucJpDecoder eucJp = nullptr);
 
 // Whether bytes are valid UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
@@ -53,5 +55,22 @@ bool IsStrictUtf8(std::span<const std::uint8_t> bytes);
 // code point, in text order). UTF-16 is written without a byte order mark.
 std::string EncodeText(std::u16string_view text, CharacterEncoding encoding,
                        std::vector<char32_t>* missing = nullptr);
+
+// EncodeText for many texts: iconv is opened once, and each character asked of it once.
+class TextEncoder {
+  public:
+    explicit TextEncoder(CharacterEncoding encoding);
+    ~TextEncoder();
+    TextEncoder(const TextEncoder&) = delete;
+    TextEncoder& operator=(const TextEncoder&) = delete;
+
+    // Appends text's bytes to out; returns false when a character became "?" (put in missing).
+    bool Append(std::u16string_view text, std::string& out, std::vector<char32_t>* missing);
+
+  private:
+    struct Legacy;
+    CharacterEncoding encoding_;
+    std::unique_ptr<Legacy> legacy_;  // EUC-JP and Shift_JIS: iconv and the answers so far
+};
 
 }  // namespace tama

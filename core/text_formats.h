@@ -78,6 +78,34 @@ struct FormatReading {
     }
 };
 
+// An entry for a writer: a reading and a word, and where it stands, as the caller numbers its
+// entries (tamadic dump: the file offset of the text).
+struct FormatEntry {
+    std::u16string_view reading;
+    std::u16string_view word;
+    std::int32_t at = 0;
+};
+
+// Something a writer could not write as it stands.
+struct FormatWriteWarning {
+    enum class Kind {
+        Unencodable,  // character has no form in the encoding: written as "?"
+        LeftOut,      // the format cannot carry the entry (a line break, a separator, nothing)
+    };
+    Kind kind = Kind::Unencodable;
+    std::int32_t at = 0;
+    std::u16string reading;
+    std::u16string word;
+    char32_t character = 0;  // for Unencodable
+
+    bool operator==(const FormatWriteWarning&) const = default;
+};
+
+struct FormatWrite {
+    std::string bytes;
+    std::vector<FormatWriteWarning> warnings;
+};
+
 // How a reader is asked to read.
 struct FormatOptions {
     // Readings put through the reading box's kana rules (katakana to hiragana, half-width

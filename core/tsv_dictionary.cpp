@@ -1,5 +1,7 @@
 #include "core/tsv_dictionary.h"
 
+#include "core/text_encoding.h"
+
 namespace tama {
 
 FormatReading ReadTsvDictionary(std::u16string_view text, const FormatOptions& options) {
@@ -40,6 +42,44 @@ FormatReading ReadTsvDictionary(std::u16string_view text, const FormatOptions& o
                 ++out.commentsDropped;
         }
         format_detail::AddPair(out, options, line->number, reading, word);
+    }
+    return out;
+}
+
+FormatWrite WriteTsvDictionary(std::span<const FormatEntry> entries,
+                               const TsvWriteOptions& options) {
+    using Kind = FormatWriteWarning::Kind;
+    FormatWrite out;
+    TextEncoder encoder(options.windows ? CharacterEncoding::Utf16Le : CharacterEncoding::Utf8);
+    std::vector<char32_t> missing;
+    std::u16string line;
+    const std::u16string_view end = options.windows ? u"\r\n" : u"\n";
+    if (options.windows) {
+        out.bytes = "\xFF\xFE";
+        encoder.Append(std::u16string(kMicrosoftImeHeader) + std::u16string(end), out.bytes,
+                       nullptr);
+    }
+    const auto carried = [](std::u16string_view text) {
+        return !text.empty() && text.find_first_of(u"\t\r\n") == std::u16string_view::npos;
+    };
+    for (const FormatEntry& entry : entries) {
+        if (!carried(entry.reading) || !carried(entry.word) || entry.reading.front() == u'!') {
+            out.warnings.push_back({Kind::LeftOut, entry.at, std::u16string(entry.reading),
+                                    std::u16string(entry.word), 0});
+            continue;
+        }
+        line.assign(entry.reading);
+        line += u'\t';
+        line += entry.word;
+        line += u'\t';
+        line += options.partOfSpeech;
+        line += end;
+        missing.clear();
+        if (!encoder.Append(line, out.bytes, &missing)) {
+            for (const char32_t c : missing)
+                out.warnings.push_back({Kind::Unencodable, entry.at, std::u16string(entry.reading),
+                                        std::u16string(entry.word), c});
+        }
     }
     return out;
 }

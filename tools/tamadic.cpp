@@ -24,6 +24,7 @@
 #include "core/unicode_text.h"
 #include "tools/error_text.h"
 #include "tools/format_build.h"
+#include "tools/format_dump.h"
 #include "tools/problem_wording.h"
 #include "tools/tamadic_diff.h"
 
@@ -41,6 +42,7 @@ constexpr int kInvalid = 1;
 constexpr char kUsage[] =
     "Usage: tamadic build [-o OUT] FILE...\n"
     "       tamadic dump [--encoding euc-jp|utf-8] FILE.DIC\n"
+    "       tamadic dump --format tsv|skk [OPTIONS] FILE.DIC\n"
     "       tamadic check FILE.DIC\n"
     "       tamadic diff [--stat] A B\n"
     "       tamadic --help\n";
@@ -48,6 +50,7 @@ constexpr char kUsage[] =
 constexpr char kHelp[] =
     "Usage: tamadic build [-o OUT] FILE...\n"
     "       tamadic dump [--encoding euc-jp|utf-8] FILE.DIC\n"
+    "       tamadic dump --format tsv|skk [OPTIONS] FILE.DIC\n"
     "       tamadic check FILE.DIC\n"
     "       tamadic diff [--stat] A B\n"
     "\n"
@@ -101,6 +104,8 @@ constexpr char kDumpHelp[] =
     "\n"
     "Options:\n"
     "  -e, --encoding ENC   euc-jp (the default, as text dictionaries are) or utf-8\n"
+    "  --format tsv|skk     write for another input method ('tamadic dump --format tsv\n"
+    "                       --help' tells more)\n"
     "  -h, --help           show this help\n"
     "\n"
     "A character with no EUC-JP form is written as \"?\", and a line that would not split back\n"
@@ -447,7 +452,9 @@ std::optional<StartedFileCommand> StartFileCommand(const std::vector<std::string
     return StartedFileCommand{std::move(*command), std::move(*file)};
 }
 
-int Dump(const std::vector<std::string>& args) {
+int Dump(const std::vector<std::string>& givenArgs) {
+    std::vector<std::string> args;
+    if (const std::optional<int> dumped = tama::tool::DumpInFormat(givenArgs, args)) return *dumped;
     int status = kError;
     std::optional<StartedFileCommand> started =
         StartFileCommand(args, true, kDumpHelp, kWritten, status);

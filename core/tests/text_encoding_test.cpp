@@ -55,6 +55,9 @@ TEST(TextDetection, FindsTheEncodingAndTheFormatOfEachKindOfFile) {
     // Half-width katakana in Shift_JIS are single bytes A1 to DF, which pair up into kanji
     // when read as EUC-JP: both decode without error, and Shift_JIS gives more kana.
     const std::u16string halfWidth = u"ｱｲ /ｱｲｳｴ/\n";
+    // And the other way round: EUC-JP hiragana and kanji of rows that Shift_JIS reads as
+    // half-width forms without error, its kana as "､" and "･", which text seldom holds.
+    const std::u16string eucAlike = u"あ /愛愛/\n";
     const DetectionCase cases[] = {
         {"SKK in EUC-JP",
          Encoded("EUC-JP-MS", skk),
@@ -119,6 +122,13 @@ TEST(TextDetection, FindsTheEncodingAndTheFormatOfEachKindOfFile) {
          TextFormat::Skk,
          halfWidth,
          {}},
+        {"EUC-JP that also decodes as Shift_JIS",
+         Encoded("EUC-JP-MS", eucAlike),
+         CharacterEncoding::EucJp,
+         false,
+         TextFormat::Skk,
+         eucAlike,
+         {}},
         {"UTF-16LE with a lone surrogate",
          Cat({0xFF, 0xFE}, Cat(Encoded("UTF-16LE", u"あ\t"), {0x00, 0xD8, 0x41, 0x00, 0x0A, 0x00})),
          CharacterEncoding::Utf16Le,
@@ -136,8 +146,10 @@ TEST(TextDetection, FindsTheEncodingAndTheFormatOfEachKindOfFile) {
         EXPECT_EQ(decoded.replaced, c.replaced);
         EXPECT_EQ(DetectTextFormat(decoded.text), c.format);
     }
-    // The Shift_JIS case is a real ambiguity, not a file EUC-JP refuses.
+    // The two alike cases are real ambiguities, not files the other encoding refuses.
     EXPECT_TRUE(DecodeText(Encoded("CP932", halfWidth), CharacterEncoding::EucJp).replaced.empty());
+    EXPECT_TRUE(
+        DecodeText(Encoded("EUC-JP-MS", eucAlike), CharacterEncoding::ShiftJis).replaced.empty());
 }
 
 TEST(TextDecoding, ReplacesWhatTheEncodingLacksAndKeepsTheLinesAligned) {

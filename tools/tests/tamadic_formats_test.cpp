@@ -209,5 +209,76 @@ TEST(TamadicDiff, EndsWithStatusTwoOnTrouble) {
     }
 }
 
+// Runs tamadic with standard output to a file of its own, for output that is not text.
+int TamadicTo(const std::string& args, const std::string& out) {
+    const std::string command =
+        std::string("'") + TAMADIC_PATH + "' " + args + " >" + out + " 2>err.txt";
+    const int raw = std::system(command.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+TEST(TamadicDumpFormats, WritesEachFormThatBuildReadsBackToTheSameDictionary) {
+    const WorkingFolder folder("tama-tool-dump-formats");
+    folder.Write("a.u", u"か 蚊\nあ 愛\nあ a/b;c\n、 ，\nあ \"q\"\nヴ ヴ\n");
+    ASSERT_EQ(Tamadic("build -o A.DIC a.u").status, 0);
+    struct Case {
+        const char* args;
+        const char* detected;
+    };
+    const Case cases[] = {
+        {"dump --format tsv A.DIC", "tsv (detected), utf-8 (detected)"},
+        {"dump --format tsv --windows A.DIC",
+         "tsv (detected), utf-16le with a byte order mark (detected)"},
+        {"dump --format=skk A.DIC", "skk (detected), euc-jp (detected)"},
+        {"dump --format skk --encoding utf-8 A.DIC", "skk (detected), utf-8 (detected)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        ASSERT_EQ(TamadicTo(c.args, "export.txt"), 0);
+        EXPECT_EQ(ReadText("err.txt"), "");
+        const ToolRun run = Tamadic("build --format auto -o B.DIC export.txt");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err.rfind(std::string("export.txt: ") + c.detected + ": 6 pairs", 0), 0u)
+            << run.err;
+        EXPECT_EQ(ReadFile("B.DIC"), ReadFile("A.DIC"));
+        EXPECT_EQ(Tamadic("diff --format auto A.DIC export.txt").status, 0);
+    }
+    EXPECT_EQ(TamadicTo("dump --format tsv --part-of-speech 人名 A.DIC", "export.txt"), 0);
+    EXPECT_NE(ReadText("export.txt").find("\t人名\n"), std::string::npos);
+}
+
+TEST(TamadicDumpFormats, WarnsOfWhatTheFormCannotCarry) {
+    const WorkingFolder folder("tama-tool-dump-formats-warn");
+    WriteFile("odd.dic", tama::testing::DictionaryWithWordsTextCannotCarry());
+    ToolRun run = Tamadic("dump --format tsv odd.dic");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err,
+              "odd.dic:349: the entry of the reading \"あ\" and the word \"a b\\tc\" cannot be "
+              "written as tsv; it is left out\n");
+    run = Tamadic("dump --format skk odd.dic");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err,
+              "odd.dic:346: the character U+FFFD (\uFFFD) has no euc-jp form and is written as "
+              "\"?\"\n");
+}
+
+TEST(TamadicDumpFormats, RefusesWhatItCannotWrite) {
+    const WorkingFolder folder("tama-tool-dump-formats-usage");
+    folder.Write("a.u", u"あ 愛\n");
+    ASSERT_EQ(Tamadic("build -o A.DIC a.u").status, 0);
+    for (const char* args :
+         {"dump --format xml A.DIC", "dump --format tsv --encoding euc-jp A.DIC",
+          "dump --format skk --windows A.DIC", "dump --format skk --encoding utf-16le A.DIC",
+          "dump --format skk", "dump --format tsv --frob A.DIC"}) {
+        SCOPED_TRACE(args);
+        const ToolRun run = Tamadic(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind("tamadic: ", 0), 0u);
+    }
+    // Our own form is today's dump.
+    EXPECT_EQ(Tamadic("dump --format tama A.DIC").out, Tamadic("dump A.DIC").out);
+}
+
 }  // namespace
 }  // namespace tama
