@@ -94,6 +94,7 @@ void BM_BuildOurLines(benchmark::State& state) {
     const LargeInput& input = InputOf(state);
     QuietReport report;
     for (auto _ : state) {
+        static_cast<void>(_);
         const auto outcome =
             tama::ConvertDictionaries({input.path()}, report, input.folder / "TAMA.DIC");
         if (outcome.result != tama::ConversionOutcome::Result::Written)
@@ -110,6 +111,7 @@ void BM_BuildSkk(benchmark::State& state) {
     QuietReport report;
     NoFormatReport formats;
     for (auto _ : state) {
+        static_cast<void>(_);
         tama::FormattedSource source({}, formats);
         const auto outcome =
             tama::ConvertDictionaries({skk.path}, report, input.folder / "SKK.DIC", source);
@@ -124,6 +126,7 @@ BENCHMARK(BM_BuildSkk)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 void BM_ReadSkk(benchmark::State& state) {
     const SkkInput& skk = SkkOf(InputOf(state));
     for (auto _ : state) {
+        static_cast<void>(_);
         const tama::FormattedFileRead read = tama::ReadFormattedDictionaryFile(skk.path, {});
         benchmark::DoNotOptimize(read.LineCount());
     }

@@ -95,7 +95,7 @@ FormatReading ReadCsvDictionary(std::u16string_view text, const FormatOptions& o
             format_detail::AddProblem(out, Kind::UnclosedQuote, line, recordText);
             break;
         }
-        if (fields.size() == 1 && fields[0].find_first_not_of(u" ") == std::u16string::npos)
+        if (fields.size() == 1 && fields[0].find_first_not_of(u' ') == std::u16string::npos)
             continue;
         if (fields.size() < 2 || fields[0].empty()) {
             format_detail::AddProblem(out, Kind::NotTheFormat, line, recordText);

@@ -20,7 +20,7 @@ FormatReading ReadTsvDictionary(std::u16string_view text, const FormatOptions& o
         const std::size_t tab = l.find(u'\t');
         if (tab == std::u16string_view::npos || tab == 0) {
             // A line of blanks is no entry; one without a tab or a reading is not the format.
-            if (l.find_first_not_of(u" ") != std::u16string_view::npos)
+            if (l.find_first_not_of(u' ') != std::u16string_view::npos)
                 format_detail::AddProblem(out, Kind::NotTheFormat, line->number, l);
             continue;
         }

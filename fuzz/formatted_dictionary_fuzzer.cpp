@@ -36,6 +36,7 @@ struct Pair {
 
 std::vector<Pair> PairsOf(const tama::FormatReading& read) {
     std::vector<Pair> pairs;
+    pairs.reserve(read.pairs.size());
     for (const tama::FormatPair& p : read.pairs)
         pairs.push_back({std::u16string(read.Reading(p)), std::u16string(read.Word(p))});
     return pairs;
@@ -44,6 +45,7 @@ std::vector<Pair> PairsOf(const tama::FormatReading& read) {
 // Writes the pairs the writer can carry and reads them back in its format.
 void RoundTrip(const std::vector<Pair>& pairs, bool skk) {
     std::vector<tama::FormatEntry> entries;
+    entries.reserve(pairs.size());
     for (const Pair& p : pairs) entries.push_back({p.reading, p.word, 0});
     const tama::FormatWrite written =
         skk ? tama::WriteSkkDictionary(entries, tama::CharacterEncoding::Utf8)

@@ -201,10 +201,10 @@ std::optional<int> DumpInFormat(const std::vector<std::string>& args,
         TsvWriteOptions options;
         options.windows = windows;
         if (partOfSpeech) {
-            const DecodedText decoded =
-                DecodeText(std::span(reinterpret_cast<const std::uint8_t*>(partOfSpeech->data()),
-                                     partOfSpeech->size()),
-                           CharacterEncoding::Utf8);
+            const std::string& named = *partOfSpeech;
+            const DecodedText decoded = DecodeText(
+                std::span(reinterpret_cast<const std::uint8_t*>(named.data()), named.size()),
+                CharacterEncoding::Utf8);
             options.partOfSpeech = decoded.text;
         }
         out = WriteTsvDictionary(entries, options);

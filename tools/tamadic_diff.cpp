@@ -118,7 +118,8 @@ std::optional<Side> ReadBinary(const std::string& name) {
     for (const RecordReading& record : reading.records) {
         const std::string readingBytes = AsString(BodyBytes(file.bytes, record.reading));
         for (std::int32_t k = 0; k < record.count; ++k) {
-            const std::size_t w = static_cast<std::size_t>(record.firstWord + k);
+            const std::size_t w =
+                static_cast<std::size_t>(record.firstWord) + static_cast<std::size_t>(k);
             if (w >= reading.words.size()) break;
             side.Add(readingBytes, AsString(BodyBytes(file.bytes, reading.words[w])));
         }

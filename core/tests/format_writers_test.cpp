@@ -28,6 +28,7 @@ void PrintTo(const Entry& e, std::ostream* os) {
 
 std::vector<FormatEntry> EntriesOf(const std::vector<Entry>& entries) {
     std::vector<FormatEntry> out;
+    out.reserve(entries.size());
     std::int32_t at = 0;
     for (const Entry& e : entries) out.push_back({e.reading, e.word, at++});
     return out;

@@ -62,17 +62,16 @@ struct Counts {
 
 struct ReaderCase {
     const char* name;
-    TextFormat format;
     std::u16string text;
     std::vector<Pair> pairs;
     std::vector<Problem> problems;
     Counts counts;
 };
 
-void ExpectRead(const ReaderCase& c) {
+void ExpectRead(TextFormat format, const ReaderCase& c) {
     SCOPED_TRACE(c.name);
-    const FormatReading read = ReadFormattedText(c.format, c.text);
-    EXPECT_EQ(read.format, c.format);
+    const FormatReading read = ReadFormattedText(format, c.text);
+    EXPECT_EQ(read.format, format);
     EXPECT_EQ(PairsOf(read), c.pairs);
     EXPECT_EQ(ProblemsOf(read), c.problems);
     EXPECT_EQ(read.partsOfSpeechDropped, c.counts.partsOfSpeech);
@@ -85,13 +84,11 @@ void ExpectRead(const ReaderCase& c) {
 TEST(SkkDictionary, ReadsOkuriNasiEntriesAndCountsWhatItLeavesOut) {
     const ReaderCase cases[] = {
         {"candidates in order, annotations dropped",
-         TextFormat::Skk,
          u";; -*- coding: euc-jp -*-\nあい /愛/藍;indigo/哀;/\nかん /缶/\n",
          {{u"あい", u"愛", 2}, {u"あい", u"藍", 2}, {u"あい", u"哀", 2}, {u"かん", u"缶", 3}},
          {},
          {.comments = 2, .commentLines = 1}},
         {"concat escapes",
-         TextFormat::Skk,
          u"ゆーあーるえる /(concat \"http:\\057\\057\")/(concat \"a\\073b\" \"c\")/"
          u"(concat \"\\\"q\\\\\")/\n",
          {{u"ゆーあーるえる", u"http://", 1},
@@ -100,20 +97,17 @@ TEST(SkkDictionary, ReadsOkuriNasiEntriesAndCountsWhatItLeavesOut) {
          {},
          {}},
         {"programs left out, words in parentheses kept",
-         TextFormat::Skk,
          u"きょう /(skk-current-date)/(笑)/今日/\n",
          {{u"きょう", u"(笑)", 1}, {u"きょう", u"今日", 1}},
          {{Kind::Program, 1}},
          {}},
         {"okuri-ari by shape and by section",
-         TextFormat::Skk,
          u";; okuri-ari entries.\nあt /会/\nおお /大/\n;; okuri-nasi entries.\nあるk /歩/\n"
          u"えー /A/\npc /ＰＣ/\n",
          {{u"えー", u"A", 6}, {u"pc", u"ＰＣ", 7}},
          {},
          {.okuriAri = 3, .commentLines = 2}},
         {"CRLF, blank lines, broken lines",
-         TextFormat::Skk,
          u"あ /亜/\r\n\r\nいい\r\nう 宇\r\n /無/\r\nえ //\r\nお /尾",
          {{u"あ", u"亜", 1}, {u"お", u"尾", 7}},
          {{Kind::NotTheFormat, 3},
@@ -122,51 +116,45 @@ TEST(SkkDictionary, ReadsOkuriNasiEntriesAndCountsWhatItLeavesOut) {
           {Kind::NoWord, 6}},
          {}},
     };
-    for (const ReaderCase& c : cases) ExpectRead(c);
+    for (const ReaderCase& c : cases) ExpectRead(TextFormat::Skk, c);
 }
 
 TEST(TsvDictionary, ReadsExportsWithAndWithoutTheirHeader) {
     const ReaderCase cases[] = {
         {"the Windows export",
-         TextFormat::Tsv,
          u"!Microsoft IME Dictionary Tool\r\n!Version:\r\n!Format:WORDLIST\r\n\r\n"
          u"あい\t愛\t名詞\r\nかな\t仮名\t名詞\tコメント\r\n",
          {{u"あい", u"愛", 5}, {u"かな", u"仮名", 6}},
          {},
          {.partsOfSpeech = 2, .comments = 1, .headerLines = 3}},
         {"two columns, an empty part of speech",
-         TextFormat::Tsv,
          u"あい\t愛\nい\t胃\t\t\nう\t宇 宙\n",
          {{u"あい", u"愛", 1}, {u"い", u"胃", 2}, {u"う", u"宇 宙", 3}},
          {},
          {}},
         {"no tab, no reading, no word",
-         TextFormat::Tsv,
          u"あい 愛\n\t愛\nあ\t\t名詞\n   \nお\t尾",
          {{u"お", u"尾", 5}},
          {{Kind::NotTheFormat, 1}, {Kind::NotTheFormat, 2}, {Kind::NoWord, 3}},
          {}},
     };
-    for (const ReaderCase& c : cases) ExpectRead(c);
+    for (const ReaderCase& c : cases) ExpectRead(TextFormat::Tsv, c);
 }
 
 TEST(CsvDictionary, QuotesAsRfc4180Quotes) {
     const ReaderCase cases[] = {
         {"quoted fields",
-         TextFormat::Csv,
          u"\"あい\",\"愛\",\"名詞\"\r\n\"かんま\",\"a,b\",\"記号\"\r\n\"くおーと\",\"\"\"q\"\"\","
          u"\"\"\r\n",
          {{u"あい", u"愛", 1}, {u"かんま", u"a,b", 2}, {u"くおーと", u"\"q\"", 3}},
          {},
          {.partsOfSpeech = 2}},
         {"unquoted fields, a line break in quotes, a comment",
-         TextFormat::Csv,
          u"あい,愛\n\"かい\",\"一\n二\",名詞,メモ\nう,宇\n",
          {{u"あい", u"愛", 1}, {u"かい", u"一\n二", 2}, {u"う", u"宇", 4}},
          {},
          {.partsOfSpeech = 1, .comments = 1}},
         {"bad records, then a quote that never closes",
-         TextFormat::Csv,
          u"あい\n,愛\nう,\n\nえ,絵\n\"お\",\"尾\n",
          {{u"え", u"絵", 5}},
          {{Kind::NotTheFormat, 1},
@@ -175,13 +163,12 @@ TEST(CsvDictionary, QuotesAsRfc4180Quotes) {
           {Kind::UnclosedQuote, 6}},
          {}},
     };
-    for (const ReaderCase& c : cases) ExpectRead(c);
+    for (const ReaderCase& c : cases) ExpectRead(TextFormat::Csv, c);
 }
 
 TEST(CannaDictionary, TakesEveryWordUnderItsTags) {
     const ReaderCase cases[] = {
         {"several tags and words",
-         TextFormat::Canna,
          u"かんじ #T35*10 漢字 幹事 #JN 感じ\nあい #T35 愛\n",
          {{u"かんじ", u"漢字", 1},
           {u"かんじ", u"幹事", 1},
@@ -190,13 +177,12 @@ TEST(CannaDictionary, TakesEveryWordUnderItsTags) {
          {},
          {.partsOfSpeech = 3}},
         {"escapes, comments, lines without words",
-         TextFormat::Canna,
          u"# comment\nすぺーす #T35 a\\ b \\#c\nなし #T35\n\tたぶ\t#CN\t束\n",
          {{u"すぺーす", u"a b", 2}, {u"すぺーす", u"#c", 2}, {u"たぶ", u"束", 4}},
          {{Kind::NoWord, 3}},
          {.partsOfSpeech = 3, .commentLines = 1}},
     };
-    for (const ReaderCase& c : cases) ExpectRead(c);
+    for (const ReaderCase& c : cases) ExpectRead(TextFormat::Canna, c);
 }
 
 TEST(TextFormats, NamesTheLinesOfUndecodableBytesInFileOrder) {

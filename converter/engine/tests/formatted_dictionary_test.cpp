@@ -192,6 +192,7 @@ TEST(FormattedDictionary, KeepsItsViewsWhenMoved) {
     // Short texts live inside their strings: a move must not leave the lines pointing at the
     // moved-from read.
     std::vector<FormattedFileRead> reads;
+    reads.reserve(20);
     const Bytes skk = Encoded("UTF-8", u"あ /愛/\n");
     for (int i = 0; i < 20; ++i) reads.push_back(ReadFormattedDictionary(skk, {}));
     for (const FormattedFileRead& read : reads) {
