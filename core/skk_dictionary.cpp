@@ -24,6 +24,24 @@ bool IsProgram(std::u16string_view word) {
            IsAsciiLetter(word[1]);
 }
 
+// Where the candidate's annotation starts: at its first ";", but outside the strings of a
+// (concat "...") form, which should write a ";" as \073 but does not always.
+std::size_t AnnotationStart(std::u16string_view candidate) {
+    if (!candidate.starts_with(u"(concat")) return candidate.find(u';');
+    bool quoted = false;
+    for (std::size_t i = 0; i < candidate.size(); ++i) {
+        const char16_t c = candidate[i];
+        if (quoted && c == u'\\') {
+            ++i;
+        } else if (c == u'"') {
+            quoted = !quoted;
+        } else if (c == u';' && !quoted) {
+            return i;
+        }
+    }
+    return std::u16string_view::npos;
+}
+
 // Decodes the strings of a (concat "..." ...) form; false when it holds anything else.
 bool DecodeConcat(std::u16string_view form, std::u16string& out, bool& unknownEscape) {
     constexpr std::u16string_view kStart = u"(concat";
@@ -103,7 +121,7 @@ FormatReading ReadSkkDictionary(std::u16string_view text, const FormatOptions& o
             if (end == std::u16string_view::npos) end = l.size();
             std::u16string_view candidate = l.substr(at, end - at);
             at = end + 1;
-            if (const std::size_t semicolon = candidate.find(u';');
+            if (const std::size_t semicolon = AnnotationStart(candidate);
                 semicolon != std::u16string_view::npos) {
                 candidate = candidate.substr(0, semicolon);
                 ++out.commentsDropped;
