@@ -68,6 +68,10 @@ FormatWrite WriteTsvDictionary(std::span<const FormatEntry> entries,
                                     std::u16string(entry.word), 0});
             continue;
         }
+        if (out.bytes.empty() && entry.reading.front() == u'\uFEFF') {
+            // The first character would read as a byte order mark and vanish: a real one first.
+            out.bytes = "\xEF\xBB\xBF";
+        }
         line.assign(entry.reading);
         line += u'\t';
         line += entry.word;

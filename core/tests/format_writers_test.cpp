@@ -73,6 +73,11 @@ TEST(TsvDictionaryWriter, WritesWhatItsReaderReadsBackInEitherForm) {
     EXPECT_EQ(WriteTsvDictionary(EntriesOf(one), windows).bytes,
               EncodeText(u"\uFEFF!Microsoft IME Dictionary Tool\r\nあ\t亜\t人名\r\n",
                          CharacterEncoding::Utf16Le));
+    // A first reading that starts with what reads as a byte order mark keeps it.
+    const std::vector<Entry> zeroWidth = {{u"\uFEFFあ", u"亜"}};
+    EXPECT_EQ(ReadBack(WriteTsvDictionary(EntriesOf(zeroWidth)).bytes, TextFormat::Tsv,
+                       CharacterEncoding::Utf8),
+              zeroWidth);
     EXPECT_EQ(WriteTsvDictionary(EntriesOf(one)).bytes,
               "\xE3\x81\x82\t\xE4\xBA\x9C\t"
               "\xE5\x90\x8D\xE8\xA9\x9E\n");
