@@ -17,6 +17,7 @@ TableReading::Result TableReading::ReadFile(const std::string& fileName) {
     report_.FileStarted(fileName);
     fileName_ = &fileName;
     lineNumber_ = 0;
+    lastNoSlotLine_ = 0;
     const TextDictionaryRead read = reader_->Read(fileName, *this);
     if (read.status == TextDictionaryRead::Status::Unreadable) {
         ++unreadableFiles_;
@@ -30,6 +31,7 @@ void TableReading::StartFile(const std::string& fileName) {
     report_.FileStarted(fileName);
     fileName_ = &fileName;
     lineNumber_ = 0;
+    lastNoSlotLine_ = 0;
 }
 
 void TableReading::FileUnreadable(const std::string& fileName, const FileReadError& error) {
@@ -167,7 +169,10 @@ bool TableReading::TakeLine(const DictionaryLine& fields, const StoredFields& st
             if (emptyReadingWords_.Add(stored.second)) ++wordCount_;
             break;
         case Prepared::Goes::NoSlot:
-            Problem(fields, LineProblem::Kind::NoSlot);
+            // A line of another format may give several pairs of its one reading: it is left
+            // out once.
+            if (lineNumber_ != lastNoSlotLine_) Problem(fields, LineProblem::Kind::NoSlot);
+            lastNoSlotLine_ = lineNumber_;
             break;
         case Prepared::Goes::Table: {
             const ReadingTable::Addition addition =

@@ -75,6 +75,7 @@ class TableReading final : private TextDictionaryReader::Lines {
     std::vector<Prepared> prepared_;  // the current lines', reused
     const std::string* fileName_ = nullptr;
     std::int32_t lineNumber_ = 0;
+    std::int32_t lastNoSlotLine_ = 0;  // the line of the last NoSlot problem of the file
     std::int32_t readingCount_ = 0;
     std::int32_t wordCount_ = 0;
     std::int32_t unreadableFiles_ = 0;

@@ -104,7 +104,7 @@ TEST(FormattedSource, BuildsFromEachFormatWhatOurLinesOfTheSamePairsBuild) {
 
 TEST(FormattedSource, NamesEachPairsOwnLineInWhatTheConverterSays) {
     const WorkingFolder folder("tama-formatted-lines");
-    WriteFile("a.skk", Encoded("UTF-8", u";; comment\nあ /愛/\n\nカナ /仮名/\nい /胃/☃/\n"));
+    WriteFile("a.skk", Encoded("UTF-8", u";; comment\nあ /愛/\n\nカナ /仮名/家名/\nい /胃/☃/\n"));
     Recorder recorder;
     FormattedSource source({TextFormat::Skk, CharacterEncoding::Utf8, false}, recorder);
     ConvertDictionaries({"a.skk"}, recorder, "TAMA.DIC", source);
@@ -114,6 +114,7 @@ TEST(FormattedSource, NamesEachPairsOwnLineInWhatTheConverterSays) {
                                    "line あ 愛",
                                    "line カナ 仮名",
                                    "problem a.skk:4 kind 0",
+                                   "line カナ 家名",
                                    "line い 胃",
                                    "line い ☃",
                                    "problem a.skk:5 kind 2",
