@@ -69,6 +69,7 @@ class Checker {
 
         WalkRecords();
         CheckHeaderAndSlots();
+        CheckEntryLimits();
         return Finish();
     }
 
@@ -246,6 +247,21 @@ class Checker {
             const std::int32_t filed = listed[next - 1].slot;
             if (HasSlot(readingSlot) && readingSlot != filed)
                 Add(Kind::ReadingInOtherSlot, at, readingSlot, 0, filed, reading);
+        }
+    }
+
+    // The editor's limits count the words as its reader files them, so its reader tells.
+    void CheckEntryLimits() {
+        const DictionaryReading reading = ReadDictionary(file_);
+        if (reading.status != DictionaryReading::Status::Read &&
+            reading.status != DictionaryReading::Status::RunsPastBuffer)
+            return;
+        const std::optional<EntryLimitPassed> limit = FirstEntryPastLimits(reading);
+        if (!limit) return;
+        if (limit->kind == EntryLimitPassed::Kind::TooManyEntries) {
+            Add(Kind::TooManyEntries, limit->offset, kMaxEntries);
+        } else {
+            Add(Kind::SlotTooFull, limit->offset, kMaxSlotEntries, 0, limit->slot);
         }
     }
 

@@ -4,7 +4,7 @@
 // reader only takes what it can. A file passes when it is laid out as BuildDictionary lays out
 // some list of groups: records back to back with matching length fields, each filed by the
 // header under its reading's slot, the end mark on the last record only, then the terminator
-// byte and nothing more.
+// byte and nothing more; and no more entries, in all or under one slot, than the editor takes.
 
 #include <cstdint>
 #include <span>
@@ -39,6 +39,10 @@ struct DictionaryProblem {
         NoTerminator,          // at the end of the file, where the terminator byte should be
         BadTerminator,         // at the byte after the last record; value: the byte, not 0
         TrailingBytes,         // at the first byte after the terminator; value: how many
+        TooManyEntries,        // at the first word the editor's list has no room for; value:
+                               // the list's limit
+        SlotTooFull,           // at the first word its slot has no room for in the editor;
+                               // slot; value: a slot's limit
     };
     Kind kind;
     std::int32_t offset = 0;

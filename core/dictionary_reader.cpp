@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -116,6 +117,11 @@ void ParseRecords(const BodyBuffer& body, DictionaryReading& result) {
 
 }  // namespace
 
+bool IsSocket(const std::filesystem::path& path, int openError) {
+    struct stat info {};
+    return openError == ENXIO && ::stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
 DictionaryReading ReadDictionary(std::span<const std::uint8_t> fileBytes) {
     using Status = DictionaryReading::Status;
     DictionaryReading result;
@@ -166,6 +172,30 @@ DictionaryReading ReadDictionary(std::span<const std::uint8_t> fileBytes) {
     return result;
 }
 
+std::optional<EntryLimitPassed> FirstEntryPastLimits(const DictionaryReading& reading) {
+    using Kind = EntryLimitPassed::Kind;
+    std::array<std::int32_t, kSlotCount> perSlot{};
+    std::int32_t entries = 0;
+    for (std::size_t r = 0; r < reading.records.size(); ++r) {
+        const RecordReading& record = reading.records[r];
+        const std::int32_t inSlot = perSlot[static_cast<std::size_t>(record.slot)];
+        // The first word with no room: the list's limit is met before the slot's when both
+        // fall inside this record at the same word or the list's comes first.
+        const std::int32_t listRoom = kMaxEntries - entries;
+        const std::int32_t slotRoom = kMaxSlotEntries - inSlot;
+        if (record.count > std::min(listRoom, slotRoom)) {
+            const Kind kind = listRoom <= slotRoom ? Kind::TooManyEntries : Kind::SlotTooFull;
+            const int word = std::min(listRoom, slotRoom);
+            const BodyRange text = reading.words[static_cast<std::size_t>(record.firstWord + word)];
+            return EntryLimitPassed{kind, r, word, record.slot,
+                                    static_cast<std::int32_t>(kHeaderBytes) + text.start};
+        }
+        entries += record.count;
+        perSlot[static_cast<std::size_t>(record.slot)] = inSlot + record.count;
+    }
+    return std::nullopt;
+}
+
 DictionaryFileRead ReadDictionaryFileBytes(const std::filesystem::path& path) {
     using Status = DictionaryFileRead::Status;
     DictionaryFileRead result;
@@ -178,7 +208,14 @@ DictionaryFileRead ReadDictionaryFileBytes(const std::filesystem::path& path) {
 
     // O_NONBLOCK: opening a FIFO must not wait for a writer before fstat can refuse it.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return systemError(errno);
+    if (fd < 0) {
+        const int error = errno;
+        if (IsSocket(path, error)) {
+            result.status = Status::NotRegularFile;
+            return result;
+        }
+        return systemError(error);
+    }
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         const int error = errno;

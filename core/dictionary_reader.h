@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -74,6 +75,30 @@ struct DictionaryReading {
 // Reads a whole dictionary file given as its bytes. The body is fileBytes after the header.
 DictionaryReading ReadDictionary(std::span<const std::uint8_t> fileBytes);
 
+// The editor's list holds at most kMaxEntries entries, and one slot at most kMaxSlotEntries (its
+// count is 16-bit): a file whose records hold more is refused as a whole, by the editor and by
+// tamadic alike.
+inline constexpr std::int32_t kMaxEntries = 200001;
+inline constexpr std::int16_t kMaxSlotEntries = 32767;
+
+// The first word, in the order the parse meets them, that one of those limits has no room for.
+struct EntryLimitPassed {
+    enum class Kind {
+        TooManyEntries,  // the list is full: kMaxEntries came before it
+        SlotTooFull,     // its slot is full: kMaxSlotEntries came before it in the same slot
+    };
+    Kind kind = Kind::TooManyEntries;
+    std::size_t record = 0;   // index in DictionaryReading::records
+    int word = 0;             // index of the word within its record
+    std::int16_t slot = 0;    // the slot the record is filed under
+    std::int32_t offset = 0;  // the file offset of the word's text
+};
+
+// Where the records of reading (all those it holds, whatever its status) first pass the
+// editor's limits; nothing when every word has room. The list's limit is looked at before the
+// slot's, as the editor fills its list.
+std::optional<EntryLimitPassed> FirstEntryPastLimits(const DictionaryReading& reading);
+
 // The bytes of range within the file's bytes (the body starts after the header). A range past
 // the data's end is empty.
 inline std::span<const std::uint8_t> BodyBytes(std::span<const std::uint8_t> fileBytes,
@@ -99,6 +124,10 @@ struct DictionaryFileRead {
     // bytes: reading stops there, so even an endless file costs no more than that.
     std::vector<std::uint8_t> bytes;
 };
+
+// Whether a failed open of path met a socket: open gives ENXIO for one, which the system words
+// as "No such device or address", while it is only a file that is not a regular one.
+bool IsSocket(const std::filesystem::path& path, int openError);
 
 // Opens path without waiting on it, refuses anything but a regular file, and reads it whole
 // but no further than one byte past the largest body the reader takes. The file is closed

@@ -5,6 +5,7 @@
 #include <iconv.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -49,6 +50,30 @@ inline const std::vector<ReadingGroup> kWorkedExample = {
     {u"い", {u"胃"}},
     {u"ヴ", {u"ヴ"}},
 };
+
+// Groups of up to 255 empty words (one byte each) under successive slots (あ, い, う, ...),
+// count words in all, at most perSlot of them under one slot: a file as large in entries as
+// wanted in few bytes.
+inline std::vector<ReadingGroup> ManyEmptyWords(std::int32_t count, std::int32_t perSlot) {
+    std::vector<ReadingGroup> groups;
+    const std::u16string hiragana = u"あいうえおかきくけこさしすせそ";
+    std::int32_t inSlot = 0;
+    std::size_t slot = 0;
+    while (count > 0) {
+        if (inSlot == perSlot) {
+            ++slot;
+            inSlot = 0;
+        }
+        const std::int32_t words = std::min({count, perSlot - inSlot, std::int32_t{255}});
+        std::u16string reading(1, hiragana.at(slot));
+        for (std::int32_t n = static_cast<std::int32_t>(groups.size()); n > 0; n /= 10)
+            reading += static_cast<char16_t>(u'0' + n % 10);
+        groups.push_back({reading, std::vector<std::u16string>(static_cast<std::size_t>(words))});
+        count -= words;
+        inSlot += words;
+    }
+    return groups;
+}
 
 // A dictionary file of a header with the given entries (the others -1) and the body bytes, for
 // files the writer would never make.

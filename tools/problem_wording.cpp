@@ -23,7 +23,22 @@ std::string Hex(std::int64_t byte) {
     return text;
 }
 
+// "32768th": the English ordinal of a count.
+std::string Ordinal(std::int64_t n) {
+    const char* suffix = "th";
+    if (n % 100 < 11 || n % 100 > 13) {
+        if (n % 10 == 1) suffix = "st";
+        if (n % 10 == 2) suffix = "nd";
+        if (n % 10 == 3) suffix = "rd";
+    }
+    return std::to_string(n) + suffix;
+}
+
 }  // namespace
+
+std::string Counted(std::int64_t count, const std::string& noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
 
 std::string SlotName(std::int32_t slot) {
     std::string name = "slot " + std::to_string(slot);
@@ -40,7 +55,8 @@ std::string DescribeDictionaryProblem(const DictionaryProblem& p) {
     const std::string value = std::to_string(p.value);
     switch (p.kind) {
         case Kind::TooShort:
-            return "the file is " + value + " bytes long, shorter than the 340-byte header";
+            return "the file is " + Counted(p.value, "byte") +
+                   " long, shorter than the 340-byte header";
         case Kind::BodyTooLarge:
             return "the body is " + value + " bytes long; the editor reads at most " +
                    std::to_string(kMaxReadBodyBytes);
@@ -73,7 +89,7 @@ std::string DescribeDictionaryProblem(const DictionaryProblem& p) {
             return "the body ends inside a record, after " + value + " of its bytes";
         case Kind::LengthMismatch:
             return "the length field of " + RecordOf(p) + " says " + value +
-                   ", but the record is " + std::to_string(p.other) + " bytes long";
+                   ", but the record is " + Counted(p.other, "byte") + " long";
         case Kind::RecordTooLong:
             return RecordOf(p) + " is " + value + " bytes long; a record that is not the last " +
                    "holds at most " + std::to_string(kMaxRecordLength);
@@ -88,8 +104,16 @@ std::string DescribeDictionaryProblem(const DictionaryProblem& p) {
             return "the byte after the last record is " + Hex(p.value) +
                    ", not the terminator byte 00";
         case Kind::TrailingBytes:
-            return value + (p.value == 1 ? " byte follows" : " bytes follow") +
+            return Counted(p.value, "byte") + (p.value == 1 ? " follows" : " follow") +
                    " the terminator byte";
+        case Kind::TooManyEntries:
+            return "the records hold more than " + value +
+                   " entries, the most the editor's list holds; this word would be the " +
+                   Ordinal(p.value + 1);
+        case Kind::SlotTooFull:
+            return SlotName(p.slot) + " holds more than " + value +
+                   " entries, the most the editor takes under one slot; this word would be the " +
+                   Ordinal(p.value + 1);
     }
     return "the file breaks the dictionary format";
 }
@@ -116,6 +140,17 @@ std::string DescribeReadingFailure(const DictionaryReading& reading) {
                    " bytes";
     }
     return "it is not a dictionary";
+}
+
+std::string DescribeEntryLimit(const EntryLimitPassed& limit) {
+    if (limit.kind == EntryLimitPassed::Kind::TooManyEntries) {
+        return "it holds more than " + std::to_string(kMaxEntries) +
+               " entries, the most the editor's list holds (the " + Ordinal(kMaxEntries + 1) +
+               " is at offset " + std::to_string(limit.offset) + ")";
+    }
+    return SlotName(limit.slot) + " holds more than " + std::to_string(kMaxSlotEntries) +
+           " entries, the most the editor takes under one slot (the " +
+           Ordinal(kMaxSlotEntries + 1) + " is at offset " + std::to_string(limit.offset) + ")";
 }
 
 }  // namespace tama

@@ -10,6 +10,9 @@
 
 namespace tama {
 
+// "1 byte", "2 bytes": a count and its noun, which is made plural by an "s".
+std::string Counted(std::int64_t count, const std::string& noun);
+
 // "slot 2 (あ)", "slot 0 (symbols)", "slot 84 (ヴ)".
 std::string SlotName(std::int32_t slot);
 
@@ -18,5 +21,8 @@ std::string DescribeDictionaryProblem(const DictionaryProblem& problem);
 
 // Why the editor's reading of a file refuses it, for a status other than Read.
 std::string DescribeReadingFailure(const DictionaryReading& reading);
+
+// Why the editor refuses a file whose records hold more entries than its list or a slot takes.
+std::string DescribeEntryLimit(const EntryLimitPassed& limit);
 
 }  // namespace tama

@@ -36,6 +36,7 @@ constexpr int kWritten = 0;
 constexpr int kNothingToWrite = 1;
 constexpr int kError = 2;
 constexpr int kInterrupted = 130;
+constexpr int kRefused = 1;  // dump: a file the editor would refuse to open
 constexpr int kValid = 0;
 constexpr int kInvalid = 1;
 
@@ -113,8 +114,12 @@ constexpr char kDumpHelp[] =
     "word) is written as it is; each is reported on standard error as FILE.DIC:OFFSET: reason,\n"
     "OFFSET being the file offset of the text.\n"
     "\n"
-    "Exit status: 0 dumped, 2 an error (usage, an unreadable file, a file the editor would\n"
-    "refuse to open).\n";
+    "A file the editor would refuse to open is refused with its reason: one too short or too\n"
+    "long, a damaged header, more than 200001 entries in all or 32767 under one slot, or a\n"
+    "record that runs past the 2000000-byte body.\n"
+    "\n"
+    "Exit status: 0 dumped, 1 a file the editor would refuse to open, 2 an error (usage, a\n"
+    "file that cannot be read or is not a regular file).\n";
 
 constexpr char kCheckHelp[] =
     "Usage: tamadic check FILE.DIC\n"
@@ -125,13 +130,15 @@ constexpr char kCheckHelp[] =
     "its record and no record but the last is longer than 65534 bytes; word counts are 1 to\n"
     "255; the texts are code page 932; the last record, and no other, carries the end mark\n"
     "FF FF; the terminator byte 00 follows it and nothing more; the body is at most 2000000\n"
-    "bytes long, as the editor reads it.\n"
+    "bytes long and holds at most 200001 entries, 32767 under one slot, as the editor reads\n"
+    "it. A file longer than that is not read past the limit: it is told at the offset where\n"
+    "the limit is passed.\n"
     "\n"
     "Each problem is printed on standard output as FILE.DIC:OFFSET: problem, OFFSET being\n"
     "the decimal offset from the start of the file, in file order; a last line sums up.\n"
     "\n"
-    "Exit status: 0 valid, 1 invalid, 2 an error (usage, a missing file, one that is not a\n"
-    "regular file or is too large to be a dictionary).\n";
+    "Exit status: 0 valid, 1 invalid, 2 an error (usage, a file that cannot be read or is not\n"
+    "a regular file).\n";
 
 volatile std::sig_atomic_t interrupted = 0;
 
@@ -321,8 +328,8 @@ int Build(const std::vector<std::string>& args) {
     }
 
     using Result = tama::ConversionOutcome::Result;
-    const std::string counts = std::to_string(outcome.readingCount) + " readings, " +
-                               std::to_string(outcome.wordCount) + " words";
+    const std::string counts = tama::Counted(outcome.readingCount, "reading") + ", " +
+                               tama::Counted(outcome.wordCount, "word");
     switch (outcome.result) {
         case Result::Written:
             std::printf("%s: %s\n", ShownFileName(output).c_str(), counts.c_str());
@@ -341,12 +348,15 @@ int Build(const std::vector<std::string>& args) {
     return kError;
 }
 
-// Reads a dictionary file for dump and check; on failure says why and returns nothing.
+// Reads a dictionary file for dump and check; on failure says why and returns nothing. A file
+// too large to be a dictionary is read up to one byte past the limit and returned: it is a
+// file, only one that breaks the format.
 std::optional<tama::DictionaryFileRead> ReadFileOrSay(const std::string& path) {
     using Status = tama::DictionaryFileRead::Status;
     tama::DictionaryFileRead file = tama::ReadDictionaryFileBytes(path);
     switch (file.status) {
         case Status::Read:
+        case Status::BodyTooLarge:
             return file;
         case Status::SystemError:
             std::fprintf(stderr, "tamadic: cannot read %s: %s\n", ShownFileName(path).c_str(),
@@ -355,12 +365,6 @@ std::optional<tama::DictionaryFileRead> ReadFileOrSay(const std::string& path) {
         case Status::NotRegularFile:
             std::fprintf(stderr, "tamadic: cannot read %s: it is not a regular file\n",
                          ShownFileName(path).c_str());
-            break;
-        case Status::BodyTooLarge:
-            std::fprintf(stderr,
-                         "tamadic: %s is too large to be a dictionary: %lld bytes, at most %lld\n",
-                         ShownFileName(path).c_str(), static_cast<long long>(file.fileSize),
-                         static_cast<long long>(tama::kHeaderBytes) + tama::kMaxReadBodyBytes);
             break;
     }
     return std::nullopt;
@@ -461,17 +465,30 @@ int Dump(const std::vector<std::string>& givenArgs) {
     if (!started) return status;
     const FileCommand* command = &started->command;
     const tama::DictionaryFileRead* file = &started->file;
-    const tama::DictionaryReading reading = tama::ReadDictionary(file->bytes);
-    if (reading.status != tama::DictionaryReading::Status::Read) {
+    // Refused as the editor refuses it: the size first, then the header and the parse, and the
+    // list's and the slots' limits as the editor fills them, before a record that runs past.
+    const std::string shown = ShownFileName(command->file);
+    auto refuse = [&](const std::string& reason) {
         std::fprintf(stderr, "tamadic: cannot dump %s: %s; the editor would refuse it too\n",
-                     ShownFileName(command->file).c_str(),
-                     tama::DescribeReadingFailure(reading).c_str());
-        return kError;
+                     shown.c_str(), reason.c_str());
+        return kRefused;
+    };
+    if (file->status == tama::DictionaryFileRead::Status::BodyTooLarge) {
+        return refuse(
+            "it is " + tama::Counted(file->fileSize, "byte") + " long; the editor reads " +
+            std::to_string(tama::kHeaderBytes + tama::kMaxReadBodyBytes) +
+            " at most (the header and a body of " + std::to_string(tama::kMaxReadBodyBytes) + ")");
     }
+    const tama::DictionaryReading reading = tama::ReadDictionary(file->bytes);
+    using ReadStatus = tama::DictionaryReading::Status;
+    if (reading.status == ReadStatus::Read || reading.status == ReadStatus::RunsPastBuffer) {
+        if (const auto limit = tama::FirstEntryPastLimits(reading))
+            return refuse(tama::DescribeEntryLimit(*limit));
+    }
+    if (reading.status != ReadStatus::Read) return refuse(tama::DescribeReadingFailure(reading));
     const tama::TextExport dump = tama::DumpDictionary(
         file->bytes, reading,
         command->encoding == "utf-8" ? tama::TextEncoding::Utf8 : tama::TextEncoding::EucJp);
-    const std::string shown = ShownFileName(command->file);
     for (const tama::TextExportWarning& warning : dump.warnings) {
         std::fprintf(stderr, "%s:%d: %s\n", shown.c_str(), warning.at,
                      WarningText(warning).c_str());
@@ -488,18 +505,33 @@ int Check(const std::vector<std::string>& args) {
     if (!started) return status;
     const FileCommand* command = &started->command;
     const tama::DictionaryFileRead* file = &started->file;
-    const tama::DictionaryCheck check = tama::CheckDictionary(file->bytes);
+    tama::DictionaryCheck check;
+    if (file->status == tama::DictionaryFileRead::Status::BodyTooLarge) {
+        // Read only up to the limit, so the rest is not looked at: the one problem is told
+        // where the limit is passed, with the body's whole length.
+        check.problems.push_back(
+            {tama::DictionaryProblem::Kind::BodyTooLarge,
+             static_cast<std::int32_t>(tama::kHeaderBytes) + tama::kMaxReadBodyBytes,
+             -1,
+             file->fileSize - static_cast<std::int64_t>(tama::kHeaderBytes),
+             0,
+             {}});
+    } else {
+        check = tama::CheckDictionary(file->bytes);
+    }
     const std::string shown = ShownFileName(command->file);
     for (const tama::DictionaryProblem& problem : check.problems) {
         std::printf("%s:%d: %s\n", shown.c_str(), problem.offset,
                     tama::DescribeDictionaryProblem(problem).c_str());
     }
     if (check.valid()) {
-        std::printf("%s: valid, %d records, %d words\n", shown.c_str(), check.records, check.words);
+        std::printf("%s: valid, %s, %s\n", shown.c_str(),
+                    tama::Counted(check.records, "record").c_str(),
+                    tama::Counted(check.words, "word").c_str());
         return kValid;
     }
-    std::printf("%s: invalid, %zu %s\n", shown.c_str(), check.problems.size(),
-                check.problems.size() == 1 ? "problem" : "problems");
+    std::printf("%s: invalid, %s\n", shown.c_str(),
+                tama::Counted(static_cast<std::int64_t>(check.problems.size()), "problem").c_str());
     return kInvalid;
 }
 

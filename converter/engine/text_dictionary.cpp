@@ -13,6 +13,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "core/dictionary_reader.h"
 #include "core/legacy_text.h"
 
 namespace tama {
@@ -589,7 +590,11 @@ TextDictionaryRead TextDictionaryReader::Read(const std::string& fileName, Lines
     bytesUsed_ = 0;
     // O_NONBLOCK: opening a FIFO must not wait for a writer before fstat can refuse it.
     const FileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (file.get() < 0) return Unreadable(FileReadError::Kind::Open, errno);
+    if (file.get() < 0) {
+        const int error = errno;
+        if (IsSocket(fileName, error)) return Unreadable(FileReadError::Kind::NotRegularFile, 0);
+        return Unreadable(FileReadError::Kind::Open, error);
+    }
     struct stat info {};
     if (::fstat(file.get(), &info) != 0) return Unreadable(FileReadError::Kind::Read, errno);
     if (S_ISDIR(info.st_mode)) return Unreadable(FileReadError::Kind::Folder, EISDIR);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/dictionary_file.h"
+#include "core/dictionary_reader.h"
 #include "core/unicode_text.h"
 #include "testing/text_fixtures.h"
 
@@ -44,6 +45,8 @@ const char* NameOf(Kind kind) {
         {Kind::NoTerminator, "NoTerminator"},
         {Kind::BadTerminator, "BadTerminator"},
         {Kind::TrailingBytes, "TrailingBytes"},
+        {Kind::TooManyEntries, "TooManyEntries"},
+        {Kind::SlotTooFull, "SlotTooFull"},
     };
     return names.at(kind);
 }
@@ -227,6 +230,43 @@ TEST(CheckDictionary, HoldsBodiesToTheSizeTheEditorReads) {
             body == 2000000 ? std::vector<std::string>{}
                             : std::vector<std::string>{"BodyTooLarge 2000340 2000001"};
         EXPECT_EQ(ProblemsOf(file), expected);
+    }
+}
+
+TEST(CheckDictionary, HoldsTheEntriesToTheListsAndTheSlotsCapacity) {
+    using tama::testing::ManyEmptyWords;
+    struct Case {
+        const char* name;
+        std::int32_t words;
+        std::int32_t perSlot;
+        std::vector<std::string> problems;
+    };
+    // The offsets are those of the first word with no room (see the reader's test of the
+    // limits): the 32,768th of slot 2, and the 200,002nd in all.
+    const Bytes slotFull = DictionaryFileBytes(ManyEmptyWords(32768, 40000));
+    const DictionaryReading slotReading = ReadDictionary(slotFull);
+    const Bytes listFull = DictionaryFileBytes(ManyEmptyWords(200002, 32767));
+    const DictionaryReading listReading = ReadDictionary(listFull);
+    auto offsetOf = [](const DictionaryReading& reading, std::int32_t word) {
+        return std::to_string(
+            kHeaderBytes +
+            static_cast<std::size_t>(reading.words[static_cast<std::size_t>(word)].start));
+    };
+    const Case cases[] = {
+        {"32,767 under one slot", 32767, 40000, {}},
+        {"32,768 under one slot",
+         32768,
+         40000,
+         {"SlotTooFull " + offsetOf(slotReading, 32767) + " 32767 slot 2"}},
+        {"200,001 entries", 200001, 32767, {}},
+        {"200,002 entries",
+         200002,
+         32767,
+         {"TooManyEntries " + offsetOf(listReading, 200001) + " 200001"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ProblemsOf(DictionaryFileBytes(ManyEmptyWords(c.words, c.perSlot))), c.problems);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -365,6 +366,63 @@ TEST(ReadDictionary, FailsOnlyWhenARecordReadsPastTheBuffersLastPosition) {
     EXPECT_EQ(reading.entryCount, 0);
 }
 
+// Where the editor's limits are first passed: the record and word found by counting the
+// fixture's groups of 255 words (129 records fill a slot of 32,767: 128 of 255 and one of 127).
+TEST(FirstEntryPastLimits, FindsTheFirstWordTheListOrItsSlotHasNoRoomFor) {
+    using Kind = EntryLimitPassed::Kind;
+    struct Case {
+        const char* name;
+        std::int32_t words;
+        std::int32_t perSlot;
+        bool passed;
+        Kind kind;
+        std::size_t record;
+        int word;
+        std::int16_t slot;
+    };
+    const Case cases[] = {
+        {"32,767 under one slot", 32767, 40000, false, {}, 0, 0, 0},
+        {"32,768 under one slot", 32768, 40000, true, Kind::SlotTooFull, 128, 127, 2},
+        {"200,001 entries", 200001, 32767, false, {}, 0, 0, 0},
+        // Six full slots (6 x 129 records), then 3,399 = 13 x 255 + 84 under the seventh (き).
+        {"200,002 entries", 200002, 32767, true, Kind::TooManyEntries, 6 * 129 + 13, 84, 13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes file = DictionaryFileBytes(tama::testing::ManyEmptyWords(c.words, c.perSlot));
+        const DictionaryReading reading = ReadDictionary(file);
+        ASSERT_EQ(reading.status, Status::Read);
+        const std::optional<EntryLimitPassed> limit = FirstEntryPastLimits(reading);
+        ASSERT_EQ(limit.has_value(), c.passed);
+        if (!c.passed) continue;
+        EXPECT_EQ(limit->kind, c.kind);
+        EXPECT_EQ(limit->record, c.record);
+        EXPECT_EQ(limit->word, c.word);
+        EXPECT_EQ(limit->slot, c.slot);
+        // The offset is that of the word's text: an empty word, its zero byte.
+        const RecordReading& record = reading.records[c.record];
+        EXPECT_EQ(limit->offset,
+                  static_cast<std::int32_t>(kHeaderBytes) + record.end - (record.count - c.word));
+        EXPECT_EQ(file[static_cast<std::size_t>(limit->offset)], 0);
+    }
+}
+
+// A slot's limit counts the words the header files under it, not the records' readings.
+TEST(FirstEntryPastLimits, CountsTheWordsUnderTheSlotTheHeaderFilesThemUnder) {
+    Bytes file = DictionaryFileBytes(tama::testing::ManyEmptyWords(32768, 20000));
+    DictionaryReading reading = ReadDictionary(file);
+    ASSERT_EQ(reading.status, Status::Read);
+    EXPECT_FALSE(FirstEntryPastLimits(reading).has_value());
+    // Filing い's records under あ puts all 32,768 words there.
+    for (std::size_t b = 0; b < 4; ++b) file[4 * 4 + b] = 0xFF;
+    reading = ReadDictionary(file);
+    ASSERT_EQ(reading.status, Status::Read);
+    const std::optional<EntryLimitPassed> limit = FirstEntryPastLimits(reading);
+    ASSERT_TRUE(limit.has_value());
+    EXPECT_EQ(limit->kind, EntryLimitPassed::Kind::SlotTooFull);
+    EXPECT_EQ(limit->slot, 2);
+}
+
 TEST(ReadDictionaryFileBytes, ReadsRegularFilesWholeAndRefusesTheRest) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("tama-read-bytes-" + std::to_string(::getpid()));
@@ -399,8 +457,10 @@ TEST(ReadDictionaryFileBytes, ReadsRegularFilesWholeAndRefusesTheRest) {
     EXPECT_EQ(read.errorNumber, ENOENT);
 
     ASSERT_EQ(::mkfifo((folder / "fifo.dic").c_str(), 0600), 0);
+    const std::filesystem::path socket = folder / "socket.dic";
+    tama::testing::BindSocket(socket);
     for (const std::filesystem::path& path :
-         {folder, folder / "fifo.dic", std::filesystem::path("/dev/zero")}) {
+         {folder, folder / "fifo.dic", std::filesystem::path("/dev/zero"), socket}) {
         SCOPED_TRACE(path);
         read = ReadDictionaryFileBytes(path);  // a FIFO without a writer must not hang
         EXPECT_EQ(read.status, FileStatus::NotRegularFile);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "core/dictionary_reader.h"
@@ -66,19 +67,19 @@ void FillDictionary(std::span<const std::uint8_t> fileBytes, const DictionaryRea
     entries.reserve(static_cast<std::size_t>(kMaxEntries),
                     static_cast<std::size_t>(reading.bodyLength));
     std::array<std::int32_t, kSlotCount> perSlot{};
+    const std::optional<EntryLimitPassed> limit = FirstEntryPastLimits(reading);
 
-    for (const RecordReading& record : reading.records) {
+    for (std::size_t r = 0; r < reading.records.size(); ++r) {
+        const RecordReading& record = reading.records[r];
         // The reading's text is stored once for all the words of its record.
         const EntryList::TextRef readingText =
             entries.AddLegacyText(BodyBytes(fileBytes, record.reading));
         std::int32_t& inSlot = perSlot[static_cast<std::size_t>(record.slot)];
         for (int w = 0; w < record.count; ++w) {
-            if (entries.size() >= kMaxEntries) {
-                Fail(result, Status::ParseFailed, Reason::TooManyEntries);
-                return;
-            }
-            if (inSlot >= kMaxSlotEntries) {
-                Fail(result, Status::ParseFailed, Reason::SlotTooFull);
+            if (limit && limit->record == r && limit->word == w) {
+                Fail(result, Status::ParseFailed,
+                     limit->kind == EntryLimitPassed::Kind::TooManyEntries ? Reason::TooManyEntries
+                                                                           : Reason::SlotTooFull);
                 return;
             }
             const BodyRange word = reading.words[static_cast<std::size_t>(record.firstWord) +

@@ -11,12 +11,14 @@
 #include <string_view>
 #include <vector>
 
+#include "core/dictionary_reader.h"
 #include "core/legacy_text.h"
 
 namespace tama::editor {
 
-inline constexpr std::int32_t kMaxEntries = 200001;
-inline constexpr std::int16_t kMaxSlotEntries = 32767;  // a slot's count is 16-bit
+// The list's and a slot's capacities are the core's, which the reader and tamadic share.
+using tama::kMaxEntries;
+using tama::kMaxSlotEntries;
 inline constexpr int kSlotTableSize = 87;
 inline constexpr std::int16_t kEndSentinel = 85;  // count -1, first = the entry count
 inline constexpr int kTabCount = 12;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/dictionary_file.h"
+#include "core/dictionary_reader.h"
 #include "editor/model/dictionary_export.h"
 #include "editor/model/dictionary_loader.h"
 #include "editor/model/dictionary_saver.h"
@@ -63,7 +64,7 @@ TEST(Tamadic, BuildsTheDictionaryAndPrintsTheCounts) {
 
     run = Tamadic("build -o other.dic a.u");
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "other.dic: 1 readings, 1 words\n");
+    EXPECT_EQ(run.out, "other.dic: 1 reading, 1 word\n");
     EXPECT_EQ(ReadFile("other.dic"), DictionaryFileBytes({{u"あ", {u"藍"}}}));
 }
 
@@ -390,12 +391,14 @@ TEST(Tamadic, LeavesOutInputsThatAreNotRegularFiles) {
     folder.Write("good.u", u"あ 愛\n");
     ASSERT_EQ(::mkfifo("fifo.u", 0600), 0);  // no writer: a read would wait for ever
     std::filesystem::create_symlink("/dev/zero", "zero.u");  // a read would never end
-    const ToolRun run = Tamadic("build fifo.u zero.u good.u");
+    tama::testing::BindSocket("socket.u");                   // open() refuses it with ENXIO
+    const ToolRun run = Tamadic("build fifo.u zero.u socket.u good.u");
     EXPECT_EQ(run.status, 2);
     const std::string why =
         ": it is not a regular file (a device, a FIFO or a socket), so it is not read; it is left "
         "out\n";
-    EXPECT_EQ(run.err, "tamadic: cannot read fifo.u" + why + "tamadic: cannot read zero.u" + why);
+    EXPECT_EQ(run.err, "tamadic: cannot read fifo.u" + why + "tamadic: cannot read zero.u" + why +
+                           "tamadic: cannot read socket.u" + why);
     EXPECT_EQ(ReadFile("TAMA.DIC"), DictionaryFileBytes({{u"あ", {u"愛"}}}));
 }
 
@@ -528,33 +531,53 @@ TEST(TamadicDump, RefusesFilesTheEditorWouldRefuse) {
     tama::testing::WriteFile("bad.dic", badHeader);
     tama::testing::WriteFile("short.dic", Bytes(339, 0));
     tama::testing::WriteFile("large.dic", Bytes(340 + 2000001, 0));
+    // Files within the format's size that the editor's list or one of its slots cannot hold.
+    const Bytes full = DictionaryFileBytes(tama::testing::ManyEmptyWords(200002, 32767));
+    tama::testing::WriteFile("full.dic", full);
+    const Bytes slotFull = DictionaryFileBytes(tama::testing::ManyEmptyWords(32768, 40000));
+    tama::testing::WriteFile("slot.dic", slotFull);
+    // Where the word with no room lies: the list's 200,002nd and the slot's 32,768th.
+    const std::string fullAt = std::to_string(340 + ReadDictionary(full).words.at(200001).start);
+    const std::string slotAt = std::to_string(340 + ReadDictionary(slotFull).words.at(32767).start);
     std::filesystem::create_directory("folder.dic");
     ASSERT_EQ(::mkfifo("fifo.dic", 0600), 0);
+    tama::testing::BindSocket("socket.dic");
     struct Case {
         std::string args;
+        int status;
         std::string err;
     };
     const Case cases[] = {
-        {"dump bad.dic",
+        {"dump bad.dic", 1,
          "tamadic: cannot dump bad.dic: the header entry of slot 9 (ぉ) holds 42, neither -1 nor "
          "within 0 to 41; the editor would refuse it too\n"},
-        {"dump short.dic",
+        {"dump short.dic", 1,
          "tamadic: cannot dump short.dic: it is shorter than the 340-byte header; the editor "
          "would refuse it too\n"},
-        {"dump large.dic",
-         "tamadic: large.dic is too large to be a dictionary: 2000341 bytes, at most 2000340\n"},
-        {"dump missing.dic", "tamadic: cannot read missing.dic: No such file or directory\n"},
-        {"dump folder.dic", "tamadic: cannot read folder.dic: it is not a regular file\n"},
-        {"dump fifo.dic", "tamadic: cannot read fifo.dic: it is not a regular file\n"},
-        {"dump", "tamadic: no dictionary file given\nUsage:"},
-        {"dump a.dic b.dic", "tamadic: give one dictionary file only\nUsage:"},
-        {"dump --encoding latin1 a.dic", "tamadic: unknown encoding latin1 (euc-jp or utf-8)"},
-        {"dump --encoding", "tamadic: --encoding needs an encoding"},
+        {"dump large.dic", 1,
+         "tamadic: cannot dump large.dic: it is 2000341 bytes long; the editor reads 2000340 at "
+         "most (the header and a body of 2000000); the editor would refuse it too\n"},
+        {"dump full.dic", 1,
+         "tamadic: cannot dump full.dic: it holds more than 200001 entries, the most the "
+         "editor's list holds (the 200002nd is at offset " +
+             fullAt + "); the editor would refuse it too\n"},
+        {"dump slot.dic", 1,
+         "tamadic: cannot dump slot.dic: slot 2 (あ) holds more than 32767 entries, the most the "
+         "editor takes under one slot (the 32768th is at offset " +
+             slotAt + "); the editor would refuse it too\n"},
+        {"dump missing.dic", 2, "tamadic: cannot read missing.dic: No such file or directory\n"},
+        {"dump folder.dic", 2, "tamadic: cannot read folder.dic: it is not a regular file\n"},
+        {"dump fifo.dic", 2, "tamadic: cannot read fifo.dic: it is not a regular file\n"},
+        {"dump socket.dic", 2, "tamadic: cannot read socket.dic: it is not a regular file\n"},
+        {"dump", 2, "tamadic: no dictionary file given\nUsage:"},
+        {"dump a.dic b.dic", 2, "tamadic: give one dictionary file only\nUsage:"},
+        {"dump --encoding latin1 a.dic", 2, "tamadic: unknown encoding latin1 (euc-jp or utf-8)"},
+        {"dump --encoding", 2, "tamadic: --encoding needs an encoding"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
         const ToolRun run = Tamadic(c.args);
-        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
     }
@@ -591,9 +614,17 @@ TEST(TamadicCheck, PassesWhatBuildWritesAndNamesEachProblemWithItsOffset) {
 TEST(TamadicCheck, TellsUnreadableFilesFromInvalidOnes) {
     const WorkingFolder folder("tama-tool-check-status");
     tama::testing::WriteFile("short.dic", Bytes(10, 0));
+    tama::testing::WriteFile("one.dic", Bytes(1, 0));
     tama::testing::WriteFile("large.dic", Bytes(340 + 2000001, 0));
+    // A file far past the limit is read only up to it.
+    { std::ofstream("huge.dic"); }
+    std::filesystem::resize_file("huge.dic", std::uintmax_t{4} << 30);
+    const Bytes slotFull = DictionaryFileBytes(tama::testing::ManyEmptyWords(32768, 40000));
+    tama::testing::WriteFile("slot.dic", slotFull);
+    const std::string slotAt = std::to_string(340 + ReadDictionary(slotFull).words.at(32767).start);
     std::filesystem::create_directory("folder.dic");
     ASSERT_EQ(::mkfifo("fifo.dic", 0600), 0);
+    tama::testing::BindSocket("socket.dic");
     struct Case {
         std::string args;
         int status;
@@ -605,11 +636,29 @@ TEST(TamadicCheck, TellsUnreadableFilesFromInvalidOnes) {
          "short.dic:0: the file is 10 bytes long, shorter than the 340-byte header\n"
          "short.dic: invalid, 1 problem\n",
          ""},
-        {"check large.dic", 2, "",
-         "tamadic: large.dic is too large to be a dictionary: 2000341 bytes, at most 2000340\n"},
+        {"check one.dic", 1,
+         "one.dic:0: the file is 1 byte long, shorter than the 340-byte header\n"
+         "one.dic: invalid, 1 problem\n",
+         ""},
+        {"check large.dic", 1,
+         "large.dic:2000340: the body is 2000001 bytes long; the editor reads at most 2000000\n"
+         "large.dic: invalid, 1 problem\n",
+         ""},
+        {"check huge.dic", 1,
+         "huge.dic:2000340: the body is 4294966956 bytes long; the editor reads at most "
+         "2000000\n"
+         "huge.dic: invalid, 1 problem\n",
+         ""},
+        {"check slot.dic", 1,
+         "slot.dic:" + slotAt +
+             ": slot 2 (あ) holds more than 32767 entries, the most the editor takes under one "
+             "slot; this word would be the 32768th\n"
+             "slot.dic: invalid, 1 problem\n",
+         ""},
         {"check missing.dic", 2, "", "tamadic: cannot read missing.dic: No such file"},
         {"check folder.dic", 2, "", "tamadic: cannot read folder.dic: it is not a regular file"},
         {"check fifo.dic", 2, "", "tamadic: cannot read fifo.dic: it is not a regular file"},
+        {"check socket.dic", 2, "", "tamadic: cannot read socket.dic: it is not a regular file"},
         {"check", 2, "", "tamadic: no dictionary file given\nUsage:"},
         {"check --encoding utf-8 short.dic", 2, "", "tamadic: unknown option --encoding"},
     };

@@ -24,6 +24,7 @@ namespace {
 using tama::testing::Bytes;
 using tama::testing::DictionaryFileBytes;
 using tama::testing::DictionaryFileOf;
+using tama::testing::ManyEmptyWords;
 using tama::testing::WorkingFolder;
 using tama::testing::WriteFile;
 using Status = LoadResult::Status;
@@ -256,29 +257,6 @@ TEST(LoadDictionaryFile, ReadsABodyOf2000000BytesAndRefusesOneByteMore) {
     EXPECT_EQ(report.bodyReads.back(), (std::pair<std::int32_t, std::int32_t>{1998000, 2000001}));
 }
 
-// Groups of 255 empty words (one byte each) under successive slots, count words in all, at
-// most perSlot of them under one slot.
-std::vector<ReadingGroup> ManyWords(std::int32_t count, std::int32_t perSlot) {
-    std::vector<ReadingGroup> groups;
-    const std::u16string hiragana = u"あいうえおかきくけこさしすせそ";
-    std::int32_t inSlot = 0;
-    std::size_t slot = 0;
-    while (count > 0) {
-        if (inSlot == perSlot) {
-            ++slot;
-            inSlot = 0;
-        }
-        const std::int32_t words = std::min({count, perSlot - inSlot, std::int32_t{255}});
-        std::u16string reading(1, hiragana.at(slot));
-        for (std::int32_t n = static_cast<std::int32_t>(groups.size()); n > 0; n /= 10)
-            reading += static_cast<char16_t>(u'0' + n % 10);
-        groups.push_back({reading, std::vector<std::u16string>(static_cast<std::size_t>(words))});
-        count -= words;
-        inSlot += words;
-    }
-    return groups;
-}
-
 TEST(LoadDictionaryFile, FailsTheParseBeyondTheListsAndTheSlotsCapacity) {
     const WorkingFolder folder("tama-load-limits");
     struct Case {
@@ -296,7 +274,8 @@ TEST(LoadDictionaryFile, FailsTheParseBeyondTheListsAndTheSlotsCapacity) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const LoadResult result = LoadBytes(DictionaryFileBytes(ManyWords(c.words, c.perSlot)));
+        const LoadResult result =
+            LoadBytes(DictionaryFileBytes(ManyEmptyWords(c.words, c.perSlot)));
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.reason, c.reason);
         if (c.status == Status::Loaded) {
@@ -331,7 +310,8 @@ TEST(LoadDictionaryFile, LoadsBrokenStringsAsTheParseReadsThem) {
 
 TEST(LoadDictionaryFile, GivesASmallDictionaryAfterALargeOneOnlyItsOwnEntries) {
     const WorkingFolder folder("tama-load-after");
-    ASSERT_EQ(LoadBytes(DictionaryFileBytes(ManyWords(5000, 1000))).dictionary.EntryCount(), 5000);
+    ASSERT_EQ(LoadBytes(DictionaryFileBytes(ManyEmptyWords(5000, 1000))).dictionary.EntryCount(),
+              5000);
     const LoadResult small = LoadBytes(DictionaryFileBytes({{u"ヴ", {u"ヴ"}}}));
     ASSERT_EQ(small.status, Status::Loaded);
     EXPECT_EQ(EntriesOf(small.dictionary), (std::vector<DicEntry>{{u"ヴ", u"ヴ"}}));
@@ -360,7 +340,7 @@ std::size_t AddressSpaceInUse() {
 
 TEST(LoadDictionaryFileDeathTest, ReportsRunningOutOfMemoryAsAFailedParse) {
     const WorkingFolder folder("tama-load-memory");
-    WriteFile("many.dic", DictionaryFileBytes(ManyWords(150000, 30000)));
+    WriteFile("many.dic", DictionaryFileBytes(ManyEmptyWords(150000, 30000)));
     EXPECT_EXIT(LoadWithLittleMemory(), ::testing::ExitedWithCode(7), "");
 }
 
