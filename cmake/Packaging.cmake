@@ -7,7 +7,7 @@ set(TAMA_PACKAGE_MAINTAINER "TAMA dictionary tools maintainers <maintainers@tama
     CACHE STRING "The Maintainer field of the Debian package")
 
 set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME tama-dictionary-tools)
+set(CPACK_PACKAGE_NAME ${TAMA_PACKAGE_NAME})
 set(CPACK_PACKAGE_VENDOR "TAMA dictionary tools")
 set(CPACK_PACKAGE_CONTACT "${TAMA_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY

@@ -21,6 +21,7 @@
 #include "core/dictionary_check.h"
 #include "core/dictionary_reader.h"
 #include "core/message_text.h"
+#include "core/project_info.h"
 #include "core/unicode_text.h"
 #include "tools/error_text.h"
 #include "tools/format_build.h"
@@ -46,7 +47,7 @@ constexpr char kUsage[] =
     "       tamadic dump --format tsv|skk [OPTIONS] FILE.DIC\n"
     "       tamadic check FILE.DIC\n"
     "       tamadic diff [--stat] A B\n"
-    "       tamadic --help\n";
+    "       tamadic --help | --version\n";
 
 constexpr char kHelp[] =
     "Usage: tamadic build [-o OUT] FILE...\n"
@@ -64,7 +65,8 @@ constexpr char kHelp[] =
     "  check FILE.DIC           check that FILE.DIC is laid out as tamadic build writes it\n"
     "  diff A B                 show the pairs that A and B hold differently\n"
     "\n"
-    "Run 'tamadic COMMAND --help' for the details.\n";
+    "Run 'tamadic COMMAND --help' for the details, 'tamadic --version' for the version and\n"
+    "the licence.\n";
 
 constexpr char kBuildHelp[] =
     "Usage: tamadic build [-o OUT] FILE...\n"
@@ -139,6 +141,16 @@ constexpr char kCheckHelp[] =
     "\n"
     "Exit status: 0 valid, 1 invalid, 2 an error (usage, a file that cannot be read or is not\n"
     "a regular file).\n";
+
+// errno of the first write to standard output that failed: the buffer hides it from the final
+// flush once its bytes are gone.
+int outputError = 0;
+
+// Everything on standard output goes through here.
+void Out(std::string_view text) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && outputError == 0)
+        outputError = errno;
+}
 
 volatile std::sig_atomic_t interrupted = 0;
 
@@ -332,7 +344,7 @@ int Build(const std::vector<std::string>& args) {
                                tama::Counted(outcome.wordCount, "word");
     switch (outcome.result) {
         case Result::Written:
-            std::printf("%s: %s\n", ShownFileName(output).c_str(), counts.c_str());
+            Out(ShownFileName(output) + ": " + counts + "\n");
             return outcome.unreadableFiles > 0 ? kError : kWritten;
         case Result::NothingToWrite:
             std::fprintf(stderr, "tamadic: no line gave a reading (%s); nothing was written\n",
@@ -445,7 +457,7 @@ std::optional<StartedFileCommand> StartFileCommand(const std::vector<std::string
     std::optional<FileCommand> command = ParseFileCommand(args, takesEncoding, status);
     if (!command) return std::nullopt;
     if (command->help) {
-        std::fputs(help, stdout);
+        Out(help);
         status = helpStatus;
         return std::nullopt;
     }
@@ -494,7 +506,7 @@ int Dump(const std::vector<std::string>& givenArgs) {
                      WarningText(warning).c_str());
     }
     // A failed write is told once standard output is flushed at the end.
-    std::fwrite(dump.text.data(), 1, dump.text.size(), stdout);
+    Out(dump.text);
     return kWritten;
 }
 
@@ -521,24 +533,34 @@ int Check(const std::vector<std::string>& args) {
     }
     const std::string shown = ShownFileName(command->file);
     for (const tama::DictionaryProblem& problem : check.problems) {
-        std::printf("%s:%d: %s\n", shown.c_str(), problem.offset,
-                    tama::DescribeDictionaryProblem(problem).c_str());
+        Out(shown + ":" + std::to_string(problem.offset) + ": " +
+            tama::DescribeDictionaryProblem(problem) + "\n");
     }
     if (check.valid()) {
-        std::printf("%s: valid, %s, %s\n", shown.c_str(),
-                    tama::Counted(check.records, "record").c_str(),
-                    tama::Counted(check.words, "word").c_str());
+        Out(shown + ": valid, " + tama::Counted(check.records, "record") + ", " +
+            tama::Counted(check.words, "word") + "\n");
         return kValid;
     }
-    std::printf("%s: invalid, %s\n", shown.c_str(),
-                tama::Counted(static_cast<std::int64_t>(check.problems.size()), "problem").c_str());
+    Out(shown + ": invalid, " +
+        tama::Counted(static_cast<std::int64_t>(check.problems.size()), "problem") + "\n");
     return kInvalid;
+}
+
+void PrintVersion() {
+    Out(std::string("tamadic (") + tama::kProjectName + ") " + tama::kVersionText + "\n" +
+        tama::kCopyright + "\n" + tama::kLicenceName +
+        ": free to use, copy, change and pass on, with NO WARRANTY; the full text is in\n" +
+        tama::kLicenceFile + ".\n");
 }
 
 int Run(const std::vector<std::string>& args) {
     if (args.empty()) return UsageError("no command given");
     if (args[0] == "-h" || args[0] == "--help" || args[0] == "help") {
-        std::fputs(kHelp, stdout);
+        Out(kHelp);
+        return kWritten;
+    }
+    if (args[0] == "--version") {
+        PrintVersion();
         return kWritten;
     }
     if (args[0] == "build") return Build({args.begin() + 1, args.end()});
@@ -559,11 +581,11 @@ int main(int argc, char** argv) {
         return kError;
     }
     // Output that did not reach its file is a failure, as for any tool (a full disk, /dev/full).
-    const bool flushFailed = std::fflush(stdout) != 0;
-    const int flushError = errno;
-    if (flushFailed || std::ferror(stdout) != 0) {
+    if (std::fflush(stdout) != 0 && outputError == 0) outputError = errno;
+    if (outputError != 0 || std::ferror(stdout) != 0) {
         std::fprintf(stderr, "tamadic: cannot write to standard output%s%s\n",
-                     flushFailed ? ": " : "", flushFailed ? std::strerror(flushError) : "");
+                     outputError != 0 ? ": " : "",
+                     outputError != 0 ? std::strerror(outputError) : "");
         return kError;
     }
     return status;

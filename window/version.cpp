@@ -1,10 +1,10 @@
 #include "window/version.h"
 
+#include "core/project_info.h"
+
 namespace tama::window {
 
-ProgramVersion Version() {
-    return ProgramVersion{TAMA_VERSION_MAJOR, TAMA_VERSION_MINOR, TAMA_VERSION_PATCH};
-}
+ProgramVersion Version() { return ProgramVersion{kVersionMajor, kVersionMinor, kVersionPatch}; }
 
 QString VersionText() { return VersionText(Version()); }
 

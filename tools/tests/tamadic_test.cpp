@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -271,7 +272,14 @@ TEST(Tamadic, ReportsAFailedWriteToStandardOutput) {
     const WorkingFolder folder("tama-tool-stdout");
     folder.Write("a.u", u"あ 愛\n");
     ASSERT_EQ(Tamadic("build -o x.dic a.u").status, 0);
-    for (const char* args : {"build a.u", "dump x.dic", "check x.dic", "--help"}) {
+    // Output larger than the stream's buffer, so that a write fails before the final flush:
+    // 85 problems of a header of zeros over a body of one cut-off record.
+    Bytes manyProblems(340, 0);
+    manyProblems.resize(340 + 100000, 'A');
+    tama::testing::WriteFile("many.dic", manyProblems);
+    ASSERT_GT(Tamadic("check many.dic").out.size(), std::size_t{BUFSIZ});
+    for (const char* args :
+         {"build a.u", "dump x.dic", "check x.dic", "check many.dic", "--help", "--version"}) {
         SCOPED_TRACE(args);
         const std::string command =
             std::string("'") + TAMADIC_PATH + "' " + args + " >/dev/full 2>err.txt";
@@ -400,6 +408,21 @@ TEST(Tamadic, LeavesOutInputsThatAreNotRegularFiles) {
     EXPECT_EQ(run.err, "tamadic: cannot read fifo.u" + why + "tamadic: cannot read zero.u" + why +
                            "tamadic: cannot read socket.u" + why);
     EXPECT_EQ(ReadFile("TAMA.DIC"), DictionaryFileBytes({{u"あ", {u"愛"}}}));
+}
+
+TEST(Tamadic, TellsItsVersionAndLicence) {
+    const WorkingFolder folder("tama-tool-version");
+    const ToolRun run = Tamadic("--version");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(
+        run.out.rfind(std::string("tamadic (TAMA dictionary tools) ") + TAMA_PROJECT_VERSION +
+                          "\nCopyright (c) 2026 the TAMA dictionary tools authors\nMIT License",
+                      0),
+        0u)
+        << run.out;
+    EXPECT_NE(run.out.find("/share/doc/tama-dictionary-tools/copyright"), std::string::npos)
+        << run.out;
 }
 
 TEST(Tamadic, ExplainsItself) {
