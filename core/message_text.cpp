@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/unicode_text.h"
+
 namespace tama {
 
 namespace {
@@ -105,6 +107,15 @@ std::u16string MessageText(std::u16string_view text, std::size_t limit) {
         ++shown;
     }
     return out;
+}
+
+std::string QuotedMessageText(std::u16string_view text) {
+    // Appended piece by piece: at -O3, GCC 12 takes "\"" + std::string&& for a memcpy of
+    // overlapping exabytes and warns (-Wrestrict; its bug 105329), though the code is sound.
+    std::string quoted = "\"";
+    quoted += ToUtf8(MessageText(text));
+    quoted += '"';
+    return quoted;
 }
 
 std::u16string MessageFileName(std::string_view bytes) {

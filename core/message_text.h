@@ -24,6 +24,10 @@ bool ShownAsEscape(char32_t c);
 // gets "…". An unpaired surrogate becomes U+FFFD.
 std::u16string MessageText(std::u16string_view text, std::size_t limit = kMessageTextCharacters);
 
+// MessageText of text in UTF-8 and in double quotes, as the English messages quote readings
+// and words.
+std::string QuotedMessageText(std::u16string_view text);
+
 // A file name given as its bytes: valid UTF-8 as its characters, each byte that is not part
 // of a valid UTF-8 sequence as "\xHH", escapes as MessageText makes them; never cut.
 std::u16string MessageFileName(std::string_view bytes);

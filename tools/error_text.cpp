@@ -32,7 +32,7 @@ std::string SystemInParentheses(const WriteResult& result) {
 }  // namespace
 
 std::string BuildErrorText(const BuildError& error) {
-    const std::string reading = "\"" + ToUtf8(MessageText(error.reading)) + "\"";
+    const std::string reading = QuotedMessageText(error.reading);
     const std::string value = std::to_string(error.value);
     switch (error.kind) {
         case BuildError::Kind::NoGroups:

@@ -10,7 +10,7 @@
 namespace tama {
 namespace {
 
-std::string Quoted(const std::u16string& text) { return "\"" + ToUtf8(MessageText(text)) + "\""; }
+std::string Quoted(const std::u16string& text) { return QuotedMessageText(text); }
 
 // "the record of the reading "あ"", or "the record" when its reading is empty.
 std::string RecordOf(const DictionaryProblem& p) {

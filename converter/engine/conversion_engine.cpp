@@ -12,7 +12,7 @@
 namespace tama {
 
 std::string DescribeLineProblem(const LineProblem& problem) {
-    const std::string reading = "\"" + ToUtf8(MessageText(problem.reading)) + "\"";
+    const std::string reading = QuotedMessageText(problem.reading);
     switch (problem.kind) {
         case LineProblem::Kind::NoSlot:
             return "the reading " + reading +
