@@ -12,8 +12,8 @@ tama_packages=(
     desktop-file-utils shared-mime-info libglib2.0-bin groff-base
 )
 # What ./test needs beyond the build: clang with its sanitizer and libFuzzer runtimes for the
-# second build, and the style tools.
-tama_test_packages=(clang libclang-rt-dev clang-format clang-tidy)
+# second build, the style tools, and what the package test packs and checks with.
+tama_test_packages=(clang libclang-rt-dev clang-format clang-tidy dpkg-dev lintian)
 
 # tama_install_missing [PACKAGE...]: installs those of tama_packages and PACKAGE... that are missing.
 tama_install_missing() {

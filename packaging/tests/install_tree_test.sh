@@ -1,6 +1,7 @@
 #!/bin/sh
-# install_tree_test.sh BUILD_DIR PNG_ICONS SIZES BINDIR DATADIR MANDIR: cmake --install puts
-# exactly the three programs and their data into a prefix, no test or benchmark.
+# install_tree_test.sh BUILD_DIR PNG_ICONS SIZES BINDIR DATADIR MANDIR DOCDIR PACKAGE: cmake
+# --install puts exactly the three programs, their data and the package's documentation into a
+# prefix, no test or benchmark.
 set -u
 build="$1"
 png_icons="$2"
@@ -8,6 +9,8 @@ sizes="$3"
 bindir="$4"
 datadir="$5"
 mandir="$6"
+docdir="$7"
+package="$8"
 command -v cmake >/dev/null 2>&1 || {
     echo "SKIP: cmake is missing"
     exit 77
@@ -29,6 +32,10 @@ fi
     echo "$datadir/applications/tamaconv.desktop"
     echo "$datadir/applications/tamaedit.desktop"
     echo "$datadir/mime/packages/tama-dictionary.xml"
+    echo "$docdir/copyright"
+    echo "$docdir/changelog.gz"
+    echo "$docdir/changelog.Debian.gz"
+    echo "$datadir/lintian/overrides/$package"
     icons="apps/tamaconv apps/tamaedit mimetypes/application-x-tama-dictionary"
     for icon in $icons; do
         echo "$datadir/icons/hicolor/scalable/$icon.svg"
