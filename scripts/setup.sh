@@ -39,9 +39,13 @@ tama_install_missing() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
 }
 
-# The build's own output goes to build/build.log and is shown only when the build fails, so
-# that a program started through ./run speaks for itself.
+# tama_build [TARGET...]: configures build/ and builds those targets and what they link, or
+# everything (the tests and benchmarks too) when none is named. The build's own output goes
+# to build/build.log and is shown only when the build fails, so that a program started
+# through ./run speaks for itself.
 tama_build() {
+    local targets=()
+    [ $# -gt 0 ] && targets=(--target "$@")
     local build="$TAMA_ROOT/build"
     mkdir -p "$build"
     local log="$build/build.log"
@@ -49,7 +53,7 @@ tama_build() {
     if ! {
         cmake -S "$TAMA_ROOT" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
             -DTAMA_WARNINGS_AS_ERRORS=ON &&
-            cmake --build "$build" --parallel "$(nproc)"
+            cmake --build "$build" --parallel "$(nproc)" "${targets[@]}"
     } >"$log" 2>&1; then
         cat "$log" >&2
         echo "The build failed; its output is above and in $log." >&2
