@@ -129,4 +129,11 @@ WriteResult WriteDictionaryFile(const std::filesystem::path& path, const IndexHe
                                 std::span<const std::uint8_t> body, const WriteProgress& progress,
                                 const ReplaceQuestion& replaceNow = nullptr);
 
+// Writes the same bytes as WriteDictionaryFile, in order, to an open descriptor that is not a
+// file to replace (tamadic's standard output: a pipe, or a file the shell opened). A failure
+// (Failure::Write) or a stop leaves what was written so far there.
+WriteResult WriteDictionaryStream(int fd, const IndexHeader& header,
+                                  std::span<const std::uint8_t> body,
+                                  const WriteProgress& progress);
+
 }  // namespace tama

@@ -227,6 +227,25 @@ DictionaryFileRead ReadDictionaryFileBytes(const std::filesystem::path& path) {
         result.status = Status::NotRegularFile;
         return result;
     }
+    result = ReadDictionaryDescriptorBytes(fd);
+    ::close(fd);  // read only: everything it could report has been read already
+    return result;
+}
+
+DictionaryFileRead ReadDictionaryDescriptorBytes(int fd) {
+    using Status = DictionaryFileRead::Status;
+    DictionaryFileRead result;
+    auto systemError = [&](int error) {
+        result.status = Status::SystemError;
+        result.errorNumber = error;
+        result.bytes.clear();
+        return std::move(result);
+    };
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return systemError(errno);
+    // A pipe or a terminal has no size to go by; it is read up to the limit as well.
+    const bool sized = S_ISREG(info.st_mode);
+    if (!sized) info.st_size = 0;
 
     // One byte past the largest body taken is enough to tell that a file is too large.
     constexpr std::size_t kReadLimit = kHeaderBytes + kMaxReadBodyBytes + 1;
@@ -242,19 +261,17 @@ DictionaryFileRead ReadDictionaryFileBytes(const std::filesystem::path& path) {
         }
         const ssize_t n = ::read(fd, bytes.data() + size, bytes.size() - size);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            return systemError(error);
-        }
+        if (n < 0) return systemError(errno);
         if (n == 0) break;
         size += static_cast<std::size_t>(n);
     }
     bytes.resize(size);
-    ::close(fd);  // read only: everything it could report has been read already
 
     result.fileSize = std::max<std::int64_t>(info.st_size, static_cast<std::int64_t>(size));
-    if (size == kReadLimit) result.status = Status::BodyTooLarge;
+    if (size == kReadLimit) {
+        result.status = Status::BodyTooLarge;
+        if (!sized) result.fileSize = -1;
+    }
     return result;
 }
 

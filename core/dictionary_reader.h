@@ -118,7 +118,8 @@ struct DictionaryFileRead {
     };
     Status status = Status::Read;
     int errorNumber = 0;
-    // The file's size: fstat's, or the bytes read when more came (a file that grew).
+    // The file's size: fstat's, or the bytes read when more came (a file that grew); -1 when a
+    // stream that is not a regular file went on past the limit, its size unknown.
     std::int64_t fileSize = 0;
     // The whole file when Read. When BodyTooLarge, its first kHeaderBytes + kMaxReadBodyBytes + 1
     // bytes: reading stops there, so even an endless file costs no more than that.
@@ -133,5 +134,10 @@ bool IsSocket(const std::filesystem::path& path, int openError);
 // but no further than one byte past the largest body the reader takes. The file is closed
 // when this returns.
 DictionaryFileRead ReadDictionaryFileBytes(const std::filesystem::path& path);
+
+// The same reading of an open descriptor, whatever it is (tamadic's standard input: a pipe, a
+// terminal or a file the shell opened), to its end or one byte past the limit. The descriptor
+// is left open; NotRegularFile never comes.
+DictionaryFileRead ReadDictionaryDescriptorBytes(int fd);
 
 }  // namespace tama

@@ -150,10 +150,11 @@ std::string DescribeFormatRead(const std::string& fileName, const FormattedFileR
 ConversionOutcome ConvertFormatted(const std::vector<std::string>& files, ConversionReport& report,
                                    const std::filesystem::path& output,
                                    const FormatArguments& arguments,
-                                   const std::function<void(const std::string&)>& say) {
+                                   const std::function<void(const std::string&)>& say,
+                                   const ConversionStreams& streams) {
     SayingReport sayer(say);
     FormattedSource source(arguments.choice, sayer);
-    return ConvertDictionaries(files, report, output, source);
+    return ConvertDictionaries(files, report, output, source, streams);
 }
 
 }  // namespace tama::tool

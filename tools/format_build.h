@@ -35,10 +35,11 @@ extern const char kFormatOptionsHelp[];
 std::string DescribeFormatRead(const std::string& fileName, const FormattedFileRead& read);
 
 // Converts files as ConvertDictionaries does, each read as arguments say; say shows what
-// each file was read as.
+// each file was read as. streams as ConvertDictionaries takes them (its output, here).
 ConversionOutcome ConvertFormatted(const std::vector<std::string>& files, ConversionReport& report,
                                    const std::filesystem::path& output,
                                    const FormatArguments& arguments,
-                                   const std::function<void(const std::string&)>& say);
+                                   const std::function<void(const std::string&)>& say,
+                                   const ConversionStreams& streams = {});
 
 }  // namespace tama::tool

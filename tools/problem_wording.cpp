@@ -58,8 +58,11 @@ std::string DescribeDictionaryProblem(const DictionaryProblem& p) {
             return "the file is " + Counted(p.value, "byte") +
                    " long, shorter than the 340-byte header";
         case Kind::BodyTooLarge:
-            return "the body is " + value + " bytes long; the editor reads at most " +
-                   std::to_string(kMaxReadBodyBytes);
+            // A negative size: a stream that went on past the limit, not read further.
+            return (p.value < 0
+                        ? "the body is longer than " + std::to_string(kMaxReadBodyBytes) + " bytes"
+                        : "the body is " + value + " bytes long") +
+                   "; the editor reads at most " + std::to_string(kMaxReadBodyBytes);
         case Kind::NoRecords:
             return "the body holds no record";
         case Kind::HeaderNotRecordStart:

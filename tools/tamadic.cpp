@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -37,12 +39,15 @@ constexpr int kWritten = 0;
 constexpr int kNothingToWrite = 1;
 constexpr int kError = 2;
 constexpr int kInterrupted = 130;
+// The name that stands for standard input as a file to read, and for standard output as OUT.
+constexpr char kStandardStream[] = "-";
+
 constexpr int kRefused = 1;  // dump: a file the editor would refuse to open
 constexpr int kValid = 0;
 constexpr int kInvalid = 1;
 
 constexpr char kUsage[] =
-    "Usage: tamadic build [-o OUT] FILE...\n"
+    "Usage: tamadic build [-q] [-o OUT] FILE...\n"
     "       tamadic dump [--encoding euc-jp|utf-8] FILE.DIC\n"
     "       tamadic dump --format tsv|skk [OPTIONS] FILE.DIC\n"
     "       tamadic check FILE.DIC\n"
@@ -50,7 +55,7 @@ constexpr char kUsage[] =
     "       tamadic --help | --version\n";
 
 constexpr char kHelp[] =
-    "Usage: tamadic build [-o OUT] FILE...\n"
+    "Usage: tamadic build [-q] [-o OUT] FILE...\n"
     "       tamadic dump [--encoding euc-jp|utf-8] FILE.DIC\n"
     "       tamadic dump --format tsv|skk [OPTIONS] FILE.DIC\n"
     "       tamadic check FILE.DIC\n"
@@ -65,11 +70,14 @@ constexpr char kHelp[] =
     "  check FILE.DIC           check that FILE.DIC is laid out as tamadic build writes it\n"
     "  diff A B                 show the pairs that A and B hold differently\n"
     "\n"
+    "A FILE or FILE.DIC of - is standard input, and an OUT of - standard output; ./- is a file\n"
+    "of that name.\n"
+    "\n"
     "Run 'tamadic COMMAND --help' for the details, 'tamadic --version' for the version and\n"
     "the licence.\n";
 
 constexpr char kBuildHelp[] =
-    "Usage: tamadic build [-o OUT] FILE...\n"
+    "Usage: tamadic build [-q] [-o OUT] FILE...\n"
     "\n"
     "Converts the text dictionaries FILE..., in the order given, into one binary dictionary\n"
     "and writes it to OUT (default: TAMA.DIC in the working directory). The result is the\n"
@@ -79,21 +87,28 @@ constexpr char kBuildHelp[] =
     "and a word. Each reading keeps its distinct words in the order first read, at most 101.\n"
     "\n"
     "Options:\n"
-    "  -o, --output OUT   write the dictionary to OUT\n"
+    "  -o, --output OUT   write the dictionary to OUT; - writes it to standard output, which\n"
+    "                     must not be a terminal (the counts then go to standard error)\n"
+    "  -q, --quiet        tell only the sum of the warnings, not each\n"
     "%s"
     "  -h, --help         show this help\n"
     "\n"
+    "A FILE of - is standard input, read to its end whatever it is (a pipe, a terminal);\n"
+    "other FILEs must be regular files.\n"
+    "\n"
     "Lines that cannot be stored (a reading that does not begin with a hiragana, \"ヴ\" or a\n"
     "full-width symbol, a word beyond the 101st of a reading) are left out, and characters\n"
-    "that code page 932 cannot hold are written as \"?\"; each is reported as FILE:LINE: reason.\n"
+    "that code page 932 cannot hold are written as \"?\"; each is reported as FILE:LINE: reason,\n"
+    "and a last line adds them up by kind, with the lines merged with an earlier one as the\n"
+    "same bytes.\n"
     "An unreadable file is reported and left out; the others are still converted. OUT is\n"
     "replaced only once the new dictionary is complete, so a failed or interrupted run leaves\n"
     "it as it was; an OUT that is read-only, not a regular file, or one of the FILEs is not\n"
-    "replaced at all.\n"
+    "replaced at all. On standard output, an interrupted or failed write leaves what went out.\n"
     "\n"
     "Exit status: 0 written, 1 nothing to write (no line gave a reading), 2 an error (usage,\n"
     "an unreadable file, a dictionary beyond the format's limits, a failed write, no memory\n"
-    "left), 130 interrupted (nothing written).\n";
+    "left), 130 interrupted (nothing written to a file).\n";
 
 constexpr char kDumpHelp[] =
     "Usage: tamadic dump [--encoding euc-jp|utf-8] FILE.DIC\n"
@@ -103,7 +118,8 @@ constexpr char kDumpHelp[] =
     "separates instead, so that every line splits back into the same reading and word, and\n"
     "'tamadic build' of the output gives the same file again when tamadic build wrote it.\n"
     "The file is read as the editor tamaedit reads it: records are taken by their texts and\n"
-    "counts, and a damaged record gives what the editor would show.\n"
+    "counts, and a damaged record gives what the editor would show. A FILE.DIC of - is\n"
+    "standard input.\n"
     "\n"
     "Options:\n"
     "  -e, --encoding ENC   euc-jp (the default, as text dictionaries are) or utf-8\n"
@@ -136,6 +152,8 @@ constexpr char kCheckHelp[] =
     "it. A file longer than that is not read past the limit: it is told at the offset where\n"
     "the limit is passed.\n"
     "\n"
+    "A FILE.DIC of - is standard input.\n"
+    "\n"
     "Each problem is printed on standard output as FILE.DIC:OFFSET: problem, OFFSET being\n"
     "the decimal offset from the start of the file, in file order; a last line sums up.\n"
     "\n"
@@ -160,8 +178,11 @@ extern "C" void OnInterrupt(int) { interrupted = 1; }
 // when it is a terminal.
 class TerminalReport : public tama::ConversionReport {
   public:
-    explicit TerminalReport(std::size_t fileCount)
-        : fileCount_(fileCount), showProgress_(::isatty(STDERR_FILENO) == 1) {}
+    TerminalReport(std::size_t fileCount, bool quiet, bool toStandardOutput)
+        : fileCount_(fileCount),
+          quiet_(quiet),
+          toStandardOutput_(toStandardOutput),
+          showProgress_(!quiet && ::isatty(STDERR_FILENO) == 1) {}
 
     ~TerminalReport() override { ClearProgress(); }
 
@@ -181,8 +202,31 @@ class TerminalReport : public tama::ConversionReport {
     void ReadingCount(std::int32_t readings) override { readings_ = readings; }
     void WordCount(std::int32_t words) override { words_ = words; }
     void ProblemFound(const tama::LineProblem& problem) override {
+        ++problemCounts_[static_cast<std::size_t>(problem.kind)];
+        if (quiet_) return;
         Message(ShownFileName(problem.fileName) + ":" + std::to_string(problem.line) + ": " +
                 tama::DescribeLineProblem(problem) + "\n");
+    }
+
+    // The line that adds up what the warnings told, one count per kind, and the lines merged
+    // with an earlier one; nothing when there was none of them.
+    void Summarize(std::int32_t mergedLines) {
+        using Kind = tama::LineProblem::Kind;
+        auto count = [&](Kind kind) { return problemCounts_[static_cast<std::size_t>(kind)]; };
+        std::vector<std::string> parts;
+        auto add = [&](std::int64_t n, const std::string& one, const std::string& many,
+                       const std::string& what) {
+            if (n > 0) parts.push_back(std::to_string(n) + " " + (n == 1 ? one : many) + what);
+        };
+        add(count(Kind::NoSlot), "line", "lines", " without a slot left out");
+        add(count(Kind::TooManyWords), "word", "words", " past the 101st of a reading left out");
+        add(count(Kind::Replaced), "line", "lines", " with characters written as \"?\"");
+        add(count(Kind::TextAfterCarriageReturn), "line", "lines", " with text after a CR");
+        add(mergedLines, "line", "lines", " merged with an earlier one as the same bytes");
+        if (parts.empty()) return;
+        std::string text = "tamadic: in all, ";
+        for (std::size_t i = 0; i < parts.size(); ++i) text += (i == 0 ? "" : ", ") + parts[i];
+        Message(text + "\n");
     }
     void RecordBuilt(std::int32_t number, std::int32_t readings) override {
         phase_ = Phase::Building;
@@ -198,8 +242,16 @@ class TerminalReport : public tama::ConversionReport {
         DrawProgress(true);
     }
     void WriteFailed(const std::string& path, const tama::WriteResult& result) override {
+        if (toStandardOutput_) {
+            Message(std::string("tamadic: cannot write the dictionary to standard output: ") +
+                    std::strerror(result.errorNumber) + "\n");
+            return;
+        }
         Message("tamadic: " + tama::tool::WriteFailureText(result, path) + "\n");
     }
+    // Whether bytes of the dictionary may have gone out: on standard output, nothing takes
+    // them back.
+    bool Writing() const { return phase_ == Phase::Writing; }
     void Yield() override {
         // Called per line and per byte: look at the clock only now and then.
         if (showProgress_ && (++calls_ & 1023) == 0) DrawProgress(false);
@@ -255,7 +307,10 @@ class TerminalReport : public tama::ConversionReport {
     }
 
     std::size_t fileCount_;
+    bool quiet_;
+    bool toStandardOutput_;
     bool showProgress_;
+    std::array<std::int64_t, 4> problemCounts_{};  // by LineProblem::Kind
     bool drawn_ = false;
     Phase phase_ = Phase::Reading;
     std::size_t fileNumber_ = 0;
@@ -288,6 +343,7 @@ int Build(const std::vector<std::string>& args) {
     std::vector<std::string> files;
     tama::tool::FormatArguments formats;
     bool optionsEnded = false;
+    bool quiet = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
@@ -297,6 +353,8 @@ int Build(const std::vector<std::string>& args) {
         } else if (arg == "-h" || arg == "--help") {
             std::printf(kBuildHelp, tama::tool::kFormatOptionsHelp);
             return kWritten;
+        } else if (arg == "-q" || arg == "--quiet") {
+            quiet = true;
         } else if (arg == "-o" || arg == "--output") {
             if (i + 1 == args.size()) return UsageError(arg + " needs a file name");
             output = args[++i];
@@ -312,10 +370,28 @@ int Build(const std::vector<std::string>& args) {
     }
     if (output.empty()) return UsageError("the output file name is empty");
     if (files.empty()) return UsageError("no text dictionary given");
+    // Other formats are read from files whole; standard input is read as our own lines only.
+    if (formats.given && std::find(files.begin(), files.end(), kStandardStream) != files.end())
+        return UsageError(
+            "standard input (-) is read as tamadic's own lines only, not with "
+            "--format, --encoding or --fold-kana");
     if (CharacterSetsMissing()) return kError;
+    const bool toStandardOutput = output == kStandardStream;
+    if (toStandardOutput && ::isatty(STDOUT_FILENO) == 1) {
+        std::fputs(
+            "tamadic: will not write a binary dictionary to the terminal: redirect standard "
+            "output or give -o FILE; nothing was written\n",
+            stderr);
+        return kError;
+    }
     // The conversion reads everything before it writes, but the new file would still take the
-    // place of the text dictionary.
-    if (const auto input = tama::InputThatIsTheOutput(output, files)) {
+    // place of the text dictionary; standard input is looked at as the file it may be.
+    std::vector<std::string> inputs = files;
+    for (std::string& input : inputs) {
+        if (input == kStandardStream) input = "/dev/stdin";
+    }
+    if (const auto input =
+            toStandardOutput ? std::nullopt : tama::InputThatIsTheOutput(output, inputs)) {
         std::fprintf(stderr,
                      "tamadic: cannot write %s: it is the text dictionary %s given to read, which "
                      "it would replace; nothing was written\n",
@@ -323,15 +399,26 @@ int Build(const std::vector<std::string>& args) {
         return kError;
     }
 
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
+    // Without SA_RESTART, so that Ctrl-C also ends a read of a pipe or a terminal that waits.
+    struct sigaction interrupt {};
+    interrupt.sa_handler = OnInterrupt;
+    sigemptyset(&interrupt.sa_mask);
+    ::sigaction(SIGINT, &interrupt, nullptr);
+    ::sigaction(SIGTERM, &interrupt, nullptr);
     tama::ConversionOutcome outcome;
+    bool partlyWritten = false;
     try {
-        TerminalReport report(files.size());
-        outcome = formats.given
-                      ? tama::tool::ConvertFormatted(files, report, output, formats,
-                                                     [&](const std::string& t) { report.Say(t); })
-                      : tama::ConvertDictionaries(files, report, output);
+        TerminalReport report(files.size(), quiet, toStandardOutput);
+        tama::ConversionStreams streams{kStandardStream, STDIN_FILENO,
+                                        toStandardOutput ? STDOUT_FILENO : -1};
+        // What stdio holds for standard output must go before the dictionary's bytes.
+        std::fflush(stdout);
+        outcome = formats.given ? tama::tool::ConvertFormatted(
+                                      files, report, output, formats,
+                                      [&](const std::string& t) { report.Say(t); }, streams)
+                                : tama::ConvertDictionaries(files, report, output, streams);
+        report.Summarize(outcome.mergedLines);
+        partlyWritten = toStandardOutput && report.Writing();
     } catch (const std::bad_alloc&) {
         // The table, the files read and a half-written file are gone with the conversion; the
         // old file was never touched.
@@ -344,14 +431,22 @@ int Build(const std::vector<std::string>& args) {
                                tama::Counted(outcome.wordCount, "word");
     switch (outcome.result) {
         case Result::Written:
-            Out(ShownFileName(output) + ": " + counts + "\n");
+            // With the dictionary on standard output, its counts go with the messages.
+            if (toStandardOutput) {
+                std::fprintf(stderr, "tamadic: standard output: %s\n", counts.c_str());
+            } else {
+                Out(ShownFileName(output) + ": " + counts + "\n");
+            }
             return outcome.unreadableFiles > 0 ? kError : kWritten;
         case Result::NothingToWrite:
             std::fprintf(stderr, "tamadic: no line gave a reading (%s); nothing was written\n",
                          counts.c_str());
             return outcome.unreadableFiles > 0 ? kError : kNothingToWrite;
         case Result::Stopped:
-            std::fprintf(stderr, "tamadic: interrupted; nothing was written\n");
+            std::fputs(partlyWritten ? "tamadic: interrupted; standard output has part of the "
+                                       "dictionary only\n"
+                                     : "tamadic: interrupted; nothing was written\n",
+                       stderr);
             return kInterrupted;
         case Result::Refused:
         case Result::WriteFailed:
@@ -365,7 +460,9 @@ int Build(const std::vector<std::string>& args) {
 // file, only one that breaks the format.
 std::optional<tama::DictionaryFileRead> ReadFileOrSay(const std::string& path) {
     using Status = tama::DictionaryFileRead::Status;
-    tama::DictionaryFileRead file = tama::ReadDictionaryFileBytes(path);
+    tama::DictionaryFileRead file = path == kStandardStream
+                                        ? tama::ReadDictionaryDescriptorBytes(STDIN_FILENO)
+                                        : tama::ReadDictionaryFileBytes(path);
     switch (file.status) {
         case Status::Read:
         case Status::BodyTooLarge:
@@ -486,10 +583,13 @@ int Dump(const std::vector<std::string>& givenArgs) {
         return kRefused;
     };
     if (file->status == tama::DictionaryFileRead::Status::BodyTooLarge) {
-        return refuse(
-            "it is " + tama::Counted(file->fileSize, "byte") + " long; the editor reads " +
-            std::to_string(tama::kHeaderBytes + tama::kMaxReadBodyBytes) +
-            " at most (the header and a body of " + std::to_string(tama::kMaxReadBodyBytes) + ")");
+        const std::string most = std::to_string(tama::kHeaderBytes + tama::kMaxReadBodyBytes);
+        const std::string size = file->fileSize < 0
+                                     ? "it goes on past the " + most + " bytes the editor reads"
+                                     : "it is " + tama::Counted(file->fileSize, "byte") +
+                                           " long; the editor reads " + most;
+        return refuse(size + " at most (the header and a body of " +
+                      std::to_string(tama::kMaxReadBodyBytes) + ")");
     }
     const tama::DictionaryReading reading = tama::ReadDictionary(file->bytes);
     using ReadStatus = tama::DictionaryReading::Status;
@@ -525,7 +625,8 @@ int Check(const std::vector<std::string>& args) {
             {tama::DictionaryProblem::Kind::BodyTooLarge,
              static_cast<std::int32_t>(tama::kHeaderBytes) + tama::kMaxReadBodyBytes,
              -1,
-             file->fileSize - static_cast<std::int64_t>(tama::kHeaderBytes),
+             file->fileSize < 0 ? -1
+                                : file->fileSize - static_cast<std::int64_t>(tama::kHeaderBytes),
              0,
              {}});
     } else {

@@ -43,14 +43,18 @@ namespace {
 
 class Conversion {
   public:
-    Conversion(ConversionReport& report, DictionarySource* source)
-        : report_(report), reading_(report), source_(source) {}
+    Conversion(ConversionReport& report, DictionarySource* source, const ConversionStreams& streams)
+        : report_(report), streams_(streams), reading_(report), source_(source) {}
 
     ConversionOutcome Run(const std::vector<std::string>& fileNames,
                           const std::filesystem::path& output) {
         for (const std::string& fileName : fileNames) {
-            const TableReading::Result read = source_ != nullptr ? source_->Read(reading_, fileName)
-                                                                 : reading_.ReadFile(fileName);
+            // Standard input is read as our own lines; a source reads only files.
+            const bool fromStream = !streams_.inputName.empty() && fileName == streams_.inputName;
+            const TableReading::Result read =
+                fromStream           ? reading_.ReadFile(fileName, streams_.inputDescriptor)
+                : source_ != nullptr ? source_->Read(reading_, fileName)
+                                     : reading_.ReadFile(fileName);
             if (read == TableReading::Result::Refused) {
                 report_.TableRefused(reading_.refusal());
                 return Finish(ConversionOutcome::Result::Refused);
@@ -88,9 +92,13 @@ class Conversion {
             report_.Yield();
             return !report_.StopRequested();
         };
-        const WriteResult written = WriteDictionaryFile(
-            output, built.dictionary.header, built.dictionary.body,
-            [&](std::int32_t, std::int32_t) { return goOn(); }, goOn);
+        const auto progress = [&](std::int32_t, std::int32_t) { return goOn(); };
+        const WriteResult written =
+            streams_.outputDescriptor >= 0
+                ? WriteDictionaryStream(streams_.outputDescriptor, built.dictionary.header,
+                                        built.dictionary.body, progress)
+                : WriteDictionaryFile(output, built.dictionary.header, built.dictionary.body,
+                                      progress, goOn);
         switch (written.status) {
             case WriteResult::Status::Written:
                 return Finish(ConversionOutcome::Result::Written);
@@ -110,10 +118,12 @@ class Conversion {
         outcome.wordCount = reading_.wordCount();
         outcome.unreadableFiles = reading_.unreadableFiles();
         outcome.problems = reading_.problems();
+        outcome.mergedLines = reading_.mergedLines();
         return outcome;
     }
 
     ConversionReport& report_;
+    const ConversionStreams& streams_;
     TableReading reading_;
     DictionarySource* source_;
 };
@@ -123,13 +133,25 @@ class Conversion {
 ConversionOutcome ConvertDictionaries(const std::vector<std::string>& fileNames,
                                       ConversionReport& report,
                                       const std::filesystem::path& output) {
-    return Conversion(report, nullptr).Run(fileNames, output);
+    return Conversion(report, nullptr, ConversionStreams{}).Run(fileNames, output);
 }
 
 ConversionOutcome ConvertDictionaries(const std::vector<std::string>& fileNames,
                                       ConversionReport& report, const std::filesystem::path& output,
                                       DictionarySource& source) {
-    return Conversion(report, &source).Run(fileNames, output);
+    return Conversion(report, &source, ConversionStreams{}).Run(fileNames, output);
+}
+
+ConversionOutcome ConvertDictionaries(const std::vector<std::string>& fileNames,
+                                      ConversionReport& report, const std::filesystem::path& output,
+                                      const ConversionStreams& streams) {
+    return Conversion(report, nullptr, streams).Run(fileNames, output);
+}
+
+ConversionOutcome ConvertDictionaries(const std::vector<std::string>& fileNames,
+                                      ConversionReport& report, const std::filesystem::path& output,
+                                      DictionarySource& source, const ConversionStreams& streams) {
+    return Conversion(report, &source, streams).Run(fileNames, output);
 }
 
 }  // namespace tama

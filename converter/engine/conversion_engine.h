@@ -68,6 +68,8 @@ struct ConversionOutcome {
     std::int32_t wordCount = 0;
     std::int32_t unreadableFiles = 0;
     std::int32_t problems = 0;
+    // Lines whose reading and word the table held already, as the same bytes.
+    std::int32_t mergedLines = 0;
 };
 
 // Converts the files in the order given (names relative to the working directory) and
@@ -79,5 +81,17 @@ struct ConversionOutcome {
 ConversionOutcome ConvertDictionaries(const std::vector<std::string>& fileNames,
                                       ConversionReport& report,
                                       const std::filesystem::path& output = kDefaultDictionaryName);
+
+// What a command line's "-" stands for: each file named inputName is read from inputDescriptor
+// (standard input) to its end, whatever it is, and when outputDescriptor is 0 or more the
+// dictionary is written there in order (standard output) instead of replacing output's file.
+struct ConversionStreams {
+    std::string inputName;  // empty: every name is a file's
+    int inputDescriptor = -1;
+    int outputDescriptor = -1;
+};
+ConversionOutcome ConvertDictionaries(const std::vector<std::string>& fileNames,
+                                      ConversionReport& report, const std::filesystem::path& output,
+                                      const ConversionStreams& streams);
 
 }  // namespace tama

@@ -13,12 +13,13 @@ constexpr std::size_t kPrefetchAhead = 8;
 
 }  // namespace
 
-TableReading::Result TableReading::ReadFile(const std::string& fileName) {
+TableReading::Result TableReading::ReadFile(const std::string& fileName, int descriptor) {
     report_.FileStarted(fileName);
     fileName_ = &fileName;
     lineNumber_ = 0;
     lastNoSlotLine_ = 0;
-    const TextDictionaryRead read = reader_->Read(fileName, *this);
+    const TextDictionaryRead read = descriptor >= 0 ? reader_->ReadDescriptor(descriptor, *this)
+                                                    : reader_->Read(fileName, *this);
     if (read.status == TextDictionaryRead::Status::Unreadable) {
         ++unreadableFiles_;
         report_.FileUnreadable(fileName, read.error);
@@ -191,6 +192,8 @@ bool TableReading::TakeLine(const DictionaryLine& fields, const StoredFields& st
                     ++wordCount_;
                     break;
                 case ReadingTable::Added::AlreadyThere:
+                    ++mergedLines_;
+                    break;
                 case ReadingTable::Added::Full:
                     break;
             }

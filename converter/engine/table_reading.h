@@ -27,8 +27,9 @@ class TableReading final : private TextDictionaryReader::Lines {
         Refused,  // a line would take the table beyond the format: refusal() says why
     };
     // Reports the file started, reads its lines into the table, and reports the file
-    // unreadable when it is.
-    Result ReadFile(const std::string& fileName);
+    // unreadable when it is. With a descriptor (0 or more), the lines are read from it, under
+    // fileName's name.
+    Result ReadFile(const std::string& fileName, int descriptor = -1);
 
     // For lines another reader made of a file (formatted_dictionary.h): reports the file
     // started, or unreadable; then takes its lines, each at its own line number, as ReadFile
@@ -48,6 +49,7 @@ class TableReading final : private TextDictionaryReader::Lines {
     std::int32_t wordCount() const { return wordCount_; }
     std::int32_t unreadableFiles() const { return unreadableFiles_; }
     std::int32_t problems() const { return problems_; }
+    std::int32_t mergedLines() const { return mergedLines_; }
 
   private:
     // Where a line goes, and its reading's hash, found before the line is taken.
@@ -80,6 +82,7 @@ class TableReading final : private TextDictionaryReader::Lines {
     std::int32_t wordCount_ = 0;
     std::int32_t unreadableFiles_ = 0;
     std::int32_t problems_ = 0;
+    std::int32_t mergedLines_ = 0;
     std::optional<BuildError> refusal_;
 };
 
@@ -95,5 +98,10 @@ class DictionarySource {
 ConversionOutcome ConvertDictionaries(const std::vector<std::string>& fileNames,
                                       ConversionReport& report, const std::filesystem::path& output,
                                       DictionarySource& source);
+// And with the command line's streams: a file named streams.inputName is still read from its
+// descriptor as our own lines, the others by source.
+ConversionOutcome ConvertDictionaries(const std::vector<std::string>& fileNames,
+                                      ConversionReport& report, const std::filesystem::path& output,
+                                      DictionarySource& source, const ConversionStreams& streams);
 
 }  // namespace tama

@@ -582,8 +582,6 @@ bool TextDictionaryReader::GiveLongLine(Lines& lines) {
 }
 
 TextDictionaryRead TextDictionaryReader::Read(const std::string& fileName, Lines& lines) {
-    using Status = TextDictionaryRead::Status;
-    using End = LineSplitter::End;
     given_.clear();
     givenStored_.clear();
     unitsUsed_ = 0;
@@ -601,12 +599,30 @@ TextDictionaryRead TextDictionaryReader::Read(const std::string& fileName, Lines
     // A device or FIFO may never end: it is not read at all.
     if (!S_ISREG(info.st_mode)) return Unreadable(FileReadError::Kind::NotRegularFile, 0);
     lines.Opened(static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0)));
+    return ReadPieces(file.get(), lines);
+}
 
+TextDictionaryRead TextDictionaryReader::ReadDescriptor(int fd, Lines& lines) {
+    given_.clear();
+    givenStored_.clear();
+    unitsUsed_ = 0;
+    bytesUsed_ = 0;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return Unreadable(FileReadError::Kind::Read, errno);
+    if (S_ISDIR(info.st_mode)) return Unreadable(FileReadError::Kind::Folder, EISDIR);
+    if (S_ISREG(info.st_mode))
+        lines.Opened(static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0)));
+    return ReadPieces(fd, lines);
+}
+
+TextDictionaryRead TextDictionaryReader::ReadPieces(int fd, Lines& lines) {
+    using Status = TextDictionaryRead::Status;
+    using End = LineSplitter::End;
     LineSplitter& splitter = *splitter_;
     bool inLine = false;  // the current line began in an earlier piece
     std::uint64_t bytesRead = 0;
     for (;;) {
-        const ssize_t n = ::read(file.get(), piece_.data(), piece_.size());
+        const ssize_t n = ::read(fd, piece_.data(), piece_.size());
         if (n < 0) {
             if (errno != EINTR) return Unreadable(FileReadError::Kind::Read, errno);
             if (!lines.GoOn()) return {Status::Stopped, {}};

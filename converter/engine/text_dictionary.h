@@ -87,10 +87,16 @@ class TextDictionaryReader {
     // without waiting (a FIFO with no writer), and a folder (Folder, EISDIR) or a device, FIFO
     // or socket (Read, EINVAL: not an object that can be read) is refused unread.
     TextDictionaryRead Read(const std::string& fileName, Lines& lines);
+    // Gives each line of what an open descriptor reads (tamadic's standard input) to its end, as
+    // Read gives a file's; a pipe or a terminal is read too, since it was asked for by name.
+    // The descriptor is left open.
+    TextDictionaryRead ReadDescriptor(int fd, Lines& lines);
 
   private:
     class LineSplitter;
 
+    // Reads fd piece by piece to its end.
+    TextDictionaryRead ReadPieces(int fd, Lines& lines);
     // Splits a line that lies whole in the piece, from its first byte to its line feed at end.
     void SplitWholeLine(const std::uint8_t* p, const std::uint8_t* end);
     bool GiveLines(Lines& lines);

@@ -1,9 +1,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -81,7 +84,9 @@ TEST(Tamadic, WarnsWithTheFileAndLineOfEachLineItCannotStore) {
         "line is left out\n"
         "a.u:3: the character U+00E9 (é) has no code page 932 form and is written as \"?\"\n"
         "a.u:4: text follows a carriage return (CR) inside the line: only a line feed (LF) ends "
-        "a line, so the CR separates fields, and fields after the second are left out\n");
+        "a line, so the CR separates fields, and fields after the second are left out\n"
+        "tamadic: in all, 1 line without a slot left out, 1 line with characters written as "
+        "\"?\", 1 line with text after a CR\n");
     EXPECT_EQ(ReadFile("TAMA.DIC"),
               DictionaryFileBytes({{u"あ", {u"愛"}}, {u"い", {u"?"}}, {u"う", {u"宇"}}}));
 }
@@ -265,7 +270,9 @@ TEST(Tamadic, EscapesControlCharactersAndCutsLongTextsInWhatItSays) {
                            "a.u:104: the reading \"あ\" already has 101 words; the word \"" +
                            std::string(40, 'x') + "…\" is left out\n" +
                            "tamadic: cannot read gone\\x1B]0;title\\x07.u: No such file or "
-                           "directory; it is left out\n");
+                           "directory; it is left out\n"
+                           "tamadic: in all, 2 lines without a slot left out, 1 word past the "
+                           "101st of a reading left out\n");
 }
 
 TEST(Tamadic, ReportsAFailedWriteToStandardOutput) {
@@ -410,6 +417,174 @@ TEST(Tamadic, LeavesOutInputsThatAreNotRegularFiles) {
     EXPECT_EQ(ReadFile("TAMA.DIC"), DictionaryFileBytes({{u"あ", {u"愛"}}}));
 }
 
+TEST(Tamadic, AddsUpWhatItWarnedOfAndTellsOnlyThatWhenQuiet) {
+    const WorkingFolder folder("tama-tool-summary");
+    std::u16string text = u"あ 愛\nカナ 仮名\nキ 木\nい é\nう 宇\rえ 絵\nあ 愛\n";
+    for (int i = 0; i < 103; ++i)
+        text += u"お w" + std::u16string(1, u'a' + (i % 26)) + std::u16string(1, u'a' + (i / 26)) +
+                u"\n";
+    folder.Write("a.u", text);
+    const std::string summary =
+        "tamadic: in all, 2 lines without a slot left out, 2 words past the 101st of a reading "
+        "left out, 1 line with characters written as \"?\", 1 line with text after a CR, 1 line "
+        "merged with an earlier one as the same bytes\n";
+    ToolRun run = Tamadic("build a.u");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err.rfind("a.u:2: the reading \"カナ\"", 0), 0u) << run.err;
+    ASSERT_GE(run.err.size(), summary.size());
+    EXPECT_EQ(run.err.substr(run.err.size() - summary.size()), summary) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 7) << run.err;
+    const Bytes written = ReadFile("TAMA.DIC");
+
+    for (const char* args : {"build -q a.u", "build --quiet a.u"}) {
+        SCOPED_TRACE(args);
+        std::filesystem::remove("TAMA.DIC");
+        run = Tamadic(args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, summary);
+        EXPECT_EQ(run.out, "TAMA.DIC: 4 readings, 104 words\n");
+        EXPECT_EQ(ReadFile("TAMA.DIC"), written);
+    }
+    // A clean run says nothing more.
+    folder.Write("clean.u", u"あ 愛\n");
+    EXPECT_EQ(Tamadic("build -o clean.dic clean.u").err, "");
+}
+
+// Runs tamadic at the end of a pipeline: before is what feeds it ("cat a.u |"), and args may
+// hold redirections of their own.
+ToolRun TamadicInPipe(const std::string& before, const std::string& args) {
+    return Tamadic(args, before);
+}
+
+TEST(TamadicStreams, ReadsStandardInputAndWritesStandardOutputForADash) {
+    const WorkingFolder folder("tama-tool-streams");
+    folder.Write("a.u", u"か 蚊\nあ 愛\n");
+    const Bytes expected = DictionaryFileBytes({{u"あ", {u"愛"}}, {u"か", {u"蚊"}}});
+    tama::testing::WriteFile("x.dic", expected);
+    const Bytes eucJp = tama::testing::EucJp(u"あ\t愛\nか\t蚊\n");
+    const std::string dumped(eucJp.begin(), eucJp.end());
+
+    // Through pipes at both ends, and through files the shell opened.
+    for (const char* before : {"cat a.u |", ""}) {
+        SCOPED_TRACE(before);
+        const std::string in = *before ? "" : " < a.u";
+        ToolRun run = TamadicInPipe(before, "build -o - -" + in);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "tamadic: standard output: 2 readings, 2 words\n");
+        EXPECT_EQ(run.out, std::string(expected.begin(), expected.end()));
+    }
+    ToolRun run = TamadicInPipe("cat x.dic |", "dump -");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, dumped);
+    run = TamadicInPipe("", "check - < x.dic");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "-: valid, 2 records, 2 words\n");
+    // A pipeline that takes one entry out of a dictionary.
+    run = TamadicInPipe(std::string("'") + TAMADIC_PATH + "' dump x.dic | grep -v -a x |",
+                        "build -o - - | '" + std::string(TAMADIC_PATH) + "' dump -e utf-8 -");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "あ\t愛\nか\t蚊\n");
+    // Warnings name standard input "-".
+    run = TamadicInPipe("printf 'x y\\n' |", "build -o y.dic a.u -");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err.rfind("-:1: the reading \"x\"", 0), 0u) << run.err;
+
+    // "./-" is a file of that name, at both ends.
+    folder.Write("-", u"さ 差\n");
+    run = Tamadic("build -o ./- ./- a.u");
+    EXPECT_EQ(run.status, 2);  // it is the text dictionary it reads
+    run = Tamadic("build -o dash.dic ./-");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile("dash.dic"), DictionaryFileBytes({{u"さ", {u"差"}}}));
+    std::filesystem::remove("-");
+    run = Tamadic("build -o ./- a.u");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile("-"), expected);
+    // Standard input redirected from the output file would be replaced by it.
+    const Bytes text = ReadFile("a.u");
+    run = Tamadic("build -o a.u - < a.u");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err,
+              "tamadic: cannot write a.u: it is the text dictionary - given to read, which it "
+              "would replace; nothing was written\n");
+    EXPECT_EQ(ReadFile("a.u"), text);
+}
+
+TEST(TamadicStreams, HoldsStandardStreamsToTheFormatsLimitsAndTellsTheirFailures) {
+    const WorkingFolder folder("tama-tool-stream-limits");
+    folder.Write("a.u", u"あ 愛\n");
+    // A stream that goes on past the limit is read up to it only.
+    ToolRun run = TamadicInPipe("head -c 3000000 /dev/zero |", "check -");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
+              "-:2000340: the body is longer than 2000000 bytes; the editor reads at most "
+              "2000000\n-: invalid, 1 problem\n");
+    run = TamadicInPipe("head -c 3000000 /dev/zero |", "dump -");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "tamadic: cannot dump -: it goes on past the 2000340 bytes the editor reads at most "
+              "(the header and a body of 2000000); the editor would refuse it too\n");
+    const std::string command =
+        std::string("'") + TAMADIC_PATH + "' build -o - a.u >/dev/full 2>err.txt";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 2);
+    EXPECT_EQ(ReadText("err.txt"),
+              "tamadic: cannot write the dictionary to standard output: No space left on "
+              "device\n");
+}
+
+TEST(TamadicStreams, RefusesToWriteTheDictionaryToATerminal) {
+    const WorkingFolder folder("tama-tool-stream-tty");
+    folder.Write("a.u", u"あ 愛\n");
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string terminal = ::ptsname(master);
+    const std::string command =
+        std::string("'") + TAMADIC_PATH + "' build -o - a.u >" + terminal + " 2>err.txt";
+    const int raw = std::system(command.c_str());
+    ::close(master);
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 2);
+    EXPECT_EQ(ReadText("err.txt"),
+              "tamadic: will not write a binary dictionary to the terminal: redirect standard "
+              "output or give -o FILE; nothing was written\n");
+}
+
+TEST(TamadicStreams, StopsOnCtrlCWhileStandardInputWaits) {
+    const WorkingFolder folder("tama-tool-stream-interrupt");
+    int input[2];
+    ASSERT_EQ(::pipe(input), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int err = ::open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(err, STDERR_FILENO);
+        ::dup2(input[0], STDIN_FILENO);
+        ::close(input[1]);
+        ::execl(TAMADIC_PATH, "tamadic", "build", "-", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(input[0]);
+    // A line without its end, then nothing: the read waits for more.
+    ASSERT_EQ(::write(input[1], "\xA4\xA2 x", 4), 4);
+    // Interrupted once it waits in a read of standard input, its handler long set.
+    const std::string inRead = std::to_string(SYS_read) + " 0x0 ";
+    const std::string syscall = "/proc/" + std::to_string(child) + "/syscall";
+    for (int i = 0; i < 10000 && ReadText(syscall.c_str()).rfind(inRead, 0) != 0; ++i)
+        ::usleep(1000);
+    ::kill(child, SIGINT);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(input[1]);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_EQ(ReadText("err.txt"), "tamadic: interrupted; nothing was written\n");
+    EXPECT_FALSE(std::filesystem::exists("TAMA.DIC"));
+}
+
 TEST(Tamadic, TellsItsVersionAndLicence) {
     const WorkingFolder folder("tama-tool-version");
     const ToolRun run = Tamadic("--version");
@@ -430,7 +605,8 @@ TEST(Tamadic, ExplainsItself) {
     for (const char* args : {"--help", "build --help"}) {
         const ToolRun run = Tamadic(args);
         EXPECT_EQ(run.status, 0);
-        EXPECT_NE(run.out.find("tamadic build [-o OUT] FILE..."), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("tamadic build [-q] [-o OUT] FILE..."), std::string::npos)
+            << run.out;
     }
     EXPECT_NE(Tamadic("build --help").out.find("Exit status"), std::string::npos);
     const std::string help = Tamadic("--help").out;
