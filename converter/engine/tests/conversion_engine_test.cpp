@@ -273,6 +273,40 @@ TEST(ConvertDictionaries, ReportsAFailedWrite) {
     EXPECT_EQ(report.writeFailure.errorNumber, ENOENT);
 }
 
+// The command line's "-": the files of that name come from a descriptor, a pipe here, and
+// the dictionary goes to another in order; a file of another name is still a file.
+TEST(ConvertDictionaries, ReadsAndWritesTheStreamsItIsGivenForTheirName) {
+    const WorkingFolder folder("tama-engine-streams");
+    folder.Write("b.u", u"か 蚊\nあい 愛\n");
+    int input[2];
+    int output[2];
+    ASSERT_EQ(::pipe(input), 0);
+    ASSERT_EQ(::pipe(output), 0);
+    const Bytes text = tama::testing::EucJp(u"あい 愛\nあい 藍\n");
+    ASSERT_EQ(::write(input[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(input[1]);
+    RecordingReport report;
+    const ConversionOutcome outcome = ConvertDictionaries(
+        {"-", "b.u"}, report, "unused.dic", ConversionStreams{"-", input[0], output[1]});
+    ::close(input[0]);
+    ::close(output[1]);
+    Bytes written(4096);
+    ssize_t size = 0;
+    for (ssize_t n = 0; (n = ::read(output[0], written.data() + size,
+                                    written.size() - static_cast<std::size_t>(size))) > 0;)
+        size += n;
+    ::close(output[0]);
+    written.resize(static_cast<std::size_t>(size));
+
+    EXPECT_EQ(outcome.result, Result::Written);
+    EXPECT_EQ(outcome.mergedLines, 1);  // b.u's あい 愛 was read from the stream first
+    EXPECT_EQ(report.Without({"line", "readings", "words", "built"}),
+              (Events{"file -", "file b.u", "writing"}));
+    EXPECT_EQ(written, DictionaryFileBytes({{u"あい", {u"愛", u"藍"}}, {u"か", {u"蚊"}}}));
+    EXPECT_FALSE(std::filesystem::exists("unused.dic"));
+    EXPECT_FALSE(std::filesystem::exists("-"));
+}
+
 TEST(ConvertDictionaries, ReadsOnlyRegularFilesAndNeverWaitsOnOthers) {
     const WorkingFolder folder("tama-engine-regular");
     folder.Write("good.u", u"あ 愛\n");
