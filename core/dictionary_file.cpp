@@ -210,20 +210,8 @@ WriteResult WriteDictionaryFile(const std::filesystem::path& path, const IndexHe
 WriteResult WriteDictionaryStream(int fd, const IndexHeader& header,
                                   std::span<const std::uint8_t> body,
                                   const WriteProgress& progress) {
-    using Failure = WriteResult::Failure;
-    auto failed = [] { return WriteResult{WriteResult::Status::Failed, Failure::Write, errno}; };
-    const IgnoredSignal fileSizeLimit(SIGXFSZ);
     const std::vector<std::uint8_t> headerBytes = EncodeIndexHeader(header);
-    if (!WriteAll(fd, headerBytes.data(), headerBytes.size())) return failed();
-    const auto last = static_cast<std::int32_t>(body.size()) - 1;
-    constexpr auto kPiece = static_cast<std::size_t>(kWritePieceBytes);
-    for (std::size_t at = 0; at < body.size(); at += kPiece) {
-        const std::size_t size = std::min(kPiece, body.size() - at);
-        if (!WriteAll(fd, body.data() + at, size)) return failed();
-        if (progress && !progress(static_cast<std::int32_t>(at + size) - 1, last))
-            return WriteResult{WriteResult::Status::Stopped, Failure::None, 0};
-    }
-    return WriteResult{WriteResult::Status::Written, Failure::None, 0};
+    return WriteStream(fd, FileContent{headerBytes, body}, progress);
 }
 
 }  // namespace tama

@@ -312,6 +312,26 @@ class InPlaceWrite {
 
 }  // namespace
 
+namespace {
+
+// The lead, then the bytes in pieces with progress after each: Written, Stopped, or a failed
+// write with its errno.
+WriteResult WriteContent(int fd, const FileContent& content, const WriteProgress& progress) {
+    if (!WriteAll(fd, content.lead.data(), content.lead.size()))
+        return Failed(Failure::Write, errno);
+    const std::span<const std::uint8_t> bytes = content.bytes;
+    const auto last = static_cast<std::int32_t>(bytes.size()) - 1;
+    constexpr auto kPiece = static_cast<std::size_t>(kWritePieceBytes);
+    for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+        const std::size_t size = std::min(kPiece, bytes.size() - at);
+        if (!WriteAll(fd, bytes.data() + at, size)) return Failed(Failure::Write, errno);
+        if (progress && !progress(static_cast<std::int32_t>(at + size) - 1, last)) return kStopped;
+    }
+    return kWritten;
+}
+
+}  // namespace
+
 WriteResult WriteFileSafely(const std::filesystem::path& givenPath, const FileContent& content,
                             const WriteProgress& progress, const ReplaceQuestion& replaceNow) {
     // No file can be made under an empty name, as opening it would say; a temporary file
@@ -338,16 +358,8 @@ WriteResult WriteFileSafely(const std::filesystem::path& givenPath, const FileCo
         return Failed(Failure::CreateTemporary, error);
     }
 
-    if (!WriteAll(file.fd(), content.lead.data(), content.lead.size()))
-        return Failed(Failure::Write, errno);
-    const std::span<const std::uint8_t> bytes = content.bytes;
-    const auto last = static_cast<std::int32_t>(bytes.size()) - 1;
-    constexpr auto kPiece = static_cast<std::size_t>(kWritePieceBytes);
-    for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
-        const std::size_t size = std::min(kPiece, bytes.size() - at);
-        if (!WriteAll(file.fd(), bytes.data() + at, size)) return Failed(Failure::Write, errno);
-        if (progress && !progress(static_cast<std::int32_t>(at + size) - 1, last)) return kStopped;
-    }
+    if (const WriteResult written = WriteContent(file.fd(), content, progress); !written.ok())
+        return written;
 
     if (!TakeOverAttributes(file.fd(), path)) return Failed(Failure::SetPermissions, errno);
     if (FsyncRetryingInterrupts(file.fd()) != 0) return Failed(Failure::Flush, errno);
@@ -368,6 +380,11 @@ WriteResult WriteFileSafely(const std::filesystem::path& givenPath, const FileCo
     }
     SyncFolder(FolderOf(path));
     return kWritten;
+}
+
+WriteResult WriteStream(int fd, const FileContent& content, const WriteProgress& progress) {
+    const IgnoredSignal fileSizeLimit(SIGXFSZ);
+    return WriteContent(fd, content, progress);
 }
 
 }  // namespace tama

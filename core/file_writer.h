@@ -91,4 +91,11 @@ WriteResult WriteFileSafely(const std::filesystem::path& path, const FileContent
                             const WriteProgress& progress = nullptr,
                             const ReplaceQuestion& replaceNow = nullptr);
 
+// Writes content, in order and in the same pieces, to an open descriptor that is no file to
+// replace (tamadic's standard output: a pipe, or a file the shell opened). A failure (Write,
+// with errno) or a stop leaves there what was written so far; a file-size limit fails the
+// write instead of killing the process.
+WriteResult WriteStream(int fd, const FileContent& content,
+                        const WriteProgress& progress = nullptr);
+
 }  // namespace tama
