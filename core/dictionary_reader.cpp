@@ -186,7 +186,8 @@ std::optional<EntryLimitPassed> FirstEntryPastLimits(const DictionaryReading& re
         if (record.count > std::min(listRoom, slotRoom)) {
             const Kind kind = listRoom <= slotRoom ? Kind::TooManyEntries : Kind::SlotTooFull;
             const int word = std::min(listRoom, slotRoom);
-            const BodyRange text = reading.words[static_cast<std::size_t>(record.firstWord + word)];
+            const BodyRange text = reading.words[static_cast<std::size_t>(record.firstWord) +
+                                                 static_cast<std::size_t>(word)];
             return EntryLimitPassed{kind, r, word, record.slot,
                                     static_cast<std::int32_t>(kHeaderBytes) + text.start};
         }
