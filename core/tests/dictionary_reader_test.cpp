@@ -414,7 +414,7 @@ TEST(FirstEntryPastLimits, CountsTheWordsUnderTheSlotTheHeaderFilesThemUnder) {
     ASSERT_EQ(reading.status, Status::Read);
     EXPECT_FALSE(FirstEntryPastLimits(reading).has_value());
     // Filing い's records under あ puts all 32,768 words there.
-    for (std::size_t b = 0; b < 4; ++b) file[4 * 4 + b] = 0xFF;
+    for (std::size_t b = 0; b < 4; ++b) file[std::size_t{4} * 4 + b] = 0xFF;
     reading = ReadDictionary(file);
     ASSERT_EQ(reading.status, Status::Read);
     const std::optional<EntryLimitPassed> limit = FirstEntryPastLimits(reading);
