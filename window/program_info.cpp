@@ -1,5 +1,7 @@
 #include "window/program_info.h"
 
+#include "core/project_info.h"
+
 namespace tama::window {
 
 QIcon ProgramIcon(const QString& name) {
@@ -7,11 +9,9 @@ QIcon ProgramIcon(const QString& name) {
 }
 
 QString VersionStatement(const QString& program, const ProgramVersion& version) {
-    return program + u' ' + VersionText(version) + QStringLiteral("\nTAMA dictionary tools ") +
-           VersionText() +
-           QStringLiteral(
-               "\nCopyright (c) 2026 the TAMA dictionary tools authors"
-               "\nLicence: MIT");
+    return program + u' ' + VersionText(version) + u'\n' + QString::fromUtf8(kProjectName) + u' ' +
+           VersionText() + u'\n' + QString::fromUtf8(kCopyright) + QStringLiteral("\nLicence: ") +
+           QString::fromUtf8(kLicenceShortName);
 }
 
 }  // namespace tama::window
