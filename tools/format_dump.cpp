@@ -12,6 +12,7 @@
 #include "core/text_encoding.h"
 #include "core/tsv_dictionary.h"
 #include "core/unicode_text.h"
+#include "tools/dump_input.h"
 #include "tools/error_text.h"
 #include "tools/problem_wording.h"
 
@@ -40,8 +41,8 @@ constexpr char kHelp[] =
     "back otherwise) is left out, and a character the encoding lacks is written as \"?\"; each\n"
     "is reported on standard error as FILE.DIC:OFFSET: reason.\n"
     "\n"
-    "Exit status: 0 dumped, 2 an error (usage, an unreadable file, a file the editor would\n"
-    "refuse to open).\n";
+    "Exit status: 0 dumped, 1 a file the editor would refuse to open, 2 an error (usage, a\n"
+    "file that cannot be read or is not a regular file). A FILE.DIC of - is standard input.\n";
 
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "tamadic: %s\nUsage: tamadic dump --format tsv|skk [OPTIONS] FILE.DIC\n",
@@ -155,25 +156,12 @@ std::optional<int> DumpInFormat(const std::vector<std::string>& args,
 
     const std::string& name = files[0];
     const std::string shown = ShownFileName(name);
-    const DictionaryFileRead file = ReadDictionaryFileBytes(name);
-    if (file.status != DictionaryFileRead::Status::Read) {
-        if (file.status == DictionaryFileRead::Status::SystemError) {
-            std::fprintf(stderr, "tamadic: cannot read %s: %s\n", shown.c_str(),
-                         std::strerror(file.errorNumber));
-        } else if (file.status == DictionaryFileRead::Status::NotRegularFile) {
-            std::fprintf(stderr, "tamadic: cannot read %s: it is not a regular file\n",
-                         shown.c_str());
-        } else {
-            std::fprintf(stderr, "tamadic: %s is too large to be a dictionary\n", shown.c_str());
-        }
-        return kError;
-    }
-    const DictionaryReading reading = ReadDictionary(file.bytes);
-    if (reading.status != DictionaryReading::Status::Read) {
-        std::fprintf(stderr, "tamadic: cannot dump %s: %s; the editor would refuse it too\n",
-                     shown.c_str(), DescribeReadingFailure(reading).c_str());
-        return kError;
-    }
+    int status = kError;
+    // Read and refused as the editor refuses it, as the dump in our own lines is.
+    const std::optional<DumpInput> input = ReadForDump(name, status);
+    if (!input) return status;
+    const DictionaryFileRead& file = input->file;
+    const DictionaryReading& reading = input->reading;
     // The texts first, so that the entries can view them.
     struct Word {
         std::size_t record;

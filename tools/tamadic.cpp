@@ -25,6 +25,7 @@
 #include "core/message_text.h"
 #include "core/project_info.h"
 #include "core/unicode_text.h"
+#include "tools/dump_input.h"
 #include "tools/error_text.h"
 #include "tools/format_build.h"
 #include "tools/format_dump.h"
@@ -42,7 +43,6 @@ constexpr int kInterrupted = 130;
 // The name that stands for standard input as a file to read, and for standard output as OUT.
 constexpr char kStandardStream[] = "-";
 
-constexpr int kRefused = 1;  // dump: a file the editor would refuse to open
 constexpr int kValid = 0;
 constexpr int kInvalid = 1;
 
@@ -455,30 +455,6 @@ int Build(const std::vector<std::string>& args) {
     return kError;
 }
 
-// Reads a dictionary file for dump and check; on failure says why and returns nothing. A file
-// too large to be a dictionary is read up to one byte past the limit and returned: it is a
-// file, only one that breaks the format.
-std::optional<tama::DictionaryFileRead> ReadFileOrSay(const std::string& path) {
-    using Status = tama::DictionaryFileRead::Status;
-    tama::DictionaryFileRead file = path == kStandardStream
-                                        ? tama::ReadDictionaryDescriptorBytes(STDIN_FILENO)
-                                        : tama::ReadDictionaryFileBytes(path);
-    switch (file.status) {
-        case Status::Read:
-        case Status::BodyTooLarge:
-            return file;
-        case Status::SystemError:
-            std::fprintf(stderr, "tamadic: cannot read %s: %s\n", ShownFileName(path).c_str(),
-                         std::strerror(file.errorNumber));
-            break;
-        case Status::NotRegularFile:
-            std::fprintf(stderr, "tamadic: cannot read %s: it is not a regular file\n",
-                         ShownFileName(path).c_str());
-            break;
-    }
-    return std::nullopt;
-}
-
 // Takes the one file argument of dump and check; -h prints help.
 struct FileCommand {
     std::string file;
@@ -560,7 +536,7 @@ std::optional<StartedFileCommand> StartFileCommand(const std::vector<std::string
     }
     status = kError;
     if (CharacterSetsMissing()) return std::nullopt;
-    std::optional<tama::DictionaryFileRead> file = ReadFileOrSay(command->file);
+    std::optional<tama::DictionaryFileRead> file = tama::tool::ReadDictionaryOrSay(command->file);
     if (!file) return std::nullopt;
     return StartedFileCommand{std::move(*command), std::move(*file)};
 }
@@ -573,31 +549,14 @@ int Dump(const std::vector<std::string>& givenArgs) {
         StartFileCommand(args, true, kDumpHelp, kWritten, status);
     if (!started) return status;
     const FileCommand* command = &started->command;
-    const tama::DictionaryFileRead* file = &started->file;
     // Refused as the editor refuses it: the size first, then the header and the parse, and the
     // list's and the slots' limits as the editor fills them, before a record that runs past.
+    const std::optional<tama::tool::DumpInput> input =
+        tama::tool::TakeForDump(command->file, std::move(started->file), status);
+    if (!input) return status;
+    const tama::DictionaryFileRead* file = &input->file;
+    const tama::DictionaryReading& reading = input->reading;
     const std::string shown = ShownFileName(command->file);
-    auto refuse = [&](const std::string& reason) {
-        std::fprintf(stderr, "tamadic: cannot dump %s: %s; the editor would refuse it too\n",
-                     shown.c_str(), reason.c_str());
-        return kRefused;
-    };
-    if (file->status == tama::DictionaryFileRead::Status::BodyTooLarge) {
-        const std::string most = std::to_string(tama::kHeaderBytes + tama::kMaxReadBodyBytes);
-        const std::string size = file->fileSize < 0
-                                     ? "it goes on past the " + most + " bytes the editor reads"
-                                     : "it is " + tama::Counted(file->fileSize, "byte") +
-                                           " long; the editor reads " + most;
-        return refuse(size + " at most (the header and a body of " +
-                      std::to_string(tama::kMaxReadBodyBytes) + ")");
-    }
-    const tama::DictionaryReading reading = tama::ReadDictionary(file->bytes);
-    using ReadStatus = tama::DictionaryReading::Status;
-    if (reading.status == ReadStatus::Read || reading.status == ReadStatus::RunsPastBuffer) {
-        if (const auto limit = tama::FirstEntryPastLimits(reading))
-            return refuse(tama::DescribeEntryLimit(*limit));
-    }
-    if (reading.status != ReadStatus::Read) return refuse(tama::DescribeReadingFailure(reading));
     const tama::TextExport dump = tama::DumpDictionary(
         file->bytes, reading,
         command->encoding == "utf-8" ? tama::TextEncoding::Utf8 : tama::TextEncoding::EucJp);

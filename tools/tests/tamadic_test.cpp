@@ -780,6 +780,21 @@ TEST(TamadicDump, RefusesFilesTheEditorWouldRefuse) {
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
     }
+    // Another input method's form is refused alike, with the same reason and status.
+    for (const char* file : {"bad.dic", "large.dic", "full.dic", "slot.dic"}) {
+        for (const char* format : {"tsv", "skk"}) {
+            SCOPED_TRACE(std::string(format) + " " + file);
+            const ToolRun plain = Tamadic(std::string("dump ") + file);
+            const ToolRun formatted = Tamadic(std::string("dump --format ") + format + " " + file);
+            EXPECT_EQ(formatted.status, 1);
+            EXPECT_EQ(formatted.out, "");
+            EXPECT_EQ(formatted.err, plain.err);
+        }
+    }
+    tama::testing::WriteFile("x.dic", DictionaryFileBytes(kWorkedExample));
+    const ToolRun piped = Tamadic("dump --format tsv -", "cat x.dic |");
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, Tamadic("dump --format tsv x.dic").out);
 }
 
 TEST(TamadicCheck, PassesWhatBuildWritesAndNamesEachProblemWithItsOffset) {
