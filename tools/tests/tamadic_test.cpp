@@ -484,6 +484,13 @@ TEST(TamadicStreams, ReadsStandardInputAndWritesStandardOutputForADash) {
                         "build -o - - | '" + std::string(TAMADIC_PATH) + "' dump -e utf-8 -");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "あ\t愛\nか\t蚊\n");
+    // Other formats are read from files only.
+    run = Tamadic("build --format skk -o y.dic - < a.u");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.rfind("tamadic: standard input (-) is read as tamadic's own lines only", 0),
+              0u)
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists("y.dic"));
     // Warnings name standard input "-".
     run = TamadicInPipe("printf 'x y\\n' |", "build -o y.dic a.u -");
     EXPECT_EQ(run.status, 0);
