@@ -82,15 +82,17 @@ class Conversion {
         }
 
         report_.WritingStarted();
-        // After each written piece, and once more before the old file is replaced: a stop
-        // asked while the file was flushed still keeps the old file.
+        // Asked before the file is opened, after each written piece, and once more before the
+        // old file is replaced: a stop asked while the file was flushed still keeps the old
+        // file. The window goes on processing its events while the disk takes its time.
+        if (report_.StopRequested()) return Finish(ConversionOutcome::Result::Stopped);
         const auto goOn = [&] {
             report_.Yield();
             return !report_.StopRequested();
         };
         const WriteResult written = WriteDictionaryFile(
             output, built.dictionary.header, built.dictionary.body,
-            [&](std::int32_t, std::int32_t) { return goOn(); }, goOn);
+            [&](std::int32_t, std::int32_t) { return goOn(); }, goOn, [&] { report_.Yield(); });
         switch (written.status) {
             case WriteResult::Status::Written:
                 return Finish(ConversionOutcome::Result::Written);

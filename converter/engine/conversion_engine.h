@@ -53,10 +53,13 @@ class ConversionReport {
     virtual void ProblemFound(const LineProblem& problem) = 0;
     virtual void RecordBuilt(std::int32_t number, std::int32_t readings) = 0;
     virtual void TableRefused(const BuildError& error) = 0;
+    // Once, before the file is opened: what is shown now stays up during the write and the
+    // flush, which on slow media take seconds.
     virtual void WritingStarted() = 0;
     // result tells the step that failed and its errno.
     virtual void WriteFailed(const std::string& path, const WriteResult& result) = 0;
-    // Let the window process its pending events.
+    // Let the window process its pending events: after each line, built record and written
+    // piece, and every kFlushWaitInterval while the file and its folder are flushed.
     virtual void Yield() = 0;
     virtual bool StopRequested() = 0;
 };

@@ -1,6 +1,7 @@
 #include "converter/window/form1.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -180,9 +181,15 @@ class Form1::EngineReport final : public ConversionReport {
 
     void TableRefused(const BuildError& error) override { refusal_ = error; }
 
+    // The counters' final values and the writing text are painted before the file is opened:
+    // the write and the flush may take seconds. From now on the calls to Yield come seldom, a
+    // piece or a wait for the disk each, so each looks at the clock.
     void WritingStarted() override {
         label5_ = Label5Text::Writing;
         label5Dirty_ = true;
+        writing_ = true;
+        ShowProgress();
+        yield_.Process();
     }
 
     void WriteFailed(const std::string& path, const WriteResult& result) override {
@@ -194,7 +201,7 @@ class Form1::EngineReport final : public ConversionReport {
     }
 
     void Yield() override {
-        if (yield_.Due()) {
+        if (writing_ ? yield_.DueByClock() : yield_.Due()) {
             ShowProgress();
             yield_.Process();
         }
@@ -314,6 +321,7 @@ class Form1::EngineReport final : public ConversionReport {
     std::int32_t built_ = 0;
     std::int32_t buildTotal_ = 0;
     Label5Text label5_ = Label5Text::Unchanged;
+    bool writing_ = false;
     bool fileDirty_ = false;
     bool readingsDirty_ = false;
     bool wordsDirty_ = false;
@@ -485,6 +493,9 @@ void Form1::Command1_Click() {
             report.reset();
             ending = Ending::Failed;
         }
+        // Input that came during the run reaches the Running state's controls now, where only
+        // キャンセル acts and the disabled ones drop it, not the idle window's in their places.
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
         Label5->setText(QString());
         LeaveRunning();
     }

@@ -58,7 +58,10 @@ class RecordingReport : public ConversionReport {
         writeFailure = result;
         Add("write failed " + path);
     }
-    void Yield() override { ++yields; }
+    void Yield() override {
+        ++yields;
+        if (!events.empty() && events.back() == "writing") ++yieldsWhileWriting;
+    }
     bool StopRequested() override { return stopWhen && stopWhen(events); }
 
     // The events without the counters' reports, which most tests do not look at.
@@ -77,6 +80,7 @@ class RecordingReport : public ConversionReport {
     BuildError refusal{};
     WriteResult writeFailure{};
     long yields = 0;
+    long yieldsWhileWriting = 0;
     std::function<bool(const Events&)> stopWhen;
 
   private:
@@ -112,9 +116,10 @@ TEST(ConvertDictionaries, ReportsEachStepInOrderAndWritesTheMergedTable) {
                                  "built 2/2",
                                  "writing",
                              }));
-    // One yield per line (blank ones too), per record, per written piece (the body is one)
-    // and one before the old file is replaced.
-    EXPECT_EQ(report.yields, 4 + 3 + 2 + 1 + 1);
+    // One yield per line (blank ones too) and per record; then one per written piece (the body
+    // is one), one before the old file is replaced, and more while the disk takes its time.
+    EXPECT_EQ(report.yields - report.yieldsWhileWriting, 4 + 3 + 2);
+    EXPECT_GE(report.yieldsWhileWriting, 1 + 1);
     EXPECT_EQ(ReadFile("TAMA.DIC"),
               DictionaryFileBytes({{u"あい", {u"愛", u"藍", u"哀"}}, {u"か", {u"蚊"}}}));
 }
@@ -236,9 +241,10 @@ TEST(ConvertDictionaries, StopsWhenAskedAndLeavesTheOldDictionary) {
         {"while reading", lastIs("words 2"), "words 2"},
         {"during the build", lastIs("built 2/4"), "built 2/4"},
         {"after the last record", lastIs("built 4/4"), "built 4/4"},
-        {"after the written piece", whileWriting(1), "writing"},
+        {"before the file is opened", whileWriting(1), "writing"},
+        {"after the written piece", whileWriting(2), "writing"},
         // Once the file is on the disk, before the old one would be replaced.
-        {"before replacing", whileWriting(2), "writing"},
+        {"before replacing", whileWriting(3), "writing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.when);
