@@ -17,12 +17,14 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "converter/window/form1.h"
 #include "core/dictionary_file.h"
 #include "testing/sanitizers.h"
 #include "testing/scripted_dialogs.h"
+#include "testing/slow_flush.h"
 #include "testing/text_fixtures.h"
 #include "window/dialogs.h"
 #include "window/twips.h"
@@ -112,6 +114,46 @@ class EveryPass {
     QTimer timer_;
 };
 
+// A click at a place of the window, queued from any thread as the window system queues one
+// that the user made while the window was busy: it arrives when events are processed.
+void QueueClick(QWindow* window, QPoint at) {
+    QMetaObject::invokeMethod(
+        window, [window, at] { QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at); },
+        Qt::QueuedConnection);
+}
+
+// How many files of folder the program has open, named or not yet.
+int FilesOpenIn(const QString& folder) {
+    int open = 0;
+    const QFileInfoList fds =
+        QDir(QStringLiteral("/proc/self/fd"))
+            .entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& fd : fds) {
+        if (fd.symLinkTarget().startsWith(folder + u'/')) ++open;
+    }
+    return open;
+}
+
+// Records what a label showed each time it was painted.
+class PaintWatch : public QObject {
+  public:
+    explicit PaintWatch(QLabel* label, std::function<void(const QString&)> painted)
+        : label_(label), painted_(std::move(painted)) {
+        label_->installEventFilter(this);
+    }
+    ~PaintWatch() override { label_->removeEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == label_ && event->type() == QEvent::Paint) painted_(label_->text());
+        return false;
+    }
+
+  private:
+    QLabel* label_;
+    std::function<void(const QString&)> painted_;
+};
+
 QStringList Items(const QListWidget* list) {
     QStringList items;
     for (int i = 0; i < list->count(); ++i) items << list->item(i)->text();
@@ -130,8 +172,8 @@ class TestForm1 : public QObject {
     std::unique_ptr<Form1> form_;
 
     // The window, made after the test has put its files into the working directory.
-    Form1& OpenForm() {
-        form_ = std::make_unique<Form1>(dialogs_, kEveryYield);
+    Form1& OpenForm(tama::window::YieldPacing pacing = kEveryYield) {
+        form_ = std::make_unique<Form1>(dialogs_, pacing);
         form_->show();
         if (!QTest::qWaitForWindowExposed(form_.get())) qFatal("window not shown");
         return *form_;
@@ -452,6 +494,81 @@ class TestForm1 : public QObject {
         QStringList files = QDir().entryList(QDir::Files | QDir::Hidden);
         files.sort();
         QCOMPARE(files, (QStringList{"TAMA.DIC", "a.u", "b.u"}));  // no temporary file left
+    }
+
+    void aClickDuringASlowFlushIsTakenByTheRunAndStartsNoOther() {
+        WriteText("a.u", QStringLiteral("あい 愛\n"));
+        const QByteArray old("the dictionary the user had");
+        WriteFile("TAMA.DIC", old);
+        OpenForm(tama::window::YieldPacing{});  // as the program paces its yields
+        ClickItem(File1(), "a.u");
+        QWindow* const window = form_->windowHandle();
+        const QPoint startPlace = tama::window::TwipsRect(2220, 2580, 2175, 495).center();
+        const QPoint removeAllPlace = Command(3)->geometry().center();
+
+        // While the disk flushes, the user clicks キャンセル and the disabled 全て削除; the disk
+        // takes until the window has taken both clicks, or two seconds.
+        std::atomic<bool> taken{false};
+        bool takenWhileFlushing = false;
+        bool runningWhenTaken = false;
+        QString label5WhenTaken;
+        const tama::testing::SlowFlush slow([&] {
+            if (taken) return 0;
+            QueueClick(window, startPlace);
+            QueueClick(window, removeAllPlace);
+            QMetaObject::invokeMethod(
+                window,
+                [&] {
+                    runningWhenTaken = form_->Running();
+                    label5WhenTaken = LabelText(5);
+                    taken = true;
+                },
+                Qt::QueuedConnection);
+            for (int i = 0; i < 2000 && !taken; ++i) std::this_thread::sleep_for(1ms);
+            takenWhileFlushing = taken;
+            return 0;
+        });
+        ClickControl(Command(1));
+        QTest::qWait(50);  // anything still queued arrives now
+
+        QVERIFY(takenWhileFlushing);
+        QVERIFY(runningWhenTaken);
+        QCOMPARE(label5WhenTaken, QStringLiteral("TAMA.DIC を書き出し中"));
+        QCOMPARE(slow.regularFiles(), 1);  // one run wrote one file
+        // キャンセル before the new file replaced the old one: the old one stays.
+        QCOMPARE(ReadFile("TAMA.DIC"), old);
+        QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{"TAMA.DIC", "a.u"}));  // and no temporary file
+        QCOMPARE(Items(List1()), QStringList{"a.u"});
+        VerifyIdle();
+    }
+
+    void theWritingTextAndTheFinalCountsArePaintedBeforeTheFileIsOpened() {
+        WriteText("a.u", ManyReadings(40) + QStringLiteral("あぁ 亜\n"));
+        OpenForm(tama::window::YieldPacing{});  // as the program paces its yields
+        ClickItem(File1(), "a.u");
+        const QString folder = QDir::current().canonicalPath();
+        bool painted = false;
+        bool dictionaryThen = true;
+        int filesOpenThen = -1;
+        QString label6Then;
+        QString label2Then;
+        const PaintWatch watch(Control<QLabel>("Label5"), [&](const QString& text) {
+            if (painted || text != QStringLiteral("TAMA.DIC を書き出し中")) return;
+            painted = true;
+            dictionaryThen = QFile::exists("TAMA.DIC");
+            filesOpenThen = FilesOpenIn(folder);
+            label6Then = LabelText(6);
+            label2Then = LabelText(2);
+        });
+        ClickControl(Command(1));
+        QVERIFY(painted);
+        QVERIFY(!dictionaryThen);
+        QCOMPARE(filesOpenThen, 0);
+        QCOMPARE(label6Then, QStringLiteral("40"));
+        QCOMPARE(label2Then, QStringLiteral("41"));
+        QVERIFY(QFile::exists("TAMA.DIC"));
+        VerifyIdle();
     }
 
     void duringARunOnlyCancelActs() {
