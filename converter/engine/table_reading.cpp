@@ -18,8 +18,23 @@ TableReading::Result TableReading::ReadFile(const std::string& fileName) {
     fileName_ = &fileName;
     lineNumber_ = 0;
     lastNoSlotLine_ = 0;
+    // A file that fails part way adds nothing: what its lines added is taken back.
+    const ReadingTable::Mark tableMark = table_.MarkNow();
+    const EmptyReadingWords::Mark emptyMark = emptyReadingWords_.MarkNow();
+    const std::int32_t readings = readingCount_;
+    const std::int32_t words = wordCount_;
+    const std::int32_t problems = problems_;
     const TextDictionaryRead read = reader_->Read(fileName, *this);
     if (read.status == TextDictionaryRead::Status::Unreadable) {
+        if (lineNumber_ > 0) {
+            table_.Undo(tableMark);
+            emptyReadingWords_.Undo(emptyMark);
+            readingCount_ = readings;
+            wordCount_ = words;
+            problems_ = problems;
+            report_.ReadingCount(readingCount_);
+            report_.WordCount(wordCount_);
+        }
         ++unreadableFiles_;
         report_.FileUnreadable(fileName, read.error);
     }

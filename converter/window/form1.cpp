@@ -132,11 +132,14 @@ class Form1::EngineReport final : public ConversionReport {
     explicit EngineReport(Form1& form) : form_(form), yield_(form.pacing_) {}
 
     void FileStarted(const std::string& fileName) override {
+        KeepFileTallies();
         fileName_ = fileName;
         fileDirty_ = true;
     }
 
     void FileUnreadable(const std::string& fileName, const FileReadError& error) override {
+        // The file adds nothing, so what its lines met is no more the run's.
+        fileTallies_ = {};
         ShowProgress();
         const QString text = QStringLiteral("ﾌｧｲﾙ名 = ") + ShownName(fileName) + kCr +
                              QStringLiteral("ｴﾗｰ情報 = ") + window::FileReadErrorText(error) + kCr +
@@ -165,7 +168,7 @@ class Form1::EngineReport final : public ConversionReport {
     }
 
     void ProblemFound(const LineProblem& problem) override {
-        Tally& tally = tallies_[static_cast<std::size_t>(problem.kind)];
+        Tally& tally = fileTallies_[static_cast<std::size_t>(problem.kind)];
         if (tally.count < kPlacesShown) {
             tally.places << ShownName(problem.fileName) + u':' + QString::number(problem.line);
         }
@@ -241,6 +244,7 @@ class Form1::EngineReport final : public ConversionReport {
 
     // Tells, once, what the run left out or could not do.
     void TellProblems(const ConversionOutcome& outcome) {
+        KeepFileTallies();
         QStringList sections;
         AddTally(sections, LineProblem::Kind::NoSlot,
                  QStringLiteral("読みの先頭の文字が辞書に登録できない行 = %1 行"),
@@ -298,6 +302,19 @@ class Form1::EngineReport final : public ConversionReport {
         bool oldFileStands = false;  // a regular file stood at the path, and still does
     };
 
+    // The last file's problems count for the run once it has been read whole.
+    void KeepFileTallies() {
+        for (std::size_t k = 0; k < tallies_.size(); ++k) {
+            Tally& run = tallies_[k];
+            const Tally& file = fileTallies_[k];
+            for (const QString& place : file.places) {
+                if (run.places.size() < kPlacesShown) run.places << place;
+            }
+            run.count += file.count;
+        }
+        fileTallies_ = {};
+    }
+
     void AddTally(QStringList& sections, LineProblem::Kind kind, const QString& heading,
                   const QString& consequence) const {
         const Tally& tally = tallies_[static_cast<std::size_t>(kind)];
@@ -327,7 +344,8 @@ class Form1::EngineReport final : public ConversionReport {
     bool wordsDirty_ = false;
     bool label5Dirty_ = false;
 
-    std::array<Tally, 4> tallies_;  // by LineProblem::Kind
+    std::array<Tally, 4> tallies_;      // by LineProblem::Kind
+    std::array<Tally, 4> fileTallies_;  // the file being read
     std::optional<BuildError> refusal_;
     std::optional<WriteFailure> writeFailure_;
 };

@@ -399,6 +399,32 @@ TEST(Tamadic, LeavesOutInputsThatAreNotRegularFiles) {
     EXPECT_EQ(ReadFile("TAMA.DIC"), DictionaryFileBytes({{u"あ", {u"愛"}}}));
 }
 
+TEST(Tamadic, LeavesOutAllOfAFileWhoseReadFailsPartWay) {
+    const WorkingFolder folder("tama-tool-failing-read");
+    // A line it warns of, a word for b.u's reading, and new readings past the first piece.
+    std::u16string a = u"漢字 x\nあい 藍\n";
+    for (int i = 0; i < 4000; ++i) {
+        a += u"さ" +
+             std::u16string{static_cast<char16_t>(u'ぁ' + i % 80),
+                            static_cast<char16_t>(u'ぁ' + i / 80)} +
+             u" 語\n";
+    }
+    folder.Write("a.u", a);
+    folder.Write("b.u", u"あい 愛\n");
+    folder.Write("c.u", u"かき 柿\n");
+    const ToolRun run =
+        Tamadic("build b.u a.u c.u", std::string("LD_PRELOAD='") + FAILING_READ_PATH +
+                                         "' TAMA_TEST_FAILING_READ=a.u:32768");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "TAMA.DIC: 2 readings, 2 words\n");
+    EXPECT_EQ(run.err,
+              "a.u:1: the reading \"漢字\" does not begin with a hiragana, \"ヴ\" or a full-width "
+              "symbol; the line is left out\n"
+              "tamadic: cannot read a.u: " +
+                  std::string(std::strerror(EIO)) + "; it is left out\n");
+    EXPECT_EQ(ReadFile("TAMA.DIC"), DictionaryFileBytes({{u"あい", {u"愛"}}, {u"かき", {u"柿"}}}));
+}
+
 TEST(Tamadic, ExplainsItself) {
     const WorkingFolder folder("tama-tool-help");
     for (const char* args : {"--help", "build --help"}) {

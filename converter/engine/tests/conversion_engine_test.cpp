@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 
+#include "converter/engine/text_dictionary.h"
 #include "core/unicode_text.h"
 #include "testing/text_fixtures.h"
 
@@ -184,6 +187,47 @@ TEST(ConvertDictionaries, ReportsAnUnreadableFileAndConvertsTheOthers) {
     EXPECT_EQ(report.events[1], "unreadable gone.u: open errno " + std::to_string(ENOENT));
     EXPECT_EQ(report.events[2], "file b.u");
     EXPECT_EQ(ReadFile("TAMA.DIC"), DictionaryFileBytes({{u"あ", {u"愛"}}}));
+}
+
+// Runs as the test converter_tests_failing_read, under tama_failing_read, which fails the reads
+// of a.u after its first piece.
+TEST(ConvertDictionariesWithAFailingRead, LeavesOutAllOfTheFileAndGoesOn) {
+    if (std::getenv("TAMA_TEST_FAILING_READ") == nullptr)
+        GTEST_SKIP() << "runs under tama_failing_read only";
+    const WorkingFolder folder("tama-engine-failing-read");
+    folder.Write("b.u", u"あい 愛\nかき 柿\n");
+    // Words for b.u's readings (a long one, so that あい's record moves to a larger block), a
+    // word of the empty reading, a line left out, and new readings enough to go past the first
+    // piece.
+    std::u16string a = u"あい 藍\nあい 藍色に染めた木綿の布\nかき 牡蠣\n\t空\n漢字 x\n";
+    for (int i = 0; i < 4000; ++i) {
+        a += u"さ" +
+             std::u16string{static_cast<char16_t>(u'ぁ' + i % 80),
+                            static_cast<char16_t>(u'ぁ' + i / 80)} +
+             u" 語\n";
+    }
+    folder.Write("a.u", a);
+    ASSERT_GT(std::filesystem::file_size("a.u"), kReadPieceBytes);
+    // Readings and words that a.u had added come anew.
+    folder.Write("c.u", u"あい 哀\nさぁぁ 紗\n\t空\n");
+    RecordingReport report;
+    const ConversionOutcome outcome = ConvertDictionaries({"b.u", "a.u", "c.u"}, report);
+
+    EXPECT_EQ(outcome.result, Result::Written);
+    EXPECT_EQ(outcome.unreadableFiles, 1);
+    EXPECT_EQ(outcome.readingCount, 3);
+    EXPECT_EQ(outcome.wordCount, 5);
+    EXPECT_EQ(outcome.problems, 0);  // a.u's line was told, but a.u is left out
+    const auto failed = std::find(report.events.begin(), report.events.end(),
+                                  "unreadable a.u: read errno " + std::to_string(EIO));
+    ASSERT_NE(failed, report.events.end());
+    // The counters go back to what b.u left before the failure is told.
+    EXPECT_EQ(*(failed - 2), "readings 2");
+    EXPECT_EQ(*(failed - 1), "words 2");
+    EXPECT_EQ(*(failed + 1), "file c.u");
+    EXPECT_EQ(
+        ReadFile("TAMA.DIC"),
+        DictionaryFileBytes({{u"あい", {u"愛", u"哀"}}, {u"かき", {u"柿"}}, {u"さぁぁ", {u"紗"}}}));
 }
 
 TEST(ConvertDictionaries, LeavesOutLinesItCannotStoreAndSaysWhere) {

@@ -628,6 +628,43 @@ class TestForm1 : public QObject {
         QCOMPARE(ReadFile("TAMA.DIC"), DictionaryOf({{u"あい", {u"愛"}}, {u"かき", {u"柿"}}}));
     }
 
+    // Runs as the test tst_form1_failing_read, under tama_failing_read, which fails the reads
+    // of a.u after its first piece.
+    void aFileWhoseReadFailsPartWayAddsNothing() {
+        if (qgetenv("TAMA_TEST_FAILING_READ").isEmpty()) QSKIP("runs under tama_failing_read only");
+        // A line that the end of the run would tell, a word for b.u's reading, and enough new
+        // readings to go past the first piece.
+        QString a = QStringLiteral("漢字 x\nあい 藍\n");
+        for (int i = 0; i < 4000; ++i) {
+            a += QStringLiteral("さ") + QChar(0x3041 + i % 80) + QChar(0x3041 + i / 80) +
+                 QStringLiteral(" 語\n");
+        }
+        WriteText("a.u", a);
+        WriteText("b.u", QStringLiteral("あい 愛\n"));
+        WriteText("c.u", QStringLiteral("かき 柿\n"));
+        OpenForm();
+        ClickControl(Command(2));
+        QCOMPARE(Items(List1()), (QStringList{"a.u", "b.u", "c.u"}));
+
+        QString countsAtMessage;
+        dialogs_.onMessage = [&](const Message&) {
+            countsAtMessage = LabelText(6) + u'/' + LabelText(2);
+        };
+        ClickControl(Command(1));
+
+        // The file's box, and no other: what its lines met is left out with them.
+        QCOMPARE(dialogs_.messages.size(), 1u);
+        const QRegularExpression pieces(QStringLiteral(
+            "\\Aﾌｧｲﾙ名 = a\\.u\\rｴﾗｰ情報 = [^\\r]+\\rこのファイルは処理されません。\\z"));
+        QVERIFY2(pieces.match(dialogs_.messages[0].text).hasMatch(),
+                 qPrintable(dialogs_.messages[0].text));
+        QCOMPARE(countsAtMessage, QStringLiteral("0/0"));
+        VerifyIdle();
+        QCOMPARE(LabelText(6), QStringLiteral("2"));
+        QCOMPARE(LabelText(2), QStringLiteral("2"));
+        QCOMPARE(ReadFile("TAMA.DIC"), DictionaryOf({{u"あい", {u"愛"}}, {u"かき", {u"柿"}}}));
+    }
+
     void problemsAreToldOnceAtTheEnd_data() {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("oldDictionary");  // what stands at TAMA.DIC before the run
