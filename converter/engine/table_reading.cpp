@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
+#include <utility>
 
 #include "core/legacy_text.h"
 
@@ -163,10 +165,18 @@ void TableReading::Prepare(std::span<const DictionaryLine> lines,
 }
 
 void TableReading::Problem(const DictionaryLine& fields, LineProblem::Kind kind,
-                           char32_t character) {
+                           std::u32string characters, std::int64_t offset) {
     ++problems_;
     report_.ProblemFound({kind, *fileName_, lineNumber_, std::u16string(fields.first),
-                          std::u16string(fields.second), character});
+                          std::u16string(fields.second), std::move(characters), offset});
+}
+
+// Only a text that lost a character is walked again, to name the characters.
+void TableReading::StoredAsQuestionMarks(const DictionaryLine& fields, const StoredFields& stored) {
+    std::u32string characters = Unrepresentable(fields.first) + Unrepresentable(fields.second);
+    std::erase(characters, U'\uFFFD');  // what the reader makes of bytes that are not EUC-JP
+    if (!characters.empty()) Problem(fields, LineProblem::Kind::Replaced, std::move(characters));
+    if (stored.notEucJpAt >= 0) Problem(fields, LineProblem::Kind::NotEucJp, {}, stored.notEucJpAt);
 }
 
 // Returns false when the line would take the table beyond the format.
@@ -174,7 +184,11 @@ bool TableReading::TakeLine(const DictionaryLine& fields, const StoredFields& st
                             const Prepared& prepared) {
     if (fields.count == 0) return true;
     report_.LineTaken(fields.first, fields.second);
-    if (fields.textAfterCarriageReturn) Problem(fields, LineProblem::Kind::TextAfterCarriageReturn);
+    if (fields.textLeftOutAfterCarriageReturn) {
+        Problem(fields, LineProblem::Kind::TextLeftOutAfterCarriageReturn);
+    } else if (fields.textAfterCarriageReturn) {
+        Problem(fields, LineProblem::Kind::TextAfterCarriageReturn);
+    }
 
     switch (prepared.goes) {
         case Prepared::Goes::Nowhere:
@@ -209,13 +223,10 @@ bool TableReading::TakeLine(const DictionaryLine& fields, const StoredFields& st
                 case ReadingTable::Added::Full:
                     break;
             }
-            // Only a text that lost a character is walked again, to name the character.
             if (addition.added == ReadingTable::Added::Full) {
                 Problem(fields, LineProblem::Kind::TooManyWords);
-            } else if (!stored.firstWhole) {
-                Problem(fields, LineProblem::Kind::Replaced, *FirstUnrepresentable(fields.first));
-            } else if (!stored.secondWhole) {
-                Problem(fields, LineProblem::Kind::Replaced, *FirstUnrepresentable(fields.second));
+            } else if (!stored.firstWhole || !stored.secondWhole) {
+                StoredAsQuestionMarks(fields, stored);
             }
             break;
         }

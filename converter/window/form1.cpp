@@ -170,9 +170,13 @@ class Form1::EngineReport final : public ConversionReport {
     void ProblemFound(const LineProblem& problem) override {
         Tally& tally = fileTallies_[static_cast<std::size_t>(problem.kind)];
         if (tally.count < kPlacesShown) {
-            tally.places << ShownName(problem.fileName) + u':' + QString::number(problem.line);
+            QString place = ShownName(problem.fileName) + u':' + QString::number(problem.line);
+            if (problem.kind == LineProblem::Kind::NotEucJp)
+                place += QStringLiteral(" (オフセット %1)").arg(problem.offset);
+            tally.places << place;
         }
         ++tally.count;
+        tally.characters += static_cast<std::int64_t>(problem.characters.size());
     }
 
     void RecordBuilt(std::int32_t number, std::int32_t readings) override {
@@ -253,13 +257,22 @@ class Form1::EngineReport final : public ConversionReport {
                  QStringLiteral("1つの読みの語句数が %1 を超えたため登録されない語句 = %2 語")
                      .arg(kMaxWordsPerReading),
                  QStringLiteral("各読みの最初の %1 語が登録されます。").arg(kMaxWordsPerReading));
+        const Tally& replaced = tallies_[static_cast<std::size_t>(LineProblem::Kind::Replaced)];
         AddTally(sections, LineProblem::Kind::Replaced,
-                 QStringLiteral("辞書に保存できない文字 = %1 箇所"),
+                 QStringLiteral("辞書に保存できない文字 = ") +
+                     QString::number(replaced.characters) + QStringLiteral(" 文字 (%1 行)"),
                  QStringLiteral("これらの文字は「?」に置き換えて登録されます。"));
-        AddTally(sections, LineProblem::Kind::TextAfterCarriageReturn,
-                 QStringLiteral("行の途中の CR (復帰) の後に文字が続く行 = %1 行"),
+        AddTally(sections, LineProblem::Kind::NotEucJp,
+                 QStringLiteral("EUC-JP の文字ではないバイトを含む行 = %1 行"),
+                 QStringLiteral("これらのバイトは「?」に置き換えて登録されます。"));
+        AddTally(sections, LineProblem::Kind::TextLeftOutAfterCarriageReturn,
+                 QStringLiteral("行の途中の CR (復帰) の後の文字が 3 番目以降の項目になる行 = "
+                                "%1 行"),
                  QStringLiteral("行の区切りは LF だけのため、CR は項目の区切りとして扱われ、"
                                 "3 番目以降の項目は処理されません。"));
+        AddTally(sections, LineProblem::Kind::TextAfterCarriageReturn,
+                 QStringLiteral("行の途中の CR (復帰) の後に文字が続く行 = %1 行"),
+                 QStringLiteral("行の区切りは LF だけのため、CR は項目の区切りとして扱われます。"));
         if (refusal_) {
             QString text = QStringLiteral("TAMA.DIC の形式に収まらないため、書き出されません。") +
                            kCr + QStringLiteral("ｴﾗｰ情報 = ") + window::BuildErrorText(*refusal_);
@@ -292,8 +305,9 @@ class Form1::EngineReport final : public ConversionReport {
     enum class Label5Text { Unchanged, Line, Build, Writing };
 
     struct Tally {
-        std::int32_t count = 0;
-        QStringList places;  // the first kPlacesShown, as file:line
+        std::int32_t count = 0;       // lines
+        std::int64_t characters = 0;  // for Replaced
+        QStringList places;           // the first kPlacesShown, as file:line
     };
 
     struct WriteFailure {
@@ -311,6 +325,7 @@ class Form1::EngineReport final : public ConversionReport {
                 if (run.places.size() < kPlacesShown) run.places << place;
             }
             run.count += file.count;
+            run.characters += file.characters;
         }
         fileTallies_ = {};
     }
@@ -344,8 +359,8 @@ class Form1::EngineReport final : public ConversionReport {
     bool wordsDirty_ = false;
     bool label5Dirty_ = false;
 
-    std::array<Tally, 4> tallies_;      // by LineProblem::Kind
-    std::array<Tally, 4> fileTallies_;  // the file being read
+    std::array<Tally, LineProblem::kKinds> tallies_;      // by LineProblem::Kind
+    std::array<Tally, LineProblem::kKinds> fileTallies_;  // the file being read
     std::optional<BuildError> refusal_;
     std::optional<WriteFailure> writeFailure_;
 };

@@ -84,6 +84,32 @@ TEST(Tamadic, WarnsWithTheFileAndLineOfEachLineItCannotStore) {
               DictionaryFileBytes({{u"あ", {u"愛"}}, {u"い", {u"?"}}, {u"う", {u"宇"}}}));
 }
 
+TEST(Tamadic, NamesEachCharacterItStoresAsAQuestionMarkAndWhereBytesAreNotEucJp) {
+    const WorkingFolder folder("tama-tool-question-marks");
+    Bytes text = tama::testing::EucJp(u"あé èüé\nい\r胃\n");
+    const std::size_t third = text.size();
+    text.insert(text.end(), {0xA4, 0xA6, ' ', 0xA4, 0xA2, 0xFF, 0xFE, '\n'});
+    std::u16string nine = u"え ";
+    for (int i = 0; i < 9; ++i) nine += u"é";
+    const Bytes fourth = tama::testing::EucJp(nine + u"\n");
+    text.insert(text.end(), fourth.begin(), fourth.end());
+    tama::testing::WriteFile("a.u", text);
+    const ToolRun run = Tamadic("build a.u");
+    EXPECT_EQ(run.status, 0);
+    const std::string e = "U+00E9 (é)";
+    EXPECT_EQ(run.err,
+              "a.u:1: the characters U+00E9 (é), U+00E8 (è), U+00FC (ü), U+00E9 (é) have no code "
+              "page 932 form and are written as \"?\"\n"
+              "a.u:2: text follows a carriage return (CR) inside the line: only a line feed (LF) "
+              "ends a line, so the CR separates fields; nothing of the line is left out\n"
+              "a.u:3: the reading or the word holds bytes that are not EUC-JP text, the first at "
+              "byte offset " +
+                  std::to_string(third + 5) + " of the file; they are written as \"?\"\n" +
+                  "a.u:4: the characters " + e + ", " + e + ", " + e + ", " + e + ", " + e + ", " +
+                  e + ", " + e + ", " + e +
+                  " and 1 more have no code page 932 form and are written as \"?\"\n");
+}
+
 TEST(Tamadic, ExitsWithTheStatusOfWhatHappened) {
     const WorkingFolder folder("tama-tool-status");
     folder.Write("good.u", u"あ 愛\n");

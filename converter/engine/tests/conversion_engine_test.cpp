@@ -43,8 +43,10 @@ class RecordingReport : public ConversionReport {
     }
     void WordCount(std::int32_t words) override { Add("words " + std::to_string(words)); }
     void ProblemFound(const LineProblem& p) override {
-        static const char* const kKinds[] = {"no slot", "too many words", "replaced",
-                                             "text after CR"};
+        static const char* const kKinds[] = {"no slot",    "too many words",
+                                             "replaced",   "text after CR",
+                                             "not EUC-JP", "text left out after CR"};
+        static_assert(std::size(kKinds) == LineProblem::kKinds);
         Add("problem " + p.fileName + ":" + std::to_string(p.line) + " " +
             kKinds[static_cast<int>(p.kind)]);
         problems.push_back(p);
@@ -248,7 +250,7 @@ TEST(ConvertDictionaries, LeavesOutLinesItCannotStoreAndSaysWhere) {
               (Events{"problem a.u:1 no slot", "problem a.u:2 no slot", "problem a.u:3 no slot",
                       "problem a.u:4 no slot", "problem a.u:5 replaced",
                       "problem a.u:107 too many words", "problem a.u:108 too many words"}));
-    EXPECT_EQ(report.problems[4].character, U'é');
+    EXPECT_EQ(report.problems[4].characters, U"é");
     EXPECT_EQ(report.problems[5].word, u"語1xxxxxxxxxx");  // the 102nd distinct word
 
     std::vector<std::u16string> kept;
@@ -257,7 +259,31 @@ TEST(ConvertDictionaries, LeavesOutLinesItCannotStoreAndSaysWhere) {
         kept.push_back(u"語" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) +
                        std::u16string(static_cast<std::size_t>(i / 10), u'x'));
     EXPECT_EQ(ReadFile("TAMA.DIC"), DictionaryFileBytes({{u"あ", {u"?"}}, {u"い", kept}}));
-    for (const LineProblem& p : report.problems) EXPECT_FALSE(DescribeLineProblem(p).empty());
+}
+
+TEST(ConvertDictionaries, NamesEachCharacterStoredAsAQuestionMarkAndWhereBytesAreNotEucJp) {
+    const WorkingFolder folder("tama-engine-question-marks");
+    // é, è and ü have no code page 932 form; FF and FE are no EUC-JP bytes.
+    Bytes text = tama::testing::EucJp(u"あé èüé\n");
+    const auto second = static_cast<std::int64_t>(text.size());
+    text.insert(text.end(), {0xA4, 0xA4, ' ', 0xA4, 0xA2, 0xFF, 0xFE, '\n'});
+    const Bytes both = tama::testing::EucJp(u"う è");
+    text.insert(text.end(), both.begin(), both.end());
+    text.insert(text.end(), {0xFF, '\n'});
+    tama::testing::WriteFile("a.u", text);
+    RecordingReport report;
+    const ConversionOutcome outcome = ConvertDictionaries({"a.u"}, report);
+    EXPECT_EQ(outcome.result, Result::Written);
+    EXPECT_EQ(report.Without({"file", "line", "readings", "words", "built", "writing"}),
+              (Events{"problem a.u:1 replaced", "problem a.u:2 not EUC-JP",
+                      "problem a.u:3 replaced", "problem a.u:3 not EUC-JP"}));
+    ASSERT_EQ(report.problems.size(), 4u);
+    EXPECT_EQ(report.problems[0].characters, U"éèüé");
+    EXPECT_EQ(report.problems[1].offset, second + 5);
+    EXPECT_EQ(report.problems[2].characters, U"è");
+    EXPECT_EQ(report.problems[3].offset, static_cast<std::int64_t>(text.size()) - 2);
+    EXPECT_EQ(ReadFile("TAMA.DIC"),
+              DictionaryFileBytes({{u"あ?", {u"???"}}, {u"い", {u"あ??"}}, {u"う", {u"??"}}}));
 }
 
 TEST(ConvertDictionaries, StopsWhenAskedAndLeavesTheOldDictionary) {
@@ -387,7 +413,7 @@ TEST(ConvertDictionaries, MergesReadingsAndWordsThatAreStoredAsTheSameBytes) {
         report.Without({"file", "line", "words", "built", "writing"}),
         (Events{"readings 1", "problem a.u:1 replaced", "problem a.u:2 replaced", "readings 2",
                 "problem a.u:4 replaced", "problem a.u:5 replaced", "readings 3"}));
-    EXPECT_EQ(report.problems[1].character, U'è');
+    EXPECT_EQ(report.problems[1].characters, U"è");
     // The first text read stands for the reading; its record gets both words.
     EXPECT_EQ(ReadFile("TAMA.DIC"),
               DictionaryFileBytes({{u"あé", {u"1", u"2"}}, {u"い", {u"é"}}, {u"う", {u"x"}}}));
@@ -401,9 +427,8 @@ TEST(ConvertDictionaries, WarnsOfTextAfterACarriageReturnInsideALine) {
     EXPECT_EQ(outcome.result, Result::Written);
     EXPECT_EQ(outcome.problems, 2);
     EXPECT_EQ(report.Without({"file", "readings", "words", "built", "writing"}),
-              (Events{"line あ 亜", "line い 胃", "problem a.u:2 text after CR", "line お 尾",
-                      "problem a.u:3 text after CR", "line か 蚊", "line き 木"}));
-    EXPECT_FALSE(DescribeLineProblem(report.problems[0]).empty());
+              (Events{"line あ 亜", "line い 胃", "problem a.u:2 text left out after CR",
+                      "line お 尾", "problem a.u:3 text after CR", "line か 蚊", "line き 木"}));
     // The lines are still taken as their fields split: what follows the second is left out.
     EXPECT_EQ(ReadFile("TAMA.DIC"), DictionaryFileBytes({{u"あ", {u"亜"}},
                                                          {u"い", {u"胃"}},

@@ -687,13 +687,30 @@ class TestForm1 : public QObject {
                            "登録できる行がないため、TAMA.DIC は書き出されていません。"}
             << false;
 
-        QTest::newRow("character without a code page 932 form")
-            << QByteArray("\xA4\xA2\xA4\xA4 \xFF\n") << QString() << MessageIcon::Warning
-            << QStringList{"辞書に保存できない文字 = 1 箇所\r場所 = a.u:1\r"} << true;
+        QTest::newRow("characters without a code page 932 form")
+            << EucJp("あい éèé\nかき ü\n") << QString() << MessageIcon::Warning
+            << QStringList{"辞書に保存できない文字 = 4 文字 (2 行)\r場所 = a.u:1, a.u:2\r"
+                           "これらの文字は「?」に置き換えて登録されます。"}
+            << true;
 
-        QTest::newRow("text after a carriage return inside a line")
+        QTest::newRow("bytes that are not EUC-JP")
+            << QByteArray("\xA4\xA2\xA4\xA4 \xFF\n") << QString() << MessageIcon::Warning
+            << QStringList{"EUC-JP の文字ではないバイトを含む行 = 1 行\r場所 = a.u:1 (オフセット 5)\r"
+                           "これらのバイトは「?」に置き換えて登録されます。"}
+            << true;
+
+        QTest::newRow("text after a carriage return left out")
             << EucJp("あい 愛\rかき 柿\r\nくり 栗\r\n") << QString() << MessageIcon::Warning
-            << QStringList{"行の途中の CR (復帰) の後に文字が続く行 = 1 行\r場所 = a.u:1\r",
+            << QStringList{"行の途中の CR (復帰) の後の文字が 3 番目以降の項目になる行 = 1 行\r"
+                           "場所 = a.u:1\r行の区切りは LF だけのため、CR は項目の区切りとして扱われ、"
+                           "3 番目以降の項目は処理されません。",
+                           "TAMA.DIC は書き出されました。"}
+            << true;
+
+        QTest::newRow("text after a carriage return, nothing left out")
+            << EucJp("あい\r愛\n") << QString() << MessageIcon::Warning
+            << QStringList{"行の途中の CR (復帰) の後に文字が続く行 = 1 行\r場所 = a.u:1\r"
+                           "行の区切りは LF だけのため、CR は項目の区切りとして扱われます。\r\r"
                            "TAMA.DIC は書き出されました。"}
             << true;
 
