@@ -202,8 +202,7 @@ std::vector<std::uint8_t> EncodeIndexHeader(const IndexHeader& header) {
 
 WriteResult WriteDictionaryFile(const std::filesystem::path& path, const IndexHeader& header,
                                 std::span<const std::uint8_t> body, const WriteProgress& progress,
-                                const ReplaceQuestion& replaceNow,
-                                const FlushWait& whileFlushing) {
+                                const ReplaceQuestion& replaceNow, const FlushWait& whileFlushing) {
     const std::vector<std::uint8_t> headerBytes = EncodeIndexHeader(header);
     return WriteFileSafely(path, FileContent{headerBytes, body}, progress, replaceNow,
                            whileFlushing);
