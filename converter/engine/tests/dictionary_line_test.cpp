@@ -9,7 +9,7 @@ namespace {
 
 struct SplitCase {
     std::u16string line;
-    std::int32_t count;
+    std::int64_t count;  // 64 bits, so that the struct needs no padding
     std::u16string first;
     std::u16string second;
     bool textAfterCarriageReturn = false;
