@@ -202,9 +202,10 @@ std::vector<std::uint8_t> EncodeIndexHeader(const IndexHeader& header) {
 
 WriteResult WriteDictionaryFile(const std::filesystem::path& path, const IndexHeader& header,
                                 std::span<const std::uint8_t> body, const WriteProgress& progress,
-                                const ReplaceQuestion& replaceNow) {
+                                const ReplaceQuestion& replaceNow, const FlushWait& whileFlushing) {
     const std::vector<std::uint8_t> headerBytes = EncodeIndexHeader(header);
-    return WriteFileSafely(path, FileContent{headerBytes, body}, progress, replaceNow);
+    return WriteFileSafely(path, FileContent{headerBytes, body}, progress, replaceNow,
+                           whileFlushing);
 }
 
 WriteResult WriteDictionaryStream(int fd, const IndexHeader& header,

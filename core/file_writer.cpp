@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <future>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -88,6 +89,31 @@ int FsyncRetryingInterrupts(int fd) {
     return r;
 }
 
+// Forces fd's data to the disk as FsyncRetryingInterrupts does, errno included. With a wait,
+// the flush runs on a thread of its own while this thread calls wait until it is done; the
+// thread has ended when this returns, also when wait throws.
+int Flush(int fd, const FlushWait& wait) {
+    if (!wait) return FsyncRetryingInterrupts(fd);
+    struct Outcome {
+        int result;
+        int error;
+    };
+    std::future<Outcome> flushed;
+    try {
+        flushed = std::async(std::launch::async, [fd] {
+            const int r = FsyncRetryingInterrupts(fd);
+            return Outcome{r, r == 0 ? 0 : errno};
+        });
+    } catch (...) {
+        // No thread or no memory for one to be had: the flush waits here.
+        return FsyncRetryingInterrupts(fd);
+    }
+    while (flushed.wait_for(kFlushWaitInterval) != std::future_status::ready) wait();
+    const Outcome outcome = flushed.get();
+    errno = outcome.error;
+    return outcome.result;
+}
+
 // Gives the new file the old one's permissions and, where allowed, its owner; a new file gets
 // what the umask leaves of 0666, as any newly created file would.
 bool TakeOverAttributes(int fd, const std::filesystem::path& target) {
@@ -134,11 +160,15 @@ std::filesystem::path FileToReplace(const std::filesystem::path& path) {
     return error ? path : target;
 }
 
-// Makes the rename itself durable; a failure here cannot undo it, so it is not reported.
-void SyncFolder(const std::filesystem::path& folder) {
+// Makes the rename itself durable; a failure here cannot undo it, so it is not reported. The
+// file counts as written by then, so not even the wait may fail it: what it throws is dropped.
+void SyncFolder(const std::filesystem::path& folder, const FlushWait& wait) noexcept {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
-    ::fsync(fd);
+    try {
+        Flush(fd, wait);
+    } catch (...) {
+    }
     ::close(fd);
 }
 
@@ -236,7 +266,8 @@ class InPlaceWrite {
     InPlaceWrite(const InPlaceWrite&) = delete;
     InPlaceWrite& operator=(const InPlaceWrite&) = delete;
 
-    WriteResult Run(const WriteProgress& progress, const ReplaceQuestion& replaceNow) {
+    WriteResult Run(const WriteProgress& progress, const ReplaceQuestion& replaceNow,
+                    const FlushWait& whileFlushing) {
         // O_NONBLOCK: something put under the name since it was looked at must not make the
         // open wait; fstat refuses it.
         fd_ = CurrentFileCalls().open(path_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC, 0);
@@ -277,7 +308,7 @@ class InPlaceWrite {
         }
         if (CurrentFileCalls().ftruncate(fd_, static_cast<off_t>(newSize)) != 0)
             return Undo(Failed(Failure::Write, errno));
-        if (FsyncRetryingInterrupts(fd_) != 0) return Undo(Failed(Failure::Flush, errno));
+        if (Flush(fd_, whileFlushing) != 0) return Undo(Failed(Failure::Flush, errno));
         const int fd = std::exchange(fd_, -1);
         if (CurrentFileCalls().close(fd) != 0) {
             const int error = errno;
@@ -333,7 +364,8 @@ WriteResult WriteContent(int fd, const FileContent& content, const WriteProgress
 }  // namespace
 
 WriteResult WriteFileSafely(const std::filesystem::path& givenPath, const FileContent& content,
-                            const WriteProgress& progress, const ReplaceQuestion& replaceNow) {
+                            const WriteProgress& progress, const ReplaceQuestion& replaceNow,
+                            const FlushWait& whileFlushing) {
     // No file can be made under an empty name, as opening it would say; a temporary file
     // must not appear in the working directory meanwhile.
     if (givenPath.empty()) return Failed(Failure::CreateTemporary, ENOENT);
@@ -347,14 +379,14 @@ WriteResult WriteFileSafely(const std::filesystem::path& givenPath, const FileCo
                         existing.st_size <= kInPlaceLimitBytes;
     // A rename would leave the other names with the old bytes.
     if (exists && existing.st_nlink > 1)
-        return InPlaceWrite(path, content).Run(progress, replaceNow);
+        return InPlaceWrite(path, content).Run(progress, replaceNow, whileFlushing);
 
     AtomicFileWrite file(path);
     if (file.fd() < 0) {
         const int error = file.error();
         // The folder is closed to the user, the file is not (it passed the refusals).
         if (exists && (error == EACCES || error == EPERM || error == EROFS))
-            return InPlaceWrite(path, content).Run(progress, replaceNow);
+            return InPlaceWrite(path, content).Run(progress, replaceNow, whileFlushing);
         return Failed(Failure::CreateTemporary, error);
     }
 
@@ -362,7 +394,7 @@ WriteResult WriteFileSafely(const std::filesystem::path& givenPath, const FileCo
         return written;
 
     if (!TakeOverAttributes(file.fd(), path)) return Failed(Failure::SetPermissions, errno);
-    if (FsyncRetryingInterrupts(file.fd()) != 0) return Failed(Failure::Flush, errno);
+    if (Flush(file.fd(), whileFlushing) != 0) return Failed(Failure::Flush, errno);
     {
         const FolderLock lock(FolderOf(path));
         if (lock.error() != 0) return Failed(Failure::Rename, lock.error());
@@ -378,7 +410,7 @@ WriteResult WriteFileSafely(const std::filesystem::path& givenPath, const FileCo
                 break;
         }
     }
-    SyncFolder(FolderOf(path));
+    SyncFolder(FolderOf(path), whileFlushing);
     return kWritten;
 }
 

@@ -4,6 +4,7 @@
 // dictionary): the new content goes to a file beside the target and replaces it only once it
 // is complete and on the disk, so a failure at any step leaves the old file as it was.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -26,6 +27,13 @@ using WriteProgress = std::function<bool(std::int32_t lastWritten, std::int32_t 
 // was read?) and the replace are one step against the other saves. Those saves wait meanwhile:
 // the answer should not wait on the user unless the check found something to ask about.
 using ReplaceQuestion = std::function<bool()>;
+
+// Called over and over while the file, and then its folder, are flushed to the disk, which on
+// slow media takes seconds: the flush runs on a thread of its own meanwhile, and the call comes
+// on the writer's thread about every kFlushWaitInterval, so that a window can keep processing
+// its events.
+using FlushWait = std::function<void()>;
+inline constexpr std::chrono::milliseconds kFlushWaitInterval{10};
 
 struct WriteResult {
     enum class Status { Written, Stopped, Failed };
@@ -87,9 +95,11 @@ inline constexpr std::int64_t kInPlaceLimitBytes = 64 * 1024 * 1024;
 // a file-size limit fails the write (Write, EFBIG) instead of killing the process. When this
 // thread is already inside a write in the same folder (a replaceNow that saves again), the lock
 // cannot be had: the write fails at the replace (Rename, or Write in place) with EDEADLK.
+// Without whileFlushing, the flushes run on the caller's thread.
 WriteResult WriteFileSafely(const std::filesystem::path& path, const FileContent& content,
                             const WriteProgress& progress = nullptr,
-                            const ReplaceQuestion& replaceNow = nullptr);
+                            const ReplaceQuestion& replaceNow = nullptr,
+                            const FlushWait& whileFlushing = nullptr);
 
 // Writes content, in order and in the same pieces, to an open descriptor that is no file to
 // replace (tamadic's standard output: a pipe, or a file the shell opened). A failure (Write,

@@ -303,4 +303,13 @@ std::optional<char32_t> FirstUnrepresentable(std::u16string_view text) {
     return found;
 }
 
+std::u32string Unrepresentable(std::u16string_view text) {
+    std::u32string found;
+    ForEachCharacter(text, [&](std::uint32_t entry, char32_t cp) {
+        if (entry & kReplaced) found.push_back(cp);
+        return true;
+    });
+    return found;
+}
+
 }  // namespace tama

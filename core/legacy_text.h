@@ -93,6 +93,8 @@ inline std::int16_t InitialSlotOfBytes(std::span<const std::uint8_t> bytes) {
 // The first character of text that code page 932 cannot hold (a full code point, so a
 // surrogate pair counts as one), if any.
 std::optional<char32_t> FirstUnrepresentable(std::u16string_view text);
+// Every character of text that code page 932 cannot hold, in order, each time it stands.
+std::u32string Unrepresentable(std::u16string_view text);
 
 // Code-unit order: UTF-16 code units compared one by one by value; a proper prefix is smaller.
 inline int CompareCodeUnits(std::u16string_view a, std::u16string_view b) {

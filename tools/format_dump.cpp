@@ -64,7 +64,7 @@ bool TakeValue(const std::vector<std::string>& args, std::size_t& i, const std::
     return false;
 }
 
-std::string Quoted(std::u16string_view text) { return "\"" + ToUtf8(MessageText(text)) + "\""; }
+std::string Quoted(std::u16string_view text) { return QuotedMessageText(text); }
 
 std::string WarningText(const FormatWriteWarning& warning, const char* format,
                         CharacterEncoding encoding) {

@@ -121,6 +121,53 @@ std::string DescribeDictionaryProblem(const DictionaryProblem& p) {
     return "the file breaks the dictionary format";
 }
 
+std::string DescribeLineProblem(const LineProblem& problem) {
+    using Kind = LineProblem::Kind;
+    const std::string reading = QuotedMessageText(problem.reading);
+    constexpr char kCarriageReturn[] =
+        "text follows a carriage return (CR) inside the line: only a line feed (LF) ends a line, "
+        "so the CR separates fields";
+    switch (problem.kind) {
+        case Kind::NoSlot:
+            return "the reading " + reading +
+                   " does not begin with a hiragana, \"ヴ\" or a full-width symbol; the line is "
+                   "left out";
+        case Kind::TooManyWords:
+            return "the reading " + reading + " already has " +
+                   std::to_string(kMaxWordsPerReading) + " words; the word \"" +
+                   ToUtf8(MessageText(problem.word)) + "\" is left out";
+        case Kind::Replaced: {
+            // Each character as it stands, up to a few.
+            constexpr std::size_t kNamed = 8;
+            std::string named;
+            for (std::size_t i = 0; i < problem.characters.size() && i < kNamed; ++i) {
+                const char32_t c = problem.characters[i];
+                char code[16];
+                std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+                if (i > 0) named += ", ";
+                named += code;
+                if (!ShownAsEscape(c)) named += " (" + CodePointToUtf8(c) + ")";
+            }
+            if (problem.characters.size() > kNamed)
+                named += " and " + std::to_string(problem.characters.size() - kNamed) + " more";
+            return problem.characters.size() == 1
+                       ? "the character " + named +
+                             " has no code page 932 form and is written as \"?\""
+                       : "the characters " + named +
+                             " have no code page 932 form and are written as \"?\"";
+        }
+        case Kind::NotEucJp:
+            return "the reading or the word holds bytes that are not EUC-JP text, the first at "
+                   "byte offset " +
+                   std::to_string(problem.offset) + " of the file; they are written as \"?\"";
+        case Kind::TextAfterCarriageReturn:
+            return std::string(kCarriageReturn) + "; nothing of the line is left out";
+        case Kind::TextLeftOutAfterCarriageReturn:
+            return std::string(kCarriageReturn) + ", and fields after the second are left out";
+    }
+    return "the line cannot be taken";
+}
+
 std::string DescribeReadingFailure(const DictionaryReading& reading) {
     using Status = DictionaryReading::Status;
     switch (reading.status) {

@@ -1,10 +1,12 @@
 #pragma once
 
-// tamadic's English for what the core reports about a dictionary file.
+// tamadic's English for what the core reports about a dictionary file, and the engine about
+// the lines of a text dictionary.
 
 #include <cstdint>
 #include <string>
 
+#include "converter/engine/conversion_engine.h"
 #include "core/dictionary_check.h"
 #include "core/dictionary_reader.h"
 
@@ -18,6 +20,10 @@ std::string SlotName(std::int32_t slot);
 
 // A sentence for a problem the strict check found, without its file and offset.
 std::string DescribeDictionaryProblem(const DictionaryProblem& problem);
+
+// A sentence for a line of a text dictionary that the conversion could not take as it stands,
+// without its file and line.
+std::string DescribeLineProblem(const LineProblem& problem);
 
 // Why the editor's reading of a file refuses it, for a status other than Read.
 std::string DescribeReadingFailure(const DictionaryReading& reading);

@@ -221,7 +221,10 @@ class TerminalReport : public tama::ConversionReport {
         add(count(Kind::NoSlot), "line", "lines", " without a slot left out");
         add(count(Kind::TooManyWords), "word", "words", " past the 101st of a reading left out");
         add(count(Kind::Replaced), "line", "lines", " with characters written as \"?\"");
-        add(count(Kind::TextAfterCarriageReturn), "line", "lines", " with text after a CR");
+        add(count(Kind::NotEucJp), "line", "lines",
+            " with bytes that are not EUC-JP written as \"?\"");
+        add(count(Kind::TextAfterCarriageReturn) + count(Kind::TextLeftOutAfterCarriageReturn),
+            "line", "lines", " with text after a CR");
         add(mergedLines, "line", "lines", " merged with an earlier one as the same bytes");
         if (parts.empty()) return;
         std::string text = "tamadic: in all, ";
@@ -310,7 +313,7 @@ class TerminalReport : public tama::ConversionReport {
     bool quiet_;
     bool toStandardOutput_;
     bool showProgress_;
-    std::array<std::int64_t, 4> problemCounts_{};  // by LineProblem::Kind
+    std::array<std::int64_t, tama::LineProblem::kKinds> problemCounts_{};  // by LineProblem::Kind
     bool drawn_ = false;
     Phase phase_ = Phase::Reading;
     std::size_t fileNumber_ = 0;

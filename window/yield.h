@@ -27,6 +27,10 @@ class Yield {
         return timer_.elapsed() >= interval_;
     }
 
+    // Whether the interval has passed, by the clock alone: for calls that come seldom (a written
+    // piece, a wait for the disk), which the count would keep from processing for too long.
+    bool DueByClock() const { return timer_.elapsed() >= interval_; }
+
     // Processes the pending events now (repaints, clicks) and restarts the interval.
     void Process();
 

@@ -1,43 +1,11 @@
 #include "converter/engine/conversion_engine.h"
 
-#include <cstdio>
-
 #include "converter/engine/dictionary_line.h"
 #include "converter/engine/table_reading.h"
 #include "converter/engine/text_dictionary.h"
 #include "core/dictionary_rules.h"
-#include "core/message_text.h"
-#include "core/unicode_text.h"
 
 namespace tama {
-
-std::string DescribeLineProblem(const LineProblem& problem) {
-    const std::string reading = QuotedMessageText(problem.reading);
-    switch (problem.kind) {
-        case LineProblem::Kind::NoSlot:
-            return "the reading " + reading +
-                   " does not begin with a hiragana, \"ヴ\" or a full-width symbol; the line is "
-                   "left out";
-        case LineProblem::Kind::TooManyWords:
-            return "the reading " + reading + " already has " +
-                   std::to_string(kMaxWordsPerReading) + " words; the word \"" +
-                   ToUtf8(MessageText(problem.word)) + "\" is left out";
-        case LineProblem::Kind::Replaced: {
-            char code[16];
-            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(problem.character));
-            const std::string shown = ShownAsEscape(problem.character)
-                                          ? ""
-                                          : " (" + CodePointToUtf8(problem.character) + ")";
-            return std::string("the character ") + code + shown +
-                   " has no code page 932 form and is written as \"?\"";
-        }
-        case LineProblem::Kind::TextAfterCarriageReturn:
-            return "text follows a carriage return (CR) inside the line: only a line feed (LF) "
-                   "ends a line, so the CR separates fields, and fields after the second are "
-                   "left out";
-    }
-    return "the line cannot be taken";
-}
 
 namespace {
 
@@ -86,8 +54,10 @@ class Conversion {
         }
 
         report_.WritingStarted();
-        // After each written piece, and once more before the old file is replaced: a stop
-        // asked while the file was flushed still keeps the old file.
+        // Asked before the file is opened, after each written piece, and once more before the
+        // old file is replaced: a stop asked while the file was flushed still keeps the old
+        // file. The window goes on processing its events while the disk takes its time.
+        if (report_.StopRequested()) return Finish(ConversionOutcome::Result::Stopped);
         const auto goOn = [&] {
             report_.Yield();
             return !report_.StopRequested();
@@ -98,7 +68,7 @@ class Conversion {
                 ? WriteDictionaryStream(streams_.outputDescriptor, built.dictionary.header,
                                         built.dictionary.body, progress)
                 : WriteDictionaryFile(output, built.dictionary.header, built.dictionary.body,
-                                      progress, goOn);
+                                      progress, goOn, [&] { report_.Yield(); });
         switch (written.status) {
             case WriteResult::Status::Written:
                 return Finish(ConversionOutcome::Result::Written);

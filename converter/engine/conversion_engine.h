@@ -21,21 +21,27 @@ struct LineProblem {
     enum class Kind {
         NoSlot,        // the reading's initial has no slot: the line was left out
         TooManyWords,  // the reading already held 101 words: the word was left out
-        Replaced,      // character cannot be stored in code page 932: written as "?"
+        Replaced,      // characters that code page 932 cannot store: written as "?"
         // Text follows a carriage return inside the line: the CR only separates fields there,
-        // so a file whose lines end in CR alone reads as one line. The line is taken as split.
+        // so a file whose lines end in CR alone reads as one line. The line is taken as split,
+        // and nothing of it is left out.
         TextAfterCarriageReturn,
+        // The reading or the word holds bytes that are not EUC-JP text (or a NUL): written as
+        // "?".
+        NotEucJp,
+        // As TextAfterCarriageReturn, but some of that text stands in the third field or later,
+        // which is left out.
+        TextLeftOutAfterCarriageReturn,
     };
+    static constexpr std::size_t kKinds = 6;
     Kind kind;
     std::string fileName;
     std::int32_t line = 0;
     std::u16string reading;
     std::u16string word;
-    char32_t character = 0;  // for Replaced
+    std::u32string characters;  // for Replaced: each one, in the reading then in the word
+    std::int64_t offset = -1;   // for NotEucJp: where in the file the first of those bytes is
 };
-
-// An English sentence for the problem (without the file and line).
-std::string DescribeLineProblem(const LineProblem& problem);
 
 // What the engine tells its window, tool or test, in the order things happen.
 class ConversionReport {
@@ -53,10 +59,13 @@ class ConversionReport {
     virtual void ProblemFound(const LineProblem& problem) = 0;
     virtual void RecordBuilt(std::int32_t number, std::int32_t readings) = 0;
     virtual void TableRefused(const BuildError& error) = 0;
+    // Once, before the file is opened: what is shown now stays up during the write and the
+    // flush, which on slow media take seconds.
     virtual void WritingStarted() = 0;
     // result tells the step that failed and its errno.
     virtual void WriteFailed(const std::string& path, const WriteResult& result) = 0;
-    // Let the window process its pending events.
+    // Let the window process its pending events: after each line, built record and written
+    // piece, and every kFlushWaitInterval while the file and its folder are flushed.
     virtual void Yield() = 0;
     virtual bool StopRequested() = 0;
 };

@@ -27,8 +27,10 @@ DictionaryLine SplitDictionaryLine(std::u16string_view line) {
     while (i < line.size()) {
         const char16_t c = line[i];
         if (!isSeparator(c)) {
-            if (afterCarriageReturn && c != u' ' && c != u'\t')
+            if (afterCarriageReturn && c != u' ' && c != u'\t') {
                 result.textAfterCarriageReturn = true;
+                if (field > 2) result.textLeftOutAfterCarriageReturn = true;
+            }
             ++i;
             continue;
         }

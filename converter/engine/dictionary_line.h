@@ -15,6 +15,8 @@ struct DictionaryLine {
     // A carriage return inside the line is followed by more than blanks, tabs and carriage
     // returns: most likely lines that end in CR alone, which this format reads as one line.
     bool textAfterCarriageReturn = false;
+    // Some of that text stands in the third field or later, which is left out.
+    bool textLeftOutAfterCarriageReturn = false;
 };
 
 // A line's fields with its number in its file, counted from 1.

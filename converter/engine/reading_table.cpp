@@ -101,13 +101,17 @@ std::uint32_t ReadingTable::HashOf(std::span<const std::uint8_t> bytes) {
 
 ReadingTable::ReadingTable() {
     std::fill(std::begin(freeBlocks_), std::end(freeBlocks_), kNoBlock);
+    std::fill(std::begin(markedFreeBlocks_), std::end(markedFreeBlocks_), kNoBlock);
     Grow(4096);
 }
 
 std::uint32_t ReadingTable::NewBlock(std::size_t k) {
     if (freeBlocks_[k] != kNoBlock) {
         const std::uint32_t block = freeBlocks_[k];
-        std::memcpy(&freeBlocks_[k], bytes_.data() + block, sizeof(std::uint32_t));
+        std::uint32_t next;
+        std::memcpy(&next, bytes_.data() + block, sizeof(std::uint32_t));
+        if (block < markedBytes_) takenFreeBlocks_.emplace_back(block, next);
+        freeBlocks_[k] = next;
         return block;
     }
     const std::size_t block = bytes_.size();
@@ -212,7 +216,8 @@ ReadingTable::Addition ReadingTable::Add(std::u16string_view reading,
     std::size_t i = hash & indexMask_;
     for (std::uint32_t slot; (slot = index_[i]) != 0; i = (i + 1) & indexMask_) {
         if ((slot & kTagMask) != tag) continue;
-        Record& record = records_[(slot & kRecordMask) - 1];
+        const std::uint32_t number = (slot & kRecordMask) - 1;
+        Record& record = records_[number];
         const std::uint8_t* bytes = bytes_.data() + record.block;
         if (record.hash != hash || record.readingLength != readingBytes.size() ||
             !SameBytes(bytes, readingBytes.data(), readingBytes.size()))
@@ -222,6 +227,7 @@ ReadingTable::Addition ReadingTable::Add(std::u16string_view reading,
         if (record.words >= kMaxWordsPerReading) return {Added::Full, recordBytes_};
         const std::size_t grown = recordBytes_ + wordBytes.size() + 1;
         if (grown > kMaxRecordBytes) return {Added::BeyondFormat, grown};
+        if (number < markedRecords_ && record.kept == 0) KeepMarkedRecord(number);
         AppendWord(record, wordBytes);
         return {Added::NewWord, recordBytes_};
     }
@@ -243,15 +249,77 @@ ReadingTable::Addition ReadingTable::Add(std::u16string_view reading,
     CopyShort(reinterpret_cast<std::uint8_t*>(text_.data() + text),
               reinterpret_cast<const std::uint8_t*>(reading.data()), 2 * reading.size());
     records_.PushBack({hash, block, static_cast<std::uint32_t>(readingBytes.size()),
-                       static_cast<std::uint32_t>(used), text, 1, static_cast<std::uint8_t>(k)});
+                       static_cast<std::uint32_t>(used), text, 1, static_cast<std::uint8_t>(k), 0});
     index_[i] = tag | (number + 1);
     recordBytes_ = grown;
     return {Added::NewReading, recordBytes_};
 }
 
+ReadingTable::Mark ReadingTable::MarkNow() {
+    for (const auto& [number, before] : markedRecordsBefore_) records_[number].kept = 0;
+    markedRecordsBefore_.clear();
+    takenFreeBlocks_.clear();
+    markedRecords_ = size();
+    markedBytes_ = bytes_.size();
+    std::copy(std::begin(freeBlocks_), std::end(freeBlocks_), std::begin(markedFreeBlocks_));
+    return {markedRecords_, text_.size(), bytes_.size(), recordBytes_};
+}
+
+void ReadingTable::KeepMarkedRecord(std::uint32_t number) {
+    markedRecordsBefore_.emplace_back(number, records_[number]);
+    records_[number].kept = 1;
+}
+
+void ReadingTable::Undo(const Mark& mark) {
+    // The index places of the records added since, the last first. A place is only ever taken,
+    // as the first free one of its probe sequence, in the order of the records (a grown index
+    // takes them in that order too): the places before the last record's are those of records
+    // before it, and they are still there.
+    for (std::uint32_t r = size(); r > mark.records;) {
+        --r;
+        std::size_t i = records_[r].hash & indexMask_;
+        while ((index_[i] & kRecordMask) != r + 1) i = (i + 1) & indexMask_;
+        index_[i] = 0;
+    }
+    // Words are only ever appended, so a record's bytes then are the first bytes of its block
+    // now, wherever it moved. Those that moved are gathered before any is put back, as the
+    // block one of them left may be another's now.
+    std::vector<std::uint8_t> moved;
+    for (const auto& [number, before] : markedRecordsBefore_) {
+        const std::uint8_t* now = bytes_.data() + records_[number].block;
+        if (records_[number].block != before.block)
+            moved.insert(moved.end(), now, now + before.size);
+    }
+    // Each free block taken since gets back the next free block it held at the mark: the one
+    // noted when it was first taken, so written last. A block that was a record's then is
+    // written over by the record after.
+    for (auto taken = takenFreeBlocks_.rbegin(); taken != takenFreeBlocks_.rend(); ++taken)
+        std::memcpy(bytes_.data() + taken->first, &taken->second, sizeof(std::uint32_t));
+    std::size_t at = 0;
+    for (const auto& [number, before] : markedRecordsBefore_) {
+        if (records_[number].block != before.block) {
+            std::memcpy(bytes_.data() + before.block, moved.data() + at, before.size);
+            at += before.size;
+        }
+        records_[number] = before;
+    }
+    std::copy(std::begin(markedFreeBlocks_), std::end(markedFreeBlocks_), std::begin(freeBlocks_));
+    markedRecordsBefore_.clear();
+    takenFreeBlocks_.clear();
+    // What was added since lies beyond these, or in blocks free again.
+    records_.Resize(mark.records);
+    text_.Resize(mark.text);
+    bytes_.Resize(mark.bytes);
+    recordBytes_ = mark.recordBytes;
+}
+
 void ReadingTable::DropIndex() {
     // Its memory stays for the table order.
     indexMask_ = 0;
+    markedRecords_ = 0;
+    markedBytes_ = 0;
+    std::vector<std::pair<std::uint32_t, Record>>().swap(markedRecordsBefore_);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>>().swap(takenFreeBlocks_);
 }
 
 std::vector<std::uint32_t> ReadingTable::TableOrder() const {
@@ -299,6 +367,12 @@ BuildResult ReadingTable::Build(std::span<const std::uint32_t> order,
             return {BuildResult::Status::Stopped, {}, {}};
     }
     return {BuildResult::Status::Built, builder.Finish(), {}};
+}
+
+void EmptyReadingWords::Undo(const Mark& mark) {
+    starts_.resize(mark.words);
+    bytes_.resize(mark.bytes);
+    count_ = mark.count;
 }
 
 bool EmptyReadingWords::Add(std::span<const std::uint8_t> word) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "converter/engine/growing_region.h"
@@ -81,6 +82,20 @@ class ReadingTable {
     std::span<const std::uint8_t> StoredWords(std::uint32_t i) const;
     std::size_t WordCount(std::uint32_t i) const;
 
+    // What the table held at a moment, for Undo. Taking a mark forgets the one before; from
+    // then on the table notes what an addition changes of what it held, and nothing else.
+    struct Mark {
+        std::uint32_t records = 0;
+        std::size_t text = 0;   // code units of text_
+        std::size_t bytes = 0;  // bytes of bytes_
+        std::size_t recordBytes = 0;
+    };
+    Mark MarkNow();
+    // Takes back every reading and word added since the mark, as if they had never been added:
+    // the records, their blocks and the free blocks are what they were then, so what was added
+    // since is there to be used again. The mark still holds after. Not after DropIndex.
+    void Undo(const Mark& mark);
+
     // Ends the look-up index, which the build does not need; nothing can be added after.
     void DropIndex();
     // The record numbers in table order.
@@ -107,6 +122,7 @@ class ReadingTable {
         std::uint32_t text;           // start of the reading in text_
         std::uint16_t words;
         std::uint8_t roomClass;
+        std::uint8_t kept;  // whether its state at the mark is kept already
     };
 
     // An index place: 0 when empty, else the record's number + 1 in the low bits and the high
@@ -127,6 +143,8 @@ class ReadingTable {
                           std::span<const std::uint8_t> word);
     void AppendWord(Record& record, std::span<const std::uint8_t> word);
     void Grow(std::size_t places);
+    // Before a record that the mark holds first changes: keeps what it was then.
+    void KeepMarkedRecord(std::uint32_t number);
 
     GrowingRegion<Record> records_;
     GrowingRegion<char16_t> text_;  // the readings one after another, in the order added
@@ -137,6 +155,15 @@ class ReadingTable {
     GrowingRegion<std::uint32_t> index_;
     std::size_t indexMask_ = 0;
     std::size_t recordBytes_ = 0;
+
+    // Since the mark: the records and bytes it holds, its free lists, the records it holds as
+    // they were before they changed, and each free block of bytes it held that was taken, with
+    // the next free block its first bytes held then.
+    std::uint32_t markedRecords_ = 0;
+    std::size_t markedBytes_ = 0;
+    std::uint32_t markedFreeBlocks_[64];
+    std::vector<std::pair<std::uint32_t, Record>> markedRecordsBefore_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> takenFreeBlocks_;
 };
 
 // The words of the empty reading, which are counted but never written. They are told apart as
@@ -146,6 +173,15 @@ class EmptyReadingWords {
   public:
     // Whether word was new and was counted.
     bool Add(std::span<const std::uint8_t> word);
+
+    // What it held at a moment, to go back to.
+    struct Mark {
+        std::size_t words = 0;
+        std::size_t bytes = 0;
+        std::size_t count = 0;
+    };
+    Mark MarkNow() const { return {starts_.size(), bytes_.size(), count_}; }
+    void Undo(const Mark& mark);
 
   private:
     std::vector<std::uint32_t> starts_;  // where each word begins in bytes_

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
+#include <utility>
 
 #include "core/legacy_text.h"
 
@@ -18,9 +20,24 @@ TableReading::Result TableReading::ReadFile(const std::string& fileName, int des
     fileName_ = &fileName;
     lineNumber_ = 0;
     lastNoSlotLine_ = 0;
+    // A file that fails part way adds nothing: what its lines added is taken back.
+    const ReadingTable::Mark tableMark = table_.MarkNow();
+    const EmptyReadingWords::Mark emptyMark = emptyReadingWords_.MarkNow();
+    const std::int32_t readings = readingCount_;
+    const std::int32_t words = wordCount_;
+    const std::int32_t problems = problems_;
     const TextDictionaryRead read = descriptor >= 0 ? reader_->ReadDescriptor(descriptor, *this)
                                                     : reader_->Read(fileName, *this);
     if (read.status == TextDictionaryRead::Status::Unreadable) {
+        if (lineNumber_ > 0) {
+            table_.Undo(tableMark);
+            emptyReadingWords_.Undo(emptyMark);
+            readingCount_ = readings;
+            wordCount_ = words;
+            problems_ = problems;
+            report_.ReadingCount(readingCount_);
+            report_.WordCount(wordCount_);
+        }
         ++unreadableFiles_;
         report_.FileUnreadable(fileName, read.error);
     }
@@ -149,10 +166,18 @@ void TableReading::Prepare(std::span<const DictionaryLine> lines,
 }
 
 void TableReading::Problem(const DictionaryLine& fields, LineProblem::Kind kind,
-                           char32_t character) {
+                           std::u32string characters, std::int64_t offset) {
     ++problems_;
     report_.ProblemFound({kind, *fileName_, lineNumber_, std::u16string(fields.first),
-                          std::u16string(fields.second), character});
+                          std::u16string(fields.second), std::move(characters), offset});
+}
+
+// Only a text that lost a character is walked again, to name the characters.
+void TableReading::StoredAsQuestionMarks(const DictionaryLine& fields, const StoredFields& stored) {
+    std::u32string characters = Unrepresentable(fields.first) + Unrepresentable(fields.second);
+    std::erase(characters, U'\uFFFD');  // what the reader makes of bytes that are not EUC-JP
+    if (!characters.empty()) Problem(fields, LineProblem::Kind::Replaced, std::move(characters));
+    if (stored.notEucJpAt >= 0) Problem(fields, LineProblem::Kind::NotEucJp, {}, stored.notEucJpAt);
 }
 
 // Returns false when the line would take the table beyond the format.
@@ -160,7 +185,11 @@ bool TableReading::TakeLine(const DictionaryLine& fields, const StoredFields& st
                             const Prepared& prepared) {
     if (fields.count == 0) return true;
     report_.LineTaken(fields.first, fields.second);
-    if (fields.textAfterCarriageReturn) Problem(fields, LineProblem::Kind::TextAfterCarriageReturn);
+    if (fields.textLeftOutAfterCarriageReturn) {
+        Problem(fields, LineProblem::Kind::TextLeftOutAfterCarriageReturn);
+    } else if (fields.textAfterCarriageReturn) {
+        Problem(fields, LineProblem::Kind::TextAfterCarriageReturn);
+    }
 
     switch (prepared.goes) {
         case Prepared::Goes::Nowhere:
@@ -197,13 +226,10 @@ bool TableReading::TakeLine(const DictionaryLine& fields, const StoredFields& st
                 case ReadingTable::Added::Full:
                     break;
             }
-            // Only a text that lost a character is walked again, to name the character.
             if (addition.added == ReadingTable::Added::Full) {
                 Problem(fields, LineProblem::Kind::TooManyWords);
-            } else if (!stored.firstWhole) {
-                Problem(fields, LineProblem::Kind::Replaced, *FirstUnrepresentable(fields.first));
-            } else if (!stored.secondWhole) {
-                Problem(fields, LineProblem::Kind::Replaced, *FirstUnrepresentable(fields.second));
+            } else if (!stored.firstWhole || !stored.secondWhole) {
+                StoredAsQuestionMarks(fields, stored);
             }
             break;
         }

@@ -68,7 +68,11 @@ class TableReading final : private TextDictionaryReader::Lines {
     void Prepare(std::span<const DictionaryLine> lines, std::span<const StoredFields> stored);
     bool TakeLine(const DictionaryLine& fields, const StoredFields& stored,
                   const Prepared& prepared);
-    void Problem(const DictionaryLine& fields, LineProblem::Kind kind, char32_t character = 0);
+    void Problem(const DictionaryLine& fields, LineProblem::Kind kind,
+                 std::u32string characters = {}, std::int64_t offset = -1);
+    // The line's characters that are stored as "?": those code page 932 lacks, and bytes that
+    // are not EUC-JP text, told apart.
+    void StoredAsQuestionMarks(const DictionaryLine& fields, const StoredFields& stored);
 
     ConversionReport& report_;
     std::optional<TextDictionaryReader> reader_{std::in_place};

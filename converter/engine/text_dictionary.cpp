@@ -193,6 +193,24 @@ inline std::size_t DecodeSequence(const std::uint8_t* p, std::size_t left, bool 
     return BrokenSequenceLength(p, left);
 }
 
+// Where in p[0, n) the first sequence stands that decodes to U+FFFD (bytes that are not EUC-JP
+// text, or a NUL), or n when none does; final as for AppendDecodedEucJp.
+std::size_t FirstBrokenSequence(const std::uint8_t* p, std::size_t n, bool final) {
+    std::size_t i = 0;
+    while (i < n) {
+        char16_t c = 0;
+        const std::size_t length = DecodeSequence(p + i, n - i, final, c);
+        if (length == 0) break;
+        if (c == kReplacement) return i;
+        i += length;
+    }
+    return n;
+}
+
+bool HoldsReplacement(std::u16string_view text) {
+    return text.find(kReplacement) != std::u16string_view::npos;
+}
+
 // Decodes p[0, n) into out, which has room for n units; returns the units written and sets
 // consumed to the bytes decoded (see AppendDecodedEucJp for final).
 std::size_t DecodeInto(const std::uint8_t* p, std::size_t n, bool final, char16_t* out,
@@ -305,10 +323,13 @@ class TextDictionaryReader::LineSplitter {
 
     explicit LineSplitter(std::size_t heldCharacters) : held_(heldCharacters) {}
 
-    // Takes the next bytes of the line; unless end is Continues the line ends after them and
-    // line() holds its fields until the next call.
-    void Feed(const std::uint8_t* p, const std::uint8_t* const end, End lineEnd) {
+    // Takes the next bytes of the line, p standing at offset in the file; unless end is
+    // Continues the line ends after them and line() holds its fields until the next call.
+    void Feed(const std::uint8_t* p, const std::uint8_t* const end, End lineEnd,
+              std::int64_t offset) {
         if (ended_) StartLine();
+        feedStart_ = p;
+        feedOffset_ = offset;
         // The state is kept in locals: the compiler must assume that a store through a byte
         // pointer may change any member.
         std::uint8_t separator = separator_;
@@ -349,10 +370,12 @@ class TextDictionaryReader::LineSplitter {
         separator_ = separator;
         skipping_ = skipping;
         leading_ = leading;
-        if (lineEnd != End::Continues) Finish(lineEnd);
+        if (lineEnd != End::Continues) Finish(lineEnd, OffsetOf(end));
     }
 
     const DictionaryLine& line() const { return line_; }
+    // Where the line's first bytes that are not EUC-JP text stand in the file, or -1.
+    std::int64_t notEucJpAt() const { return notEucJpAt_; }
 
   private:
     enum class Continuation { More, EndsBeforeAscii, EndsTheText };
@@ -384,31 +407,54 @@ class TextDictionaryReader::LineSplitter {
         skipping_ = 0;
         afterCarriageReturn_ = false;
         textAfterCarriageReturn_ = false;
+        textLeftOutAfterCarriageReturn_ = false;
+        notEucJpAt_ = -1;
+    }
+
+    std::int64_t OffsetOf(const std::uint8_t* p) const { return feedOffset_ + (p - feedStart_); }
+
+    // Notes where the first broken sequence of bytes stands, the units from decoded on having
+    // been decoded from bytes, which begin at offset.
+    void NoteBroken(const Field& field, std::size_t decoded, const std::uint8_t* bytes,
+                    std::size_t n, bool final, std::int64_t offset) {
+        if (notEucJpAt_ >= 0 ||
+            !HoldsReplacement({field.units.data() + decoded, field.length - decoded}))
+            return;
+        notEucJpAt_ = offset + static_cast<std::int64_t>(FirstBrokenSequence(bytes, n, final));
     }
 
     void Content(const std::uint8_t* p, const std::uint8_t* end, Continuation continuation) {
-        if (afterCarriageReturn_ && !textAfterCarriageReturn_) {
-            textAfterCarriageReturn_ =
+        if (afterCarriageReturn_ && !textLeftOutAfterCarriageReturn_) {
+            const bool text =
                 std::any_of(p, end, [](std::uint8_t b) { return b != ' ' && b != '\t'; });
+            textAfterCarriageReturn_ = textAfterCarriageReturn_ || text;
+            textLeftOutAfterCarriageReturn_ = text && field_ > 2;
         }
         if (field_ > 2) return;
         Field& field = fields_[static_cast<std::size_t>(field_ - 1)];
         if (field.full) return;
         const auto n = static_cast<std::size_t>(end - p);
+        const std::size_t decoded = field.length;
         if (continuation != Continuation::More && field.pending.empty()) {
             field.length +=
                 DecodeField(p, n, continuation == Continuation::EndsBeforeAscii, field.Room(n));
+            NoteBroken(field, decoded, p, n, true, OffsetOf(p));
         } else {
             field.pending.insert(field.pending.end(), p, end);
             // Decoded as it comes, so that pending stays a few bytes however long the field.
-            std::size_t done = field.pending.size();
+            const std::size_t held = field.pending.size();
+            std::size_t done = held;
             char16_t* room = field.Room(done);
-            if (continuation == Continuation::More) {
+            const bool more = continuation == Continuation::More;
+            if (more) {
                 field.length += DecodeInto(field.pending.data(), done, false, room, done);
             } else {
                 field.length += DecodeField(field.pending.data(), done,
                                             continuation == Continuation::EndsBeforeAscii, room);
             }
+            // The bytes held back from before stand just before p.
+            NoteBroken(field, decoded, field.pending.data(), held, !more,
+                       OffsetOf(p) - static_cast<std::int64_t>(held - n));
             field.pending.erase(field.pending.begin(),
                                 field.pending.begin() + static_cast<std::ptrdiff_t>(done));
         }
@@ -419,15 +465,19 @@ class TextDictionaryReader::LineSplitter {
         }
     }
 
-    void Finish(End lineEnd) {
+    void Finish(End lineEnd, std::int64_t lineEndOffset) {
         ended_ = true;
         if (!leading_ && field_ <= 2) {
             // The field in progress ends with the line: what is pending of it is decoded now.
             Field& field = fields_[static_cast<std::size_t>(field_ - 1)];
             if (!field.full && !field.pending.empty()) {
+                const std::size_t decoded = field.length;
                 field.length +=
                     DecodeField(field.pending.data(), field.pending.size(),
                                 lineEnd == End::LineFeed, field.Room(field.pending.size()));
+                // The bytes held back stand just before the line's end.
+                NoteBroken(field, decoded, field.pending.data(), field.pending.size(), true,
+                           lineEndOffset - static_cast<std::int64_t>(field.pending.size()));
                 field.pending.clear();
                 field.length = std::min(field.length, held_);
             }
@@ -438,6 +488,7 @@ class TextDictionaryReader::LineSplitter {
         line_.first = {fields_[0].units.data(), fields_[0].length};
         line_.second = {fields_[1].units.data(), fields_[1].length};
         line_.textAfterCarriageReturn = textAfterCarriageReturn_;
+        line_.textLeftOutAfterCarriageReturn = textLeftOutAfterCarriageReturn_;
     }
 
     std::size_t held_;
@@ -450,6 +501,10 @@ class TextDictionaryReader::LineSplitter {
     std::uint8_t skipping_ = 0;   // the separator whose run is being skipped
     bool afterCarriageReturn_ = false;
     bool textAfterCarriageReturn_ = false;
+    bool textLeftOutAfterCarriageReturn_ = false;
+    std::int64_t notEucJpAt_ = -1;
+    const std::uint8_t* feedStart_ = nullptr;
+    std::int64_t feedOffset_ = 0;
 };
 
 TextDictionaryReader::TextDictionaryReader(std::size_t pieceBytes, std::size_t heldFieldCharacters)
@@ -491,10 +546,21 @@ void TextDictionaryReader::SplitWholeLine(const std::uint8_t* p, const std::uint
     FieldOut first{units_.data() + unitsUsed_, bytes_.data() + bytesUsed_};
     FieldOut second = first;
     while (p < end && *p == ' ') ++p;
+    std::int64_t notEucJpAt = -1;
+    // Notes where the field from start to p holds its first broken sequence, if it does.
+    const auto noteBroken = [&](const std::uint8_t* start, const FieldOut& field) {
+        if (notEucJpAt >= 0 || field.whole ||
+            !HoldsReplacement({field.text, std::min(field.length, heldFieldCharacters_)}))
+            return;
+        notEucJpAt = OffsetOf(start) + static_cast<std::int64_t>(FirstBrokenSequence(
+                                           start, static_cast<std::size_t>(p - start), true));
+    };
     if (p < end) {
         line.count = 1;
+        const std::uint8_t* const firstStart = p;
         p = DecodeFieldUntil(
             p, end, [](std::uint8_t b) { return b == ' ' || b == '\t' || b == '\r'; }, first);
+        noteBroken(firstStart, first);
         second = {first.text + first.length, first.bytes + first.storedLength};
     }
     if (p < end) {
@@ -506,6 +572,7 @@ void TextDictionaryReader::SplitWholeLine(const std::uint8_t* p, const std::uint
         const std::uint8_t* const secondStart = p;
         p = DecodeFieldUntil(
             p, end, [separator](std::uint8_t b) { return b == separator || b == '\r'; }, second);
+        noteBroken(secondStart, second);
         if (afterCarriageReturn) {
             line.textAfterCarriageReturn =
                 std::any_of(secondStart, p, [](std::uint8_t b) { return b != ' ' && b != '\t'; });
@@ -520,9 +587,10 @@ void TextDictionaryReader::SplitWholeLine(const std::uint8_t* p, const std::uint
             }
             const std::uint8_t* const run = p;
             while (p < end && *p != separator && *p != '\r') ++p;
-            if (afterCarriageReturn && !line.textAfterCarriageReturn) {
-                line.textAfterCarriageReturn =
-                    std::any_of(run, p, [](std::uint8_t b) { return b != ' ' && b != '\t'; });
+            if (afterCarriageReturn && !line.textLeftOutAfterCarriageReturn &&
+                std::any_of(run, p, [](std::uint8_t b) { return b != ' ' && b != '\t'; })) {
+                line.textAfterCarriageReturn = true;
+                line.textLeftOutAfterCarriageReturn = true;
             }
         }
     }
@@ -544,7 +612,8 @@ void TextDictionaryReader::SplitWholeLine(const std::uint8_t* p, const std::uint
     givenStored_.push_back({{first.bytes, first.storedLength},
                             {second.bytes, second.storedLength},
                             first.whole,
-                            second.whole});
+                            second.whole,
+                            notEucJpAt});
     unitsUsed_ += first.length + second.length;
     bytesUsed_ += first.storedLength + second.storedLength;
 }
@@ -571,8 +640,10 @@ bool TextDictionaryReader::GiveLongLine(Lines& lines) {
     const DictionaryLine given{line.count,
                                {units_.data(), line.first.size()},
                                {units_.data() + line.first.size(), line.second.size()},
-                               line.textAfterCarriageReturn};
+                               line.textAfterCarriageReturn,
+                               line.textLeftOutAfterCarriageReturn};
     StoredFields stored;
+    stored.notEucJpAt = splitter_->notEucJpAt();
     const std::size_t first = WriteLegacyBytes(given.first, bytes_.data(), stored.firstWhole);
     const std::size_t second =
         WriteLegacyBytes(given.second, bytes_.data() + first, stored.secondWhole);
@@ -621,6 +692,7 @@ TextDictionaryRead TextDictionaryReader::ReadPieces(int fd, Lines& lines) {
     LineSplitter& splitter = *splitter_;
     bool inLine = false;  // the current line began in an earlier piece
     std::uint64_t bytesRead = 0;
+    pieceOffset_ = 0;
     for (;;) {
         const ssize_t n = ::read(fd, piece_.data(), piece_.size());
         if (n < 0) {
@@ -630,11 +702,13 @@ TextDictionaryRead TextDictionaryReader::ReadPieces(int fd, Lines& lines) {
         }
         if (n == 0) {
             if (inLine) {
-                splitter.Feed(nullptr, nullptr, End::EndOfFile);
+                splitter.Feed(nullptr, nullptr, End::EndOfFile,
+                              static_cast<std::int64_t>(bytesRead));
                 if (!GiveLongLine(lines)) return {Status::Stopped, {}};
             }
             return {Status::Read, {}};
         }
+        pieceOffset_ = static_cast<std::int64_t>(bytesRead);
         bytesRead += static_cast<std::uint64_t>(n);
         lines.PieceRead(bytesRead);
         const std::uint8_t* p = piece_.data();
@@ -647,7 +721,7 @@ TextDictionaryRead TextDictionaryReader::ReadPieces(int fd, Lines& lines) {
             if (inLine) {
                 // A line begun in an earlier piece, of any length: given on its own, from the
                 // splitter, before the lines that follow it in this piece.
-                splitter.Feed(p, lf, End::LineFeed);
+                splitter.Feed(p, lf, End::LineFeed, OffsetOf(p));
                 if (!GiveLongLine(lines)) return {Status::Stopped, {}};
             } else {
                 SplitWholeLine(p, lf);
@@ -659,7 +733,7 @@ TextDictionaryRead TextDictionaryReader::ReadPieces(int fd, Lines& lines) {
         if (!GiveLines(lines)) return {Status::Stopped, {}};
         if (p < end) {
             const bool throughAWholePiece = inLine && !lineEnded;
-            splitter.Feed(p, end, End::Continues);
+            splitter.Feed(p, end, End::Continues, OffsetOf(p));
             inLine = true;
             if (throughAWholePiece && !lines.GoOn()) return {Status::Stopped, {}};
         }

@@ -40,6 +40,9 @@ struct StoredFields {
     std::span<const std::uint8_t> second;
     bool firstWhole = true;
     bool secondWhole = true;
+    // Where in the file the first bytes of the two fields stand that are not EUC-JP text (or a
+    // NUL), which are stored as "?"; -1 when there are none.
+    std::int64_t notEucJpAt = -1;
 };
 
 // What a read file was.
@@ -99,11 +102,16 @@ class TextDictionaryReader {
     TextDictionaryRead ReadPieces(int fd, Lines& lines);
     // Splits a line that lies whole in the piece, from its first byte to its line feed at end.
     void SplitWholeLine(const std::uint8_t* p, const std::uint8_t* end);
+    // The file offset of a byte of the current piece.
+    std::int64_t OffsetOf(const std::uint8_t* p) const {
+        return pieceOffset_ + (p - piece_.data());
+    }
     bool GiveLines(Lines& lines);
     // Gives the splitter's line, of any length, on its own.
     bool GiveLongLine(Lines& lines);
 
     std::vector<std::uint8_t> piece_;
+    std::int64_t pieceOffset_ = 0;  // where the current piece starts in the file
     std::unique_ptr<LineSplitter> splitter_;
     std::size_t heldFieldCharacters_;
     // The lines that ended in the current piece, given at its end: their fields in units_, set

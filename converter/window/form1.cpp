@@ -1,6 +1,7 @@
 #include "converter/window/form1.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -131,11 +132,14 @@ class Form1::EngineReport final : public ConversionReport {
     explicit EngineReport(Form1& form) : form_(form), yield_(form.pacing_) {}
 
     void FileStarted(const std::string& fileName) override {
+        KeepFileTallies();
         fileName_ = fileName;
         fileDirty_ = true;
     }
 
     void FileUnreadable(const std::string& fileName, const FileReadError& error) override {
+        // The file adds nothing, so what its lines met is no more the run's.
+        fileTallies_ = {};
         ShowProgress();
         const QString text = QStringLiteral("ﾌｧｲﾙ名 = ") + ShownName(fileName) + kCr +
                              QStringLiteral("ｴﾗｰ情報 = ") + window::FileReadErrorText(error) + kCr +
@@ -164,11 +168,15 @@ class Form1::EngineReport final : public ConversionReport {
     }
 
     void ProblemFound(const LineProblem& problem) override {
-        Tally& tally = tallies_[static_cast<std::size_t>(problem.kind)];
+        Tally& tally = fileTallies_[static_cast<std::size_t>(problem.kind)];
         if (tally.count < kPlacesShown) {
-            tally.places << ShownName(problem.fileName) + u':' + QString::number(problem.line);
+            QString place = ShownName(problem.fileName) + u':' + QString::number(problem.line);
+            if (problem.kind == LineProblem::Kind::NotEucJp)
+                place += QStringLiteral(" (オフセット %1)").arg(problem.offset);
+            tally.places << place;
         }
         ++tally.count;
+        tally.characters += static_cast<std::int64_t>(problem.characters.size());
     }
 
     void RecordBuilt(std::int32_t number, std::int32_t readings) override {
@@ -180,9 +188,15 @@ class Form1::EngineReport final : public ConversionReport {
 
     void TableRefused(const BuildError& error) override { refusal_ = error; }
 
+    // The counters' final values and the writing text are painted before the file is opened:
+    // the write and the flush may take seconds. From now on the calls to Yield come seldom, a
+    // piece or a wait for the disk each, so each looks at the clock.
     void WritingStarted() override {
         label5_ = Label5Text::Writing;
         label5Dirty_ = true;
+        writing_ = true;
+        ShowProgress();
+        yield_.Process();
     }
 
     void WriteFailed(const std::string& path, const WriteResult& result) override {
@@ -194,7 +208,7 @@ class Form1::EngineReport final : public ConversionReport {
     }
 
     void Yield() override {
-        if (yield_.Due()) {
+        if (writing_ ? yield_.DueByClock() : yield_.Due()) {
             ShowProgress();
             yield_.Process();
         }
@@ -234,6 +248,7 @@ class Form1::EngineReport final : public ConversionReport {
 
     // Tells, once, what the run left out or could not do.
     void TellProblems(const ConversionOutcome& outcome) {
+        KeepFileTallies();
         QStringList sections;
         AddTally(sections, LineProblem::Kind::NoSlot,
                  QStringLiteral("読みの先頭の文字が辞書に登録できない行 = %1 行"),
@@ -242,13 +257,22 @@ class Form1::EngineReport final : public ConversionReport {
                  QStringLiteral("1つの読みの語句数が %1 を超えたため登録されない語句 = %2 語")
                      .arg(kMaxWordsPerReading),
                  QStringLiteral("各読みの最初の %1 語が登録されます。").arg(kMaxWordsPerReading));
+        const Tally& replaced = tallies_[static_cast<std::size_t>(LineProblem::Kind::Replaced)];
         AddTally(sections, LineProblem::Kind::Replaced,
-                 QStringLiteral("辞書に保存できない文字 = %1 箇所"),
+                 QStringLiteral("辞書に保存できない文字 = ") +
+                     QString::number(replaced.characters) + QStringLiteral(" 文字 (%1 行)"),
                  QStringLiteral("これらの文字は「?」に置き換えて登録されます。"));
-        AddTally(sections, LineProblem::Kind::TextAfterCarriageReturn,
-                 QStringLiteral("行の途中の CR (復帰) の後に文字が続く行 = %1 行"),
+        AddTally(sections, LineProblem::Kind::NotEucJp,
+                 QStringLiteral("EUC-JP の文字ではないバイトを含む行 = %1 行"),
+                 QStringLiteral("これらのバイトは「?」に置き換えて登録されます。"));
+        AddTally(sections, LineProblem::Kind::TextLeftOutAfterCarriageReturn,
+                 QStringLiteral("行の途中の CR (復帰) の後の文字が 3 番目以降の項目になる行 = "
+                                "%1 行"),
                  QStringLiteral("行の区切りは LF だけのため、CR は項目の区切りとして扱われ、"
                                 "3 番目以降の項目は処理されません。"));
+        AddTally(sections, LineProblem::Kind::TextAfterCarriageReturn,
+                 QStringLiteral("行の途中の CR (復帰) の後に文字が続く行 = %1 行"),
+                 QStringLiteral("行の区切りは LF だけのため、CR は項目の区切りとして扱われます。"));
         if (refusal_) {
             QString text = QStringLiteral("TAMA.DIC の形式に収まらないため、書き出されません。") +
                            kCr + QStringLiteral("ｴﾗｰ情報 = ") + window::BuildErrorText(*refusal_);
@@ -281,8 +305,9 @@ class Form1::EngineReport final : public ConversionReport {
     enum class Label5Text { Unchanged, Line, Build, Writing };
 
     struct Tally {
-        std::int32_t count = 0;
-        QStringList places;  // the first kPlacesShown, as file:line
+        std::int32_t count = 0;       // lines
+        std::int64_t characters = 0;  // for Replaced
+        QStringList places;           // the first kPlacesShown, as file:line
     };
 
     struct WriteFailure {
@@ -290,6 +315,20 @@ class Form1::EngineReport final : public ConversionReport {
         QString error;
         bool oldFileStands = false;  // a regular file stood at the path, and still does
     };
+
+    // The last file's problems count for the run once it has been read whole.
+    void KeepFileTallies() {
+        for (std::size_t k = 0; k < tallies_.size(); ++k) {
+            Tally& run = tallies_[k];
+            const Tally& file = fileTallies_[k];
+            for (const QString& place : file.places) {
+                if (run.places.size() < kPlacesShown) run.places << place;
+            }
+            run.count += file.count;
+            run.characters += file.characters;
+        }
+        fileTallies_ = {};
+    }
 
     void AddTally(QStringList& sections, LineProblem::Kind kind, const QString& heading,
                   const QString& consequence) const {
@@ -314,12 +353,14 @@ class Form1::EngineReport final : public ConversionReport {
     std::int32_t built_ = 0;
     std::int32_t buildTotal_ = 0;
     Label5Text label5_ = Label5Text::Unchanged;
+    bool writing_ = false;
     bool fileDirty_ = false;
     bool readingsDirty_ = false;
     bool wordsDirty_ = false;
     bool label5Dirty_ = false;
 
-    std::array<Tally, 4> tallies_;  // by LineProblem::Kind
+    std::array<Tally, LineProblem::kKinds> tallies_;      // by LineProblem::Kind
+    std::array<Tally, LineProblem::kKinds> fileTallies_;  // the file being read
     std::optional<BuildError> refusal_;
     std::optional<WriteFailure> writeFailure_;
 };
@@ -485,6 +526,9 @@ void Form1::Command1_Click() {
             report.reset();
             ending = Ending::Failed;
         }
+        // Input that came during the run reaches the Running state's controls now, where only
+        // キャンセル acts and the disabled ones drop it, not the idle window's in their places.
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
         Label5->setText(QString());
         LeaveRunning();
     }

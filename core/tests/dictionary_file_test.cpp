@@ -6,13 +6,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <thread>
 
 #include "core/atomic_file.h"
 #include "testing/file_fixtures.h"
+#include "testing/slow_flush.h"
 #include "testing/text_fixtures.h"
 
 namespace tama {
@@ -403,6 +407,53 @@ TEST_F(WriteDictionaryFileTest, ReportsEachPieceInOrderThenAsksBeforeReplacing) 
                                                        {last, last},
                                                        {-1, -1}}));
     EXPECT_EQ(fs::file_size(target), kHeaderBytes + big.body.size());
+}
+
+TEST_F(WriteDictionaryFileTest, WaitsOnTheCallersThreadWhileTheDiskFlushesOnAnother) {
+    const fs::path target = folder_ / "TAMA.DIC";
+    WriteFile(target, Bytes{1, 2, 3});
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> waits{0};
+    std::atomic<bool> flushedOnTheCallersThread{false};
+    bool waitedElsewhere = false;
+    // The disk takes as long as the caller takes for three waits, or five seconds at most.
+    const tama::testing::SlowFlush slow([&] {
+        flushedOnTheCallersThread = std::this_thread::get_id() == caller;
+        for (int i = 0; i < 5000 && waits < 3; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return 0;
+    });
+    const WriteResult result =
+        WriteDictionaryFile(target, built_.header, built_.body, nullptr, nullptr, [&] {
+            waitedElsewhere = waitedElsewhere || std::this_thread::get_id() != caller;
+            ++waits;
+        });
+    ASSERT_TRUE(result.ok()) << std::strerror(result.errorNumber);
+    EXPECT_FALSE(flushedOnTheCallersThread);
+    EXPECT_GE(waits, 3);
+    EXPECT_FALSE(waitedElsewhere);
+    EXPECT_EQ(slow.regularFiles(), 1);
+    Bytes expected = EncodeIndexHeader(built_.header);
+    expected.insert(expected.end(), built_.body.begin(), built_.body.end());
+    EXPECT_EQ(ReadFile(target), expected);
+}
+
+TEST_F(WriteDictionaryFileTest, ReportsAFailedFlushAndKeepsTheOldFileWithOrWithoutWaiting) {
+    const fs::path target = folder_ / "TAMA.DIC";
+    const Bytes old{1, 2, 3};
+    WriteFile(target, old);
+    const tama::testing::SlowFlush failing([] { return EIO; });
+    for (const bool wait : {false, true}) {
+        SCOPED_TRACE(wait ? "waiting" : "not waiting");
+        const WriteResult result =
+            WriteDictionaryFile(target, built_.header, built_.body, nullptr, nullptr,
+                                wait ? FlushWait([] {}) : FlushWait());
+        EXPECT_EQ(result.status, WriteResult::Status::Failed);
+        EXPECT_EQ(result.failure, WriteResult::Failure::Flush);
+        EXPECT_EQ(result.errorNumber, EIO);
+        EXPECT_EQ(ReadFile(target), old);
+        EXPECT_EQ(FolderContents(), std::vector<fs::path>{"TAMA.DIC"});
+    }
 }
 
 TEST_F(WriteDictionaryFileTest, LeavesTheOldFileAndNoTemporaryFileWhenItFails) {

@@ -144,6 +144,8 @@ TEST(LegacyBytes, ReplaceWhatCodePage932CannotHoldByOneQuestionMark) {
     EXPECT_EQ(FirstUnrepresentable(u"あ\u00E9𠀋"), std::optional<char32_t>(0xE9));
     EXPECT_EQ(FirstUnrepresentable(u"あ𠀋"), std::optional<char32_t>(0x2000B));
     EXPECT_EQ(FirstUnrepresentable(u"あ?\u301C"), std::nullopt);
+    EXPECT_EQ(Unrepresentable(u"\u00E9あ𠀋\u00E9?\u301C"), U"\u00E9𠀋\u00E9");
+    EXPECT_EQ(Unrepresentable(u"あ?\u301C"), U"");
 }
 
 TEST(LegacyBytes, DecodeBrokenBytesToAValidText) {

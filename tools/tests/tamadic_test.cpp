@@ -91,6 +91,34 @@ TEST(Tamadic, WarnsWithTheFileAndLineOfEachLineItCannotStore) {
               DictionaryFileBytes({{u"あ", {u"愛"}}, {u"い", {u"?"}}, {u"う", {u"宇"}}}));
 }
 
+TEST(Tamadic, NamesEachCharacterItStoresAsAQuestionMarkAndWhereBytesAreNotEucJp) {
+    const WorkingFolder folder("tama-tool-question-marks");
+    Bytes text = tama::testing::EucJp(u"あé èüé\nい\r胃\n");
+    const std::size_t third = text.size();
+    text.insert(text.end(), {0xA4, 0xA6, ' ', 0xA4, 0xA2, 0xFF, 0xFE, '\n'});
+    std::u16string nine = u"え ";
+    for (int i = 0; i < 9; ++i) nine += u"é";
+    const Bytes fourth = tama::testing::EucJp(nine + u"\n");
+    text.insert(text.end(), fourth.begin(), fourth.end());
+    tama::testing::WriteFile("a.u", text);
+    const ToolRun run = Tamadic("build a.u");
+    EXPECT_EQ(run.status, 0);
+    const std::string e = "U+00E9 (é)";
+    EXPECT_EQ(run.err,
+              "a.u:1: the characters U+00E9 (é), U+00E8 (è), U+00FC (ü), U+00E9 (é) have no code "
+              "page 932 form and are written as \"?\"\n"
+              "a.u:2: text follows a carriage return (CR) inside the line: only a line feed (LF) "
+              "ends a line, so the CR separates fields; nothing of the line is left out\n"
+              "a.u:3: the reading or the word holds bytes that are not EUC-JP text, the first at "
+              "byte offset " +
+                  std::to_string(third + 5) + " of the file; they are written as \"?\"\n" +
+                  "a.u:4: the characters " + e + ", " + e + ", " + e + ", " + e + ", " + e + ", " +
+                  e + ", " + e + ", " + e +
+                  " and 1 more have no code page 932 form and are written as \"?\"\n" +
+                  "tamadic: in all, 2 lines with characters written as \"?\", 1 line with bytes "
+                  "that are not EUC-JP written as \"?\", 1 line with text after a CR\n");
+}
+
 TEST(Tamadic, ExitsWithTheStatusOfWhatHappened) {
     const WorkingFolder folder("tama-tool-status");
     folder.Write("good.u", u"あ 愛\n");
@@ -605,6 +633,34 @@ TEST(Tamadic, TellsItsVersionAndLicence) {
         << run.out;
     EXPECT_NE(run.out.find("/share/doc/tama-dictionary-tools/copyright"), std::string::npos)
         << run.out;
+}
+
+TEST(Tamadic, LeavesOutAllOfAFileWhoseReadFailsPartWay) {
+    const WorkingFolder folder("tama-tool-failing-read");
+    // A line it warns of, a word for b.u's reading, and new readings past the first piece.
+    std::u16string a = u"漢字 x\nあい 藍\n";
+    for (int i = 0; i < 4000; ++i) {
+        a += u"さ" +
+             std::u16string{static_cast<char16_t>(u'ぁ' + i % 80),
+                            static_cast<char16_t>(u'ぁ' + i / 80)} +
+             u" 語\n";
+    }
+    folder.Write("a.u", a);
+    folder.Write("b.u", u"あい 愛\n");
+    folder.Write("c.u", u"かき 柿\n");
+    const ToolRun run =
+        Tamadic("build b.u a.u c.u", std::string("LD_PRELOAD='") + FAILING_READ_PATH +
+                                         "' TAMA_TEST_FAILING_READ=a.u:32768");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "TAMA.DIC: 2 readings, 2 words\n");
+    EXPECT_EQ(run.err,
+              "a.u:1: the reading \"漢字\" does not begin with a hiragana, \"ヴ\" or a full-width "
+              "symbol; the line is left out\n"
+              "tamadic: cannot read a.u: " +
+                  std::string(std::strerror(EIO)) +
+                  "; it is left out\n"
+                  "tamadic: in all, 1 line without a slot left out\n");
+    EXPECT_EQ(ReadFile("TAMA.DIC"), DictionaryFileBytes({{u"あい", {u"愛"}}, {u"かき", {u"柿"}}}));
 }
 
 TEST(Tamadic, ExplainsItself) {

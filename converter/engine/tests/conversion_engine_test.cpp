@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 
+#include "converter/engine/text_dictionary.h"
 #include "core/unicode_text.h"
 #include "testing/text_fixtures.h"
 
@@ -40,8 +43,10 @@ class RecordingReport : public ConversionReport {
     }
     void WordCount(std::int32_t words) override { Add("words " + std::to_string(words)); }
     void ProblemFound(const LineProblem& p) override {
-        static const char* const kKinds[] = {"no slot", "too many words", "replaced",
-                                             "text after CR"};
+        static const char* const kKinds[] = {"no slot",    "too many words",
+                                             "replaced",   "text after CR",
+                                             "not EUC-JP", "text left out after CR"};
+        static_assert(std::size(kKinds) == LineProblem::kKinds);
         Add("problem " + p.fileName + ":" + std::to_string(p.line) + " " +
             kKinds[static_cast<int>(p.kind)]);
         problems.push_back(p);
@@ -58,7 +63,10 @@ class RecordingReport : public ConversionReport {
         writeFailure = result;
         Add("write failed " + path);
     }
-    void Yield() override { ++yields; }
+    void Yield() override {
+        ++yields;
+        if (!events.empty() && events.back() == "writing") ++yieldsWhileWriting;
+    }
     bool StopRequested() override { return stopWhen && stopWhen(events); }
 
     // The events without the counters' reports, which most tests do not look at.
@@ -77,6 +85,7 @@ class RecordingReport : public ConversionReport {
     BuildError refusal{};
     WriteResult writeFailure{};
     long yields = 0;
+    long yieldsWhileWriting = 0;
     std::function<bool(const Events&)> stopWhen;
 
   private:
@@ -112,9 +121,10 @@ TEST(ConvertDictionaries, ReportsEachStepInOrderAndWritesTheMergedTable) {
                                  "built 2/2",
                                  "writing",
                              }));
-    // One yield per line (blank ones too), per record, per written piece (the body is one)
-    // and one before the old file is replaced.
-    EXPECT_EQ(report.yields, 4 + 3 + 2 + 1 + 1);
+    // One yield per line (blank ones too) and per record; then one per written piece (the body
+    // is one), one before the old file is replaced, and more while the disk takes its time.
+    EXPECT_EQ(report.yields - report.yieldsWhileWriting, 4 + 3 + 2);
+    EXPECT_GE(report.yieldsWhileWriting, 1 + 1);
     EXPECT_EQ(ReadFile("TAMA.DIC"),
               DictionaryFileBytes({{u"あい", {u"愛", u"藍", u"哀"}}, {u"か", {u"蚊"}}}));
 }
@@ -181,6 +191,47 @@ TEST(ConvertDictionaries, ReportsAnUnreadableFileAndConvertsTheOthers) {
     EXPECT_EQ(ReadFile("TAMA.DIC"), DictionaryFileBytes({{u"あ", {u"愛"}}}));
 }
 
+// Runs as the test converter_tests_failing_read, under tama_failing_read, which fails the reads
+// of a.u after its first piece.
+TEST(ConvertDictionariesWithAFailingRead, LeavesOutAllOfTheFileAndGoesOn) {
+    if (std::getenv("TAMA_TEST_FAILING_READ") == nullptr)
+        GTEST_SKIP() << "runs under tama_failing_read only";
+    const WorkingFolder folder("tama-engine-failing-read");
+    folder.Write("b.u", u"あい 愛\nかき 柿\n");
+    // Words for b.u's readings (a long one, so that あい's record moves to a larger block), a
+    // word of the empty reading, a line left out, and new readings enough to go past the first
+    // piece.
+    std::u16string a = u"あい 藍\nあい 藍色に染めた木綿の布\nかき 牡蠣\n\t空\n漢字 x\n";
+    for (int i = 0; i < 4000; ++i) {
+        a += u"さ" +
+             std::u16string{static_cast<char16_t>(u'ぁ' + i % 80),
+                            static_cast<char16_t>(u'ぁ' + i / 80)} +
+             u" 語\n";
+    }
+    folder.Write("a.u", a);
+    ASSERT_GT(std::filesystem::file_size("a.u"), kReadPieceBytes);
+    // Readings and words that a.u had added come anew.
+    folder.Write("c.u", u"あい 哀\nさぁぁ 紗\n\t空\n");
+    RecordingReport report;
+    const ConversionOutcome outcome = ConvertDictionaries({"b.u", "a.u", "c.u"}, report);
+
+    EXPECT_EQ(outcome.result, Result::Written);
+    EXPECT_EQ(outcome.unreadableFiles, 1);
+    EXPECT_EQ(outcome.readingCount, 3);
+    EXPECT_EQ(outcome.wordCount, 5);
+    EXPECT_EQ(outcome.problems, 0);  // a.u's line was told, but a.u is left out
+    const auto failed = std::find(report.events.begin(), report.events.end(),
+                                  "unreadable a.u: read errno " + std::to_string(EIO));
+    ASSERT_NE(failed, report.events.end());
+    // The counters go back to what b.u left before the failure is told.
+    EXPECT_EQ(*(failed - 2), "readings 2");
+    EXPECT_EQ(*(failed - 1), "words 2");
+    EXPECT_EQ(*(failed + 1), "file c.u");
+    EXPECT_EQ(
+        ReadFile("TAMA.DIC"),
+        DictionaryFileBytes({{u"あい", {u"愛", u"哀"}}, {u"かき", {u"柿"}}, {u"さぁぁ", {u"紗"}}}));
+}
+
 TEST(ConvertDictionaries, LeavesOutLinesItCannotStoreAndSaysWhere) {
     const WorkingFolder folder("tama-engine-problems");
     std::u16string text = u"カナ 仮名\n漢 字\nabc x\n\uFF71 y\nあ é\n";
@@ -199,7 +250,7 @@ TEST(ConvertDictionaries, LeavesOutLinesItCannotStoreAndSaysWhere) {
               (Events{"problem a.u:1 no slot", "problem a.u:2 no slot", "problem a.u:3 no slot",
                       "problem a.u:4 no slot", "problem a.u:5 replaced",
                       "problem a.u:107 too many words", "problem a.u:108 too many words"}));
-    EXPECT_EQ(report.problems[4].character, U'é');
+    EXPECT_EQ(report.problems[4].characters, U"é");
     EXPECT_EQ(report.problems[5].word, u"語1xxxxxxxxxx");  // the 102nd distinct word
 
     std::vector<std::u16string> kept;
@@ -208,7 +259,31 @@ TEST(ConvertDictionaries, LeavesOutLinesItCannotStoreAndSaysWhere) {
         kept.push_back(u"語" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) +
                        std::u16string(static_cast<std::size_t>(i / 10), u'x'));
     EXPECT_EQ(ReadFile("TAMA.DIC"), DictionaryFileBytes({{u"あ", {u"?"}}, {u"い", kept}}));
-    for (const LineProblem& p : report.problems) EXPECT_FALSE(DescribeLineProblem(p).empty());
+}
+
+TEST(ConvertDictionaries, NamesEachCharacterStoredAsAQuestionMarkAndWhereBytesAreNotEucJp) {
+    const WorkingFolder folder("tama-engine-question-marks");
+    // é, è and ü have no code page 932 form; FF and FE are no EUC-JP bytes.
+    Bytes text = tama::testing::EucJp(u"あé èüé\n");
+    const auto second = static_cast<std::int64_t>(text.size());
+    text.insert(text.end(), {0xA4, 0xA4, ' ', 0xA4, 0xA2, 0xFF, 0xFE, '\n'});
+    const Bytes both = tama::testing::EucJp(u"う è");
+    text.insert(text.end(), both.begin(), both.end());
+    text.insert(text.end(), {0xFF, '\n'});
+    tama::testing::WriteFile("a.u", text);
+    RecordingReport report;
+    const ConversionOutcome outcome = ConvertDictionaries({"a.u"}, report);
+    EXPECT_EQ(outcome.result, Result::Written);
+    EXPECT_EQ(report.Without({"file", "line", "readings", "words", "built", "writing"}),
+              (Events{"problem a.u:1 replaced", "problem a.u:2 not EUC-JP",
+                      "problem a.u:3 replaced", "problem a.u:3 not EUC-JP"}));
+    ASSERT_EQ(report.problems.size(), 4u);
+    EXPECT_EQ(report.problems[0].characters, U"éèüé");
+    EXPECT_EQ(report.problems[1].offset, second + 5);
+    EXPECT_EQ(report.problems[2].characters, U"è");
+    EXPECT_EQ(report.problems[3].offset, static_cast<std::int64_t>(text.size()) - 2);
+    EXPECT_EQ(ReadFile("TAMA.DIC"),
+              DictionaryFileBytes({{u"あ?", {u"???"}}, {u"い", {u"あ??"}}, {u"う", {u"??"}}}));
 }
 
 TEST(ConvertDictionaries, StopsWhenAskedAndLeavesTheOldDictionary) {
@@ -236,9 +311,10 @@ TEST(ConvertDictionaries, StopsWhenAskedAndLeavesTheOldDictionary) {
         {"while reading", lastIs("words 2"), "words 2"},
         {"during the build", lastIs("built 2/4"), "built 2/4"},
         {"after the last record", lastIs("built 4/4"), "built 4/4"},
-        {"after the written piece", whileWriting(1), "writing"},
+        {"before the file is opened", whileWriting(1), "writing"},
+        {"after the written piece", whileWriting(2), "writing"},
         // Once the file is on the disk, before the old one would be replaced.
-        {"before replacing", whileWriting(2), "writing"},
+        {"before replacing", whileWriting(3), "writing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.when);
@@ -371,7 +447,7 @@ TEST(ConvertDictionaries, MergesReadingsAndWordsThatAreStoredAsTheSameBytes) {
         report.Without({"file", "line", "words", "built", "writing"}),
         (Events{"readings 1", "problem a.u:1 replaced", "problem a.u:2 replaced", "readings 2",
                 "problem a.u:4 replaced", "problem a.u:5 replaced", "readings 3"}));
-    EXPECT_EQ(report.problems[1].character, U'è');
+    EXPECT_EQ(report.problems[1].characters, U"è");
     // The first text read stands for the reading; its record gets both words.
     EXPECT_EQ(ReadFile("TAMA.DIC"),
               DictionaryFileBytes({{u"あé", {u"1", u"2"}}, {u"い", {u"é"}}, {u"う", {u"x"}}}));
@@ -385,9 +461,8 @@ TEST(ConvertDictionaries, WarnsOfTextAfterACarriageReturnInsideALine) {
     EXPECT_EQ(outcome.result, Result::Written);
     EXPECT_EQ(outcome.problems, 2);
     EXPECT_EQ(report.Without({"file", "readings", "words", "built", "writing"}),
-              (Events{"line あ 亜", "line い 胃", "problem a.u:2 text after CR", "line お 尾",
-                      "problem a.u:3 text after CR", "line か 蚊", "line き 木"}));
-    EXPECT_FALSE(DescribeLineProblem(report.problems[0]).empty());
+              (Events{"line あ 亜", "line い 胃", "problem a.u:2 text left out after CR",
+                      "line お 尾", "problem a.u:3 text after CR", "line か 蚊", "line き 木"}));
     // The lines are still taken as their fields split: what follows the second is left out.
     EXPECT_EQ(ReadFile("TAMA.DIC"), DictionaryFileBytes({{u"あ", {u"亜"}},
                                                          {u"い", {u"胃"}},

@@ -9,10 +9,11 @@ namespace {
 
 struct SplitCase {
     std::u16string line;
-    std::int32_t count;
+    std::int64_t count;  // 64 bits, so that the struct needs no padding
     std::u16string first;
     std::u16string second;
     bool textAfterCarriageReturn = false;
+    bool textLeftOutAfterCarriageReturn = false;
 };
 
 TEST(SplitDictionaryLine, FollowsTheSeparatorOfTheFirstField) {
@@ -32,7 +33,8 @@ TEST(SplitDictionaryLine, FollowsTheSeparatorOfTheFirstField) {
         {u"あ\r 愛", 2, u"あ", u" 愛", true},        // after a CR, a blank no longer separates
         {u"あ ", 2, u"あ", u""},
         // Text after a CR inside the line is flagged; blanks and tabs alone are not text.
-        {u"あ 亜\rい 胃\rう", 4, u"あ", u"亜", true},
+        {u"あ 亜\rい 胃\rう", 4, u"あ", u"亜", true, true},
+        {u"あ\r亜\r胃", 3, u"あ", u"亜", true, true},  // the third field, after a CR, is left out
         {u"あ 亜\r \t ", 3, u"あ", u"亜"},
         {u"\rあ", 2, u"", u"あ", true},
     };
@@ -43,6 +45,7 @@ TEST(SplitDictionaryLine, FollowsTheSeparatorOfTheFirstField) {
         EXPECT_EQ(fields.first, c.first);
         EXPECT_EQ(fields.second, c.second);
         EXPECT_EQ(fields.textAfterCarriageReturn, c.textAfterCarriageReturn);
+        EXPECT_EQ(fields.textLeftOutAfterCarriageReturn, c.textLeftOutAfterCarriageReturn);
     }
 }
 

@@ -114,6 +114,95 @@ TEST(ReadingTable, AddsNothingThatWouldTakeTheRecordsPastWhatABodyHolds) {
     EXPECT_EQ(table.WordCount(0), 2u);
 }
 
+void ExpectSameTable(const ReadingTable& table, const ReadingTable& reference) {
+    ASSERT_EQ(table.size(), reference.size());
+    EXPECT_EQ(table.recordBytes(), reference.recordBytes());
+    for (std::uint32_t i = 0; i < table.size(); ++i) {
+        EXPECT_EQ(table.Reading(i), reference.Reading(i));
+        const std::span<const std::uint8_t> got = table.StoredWords(i);
+        const std::span<const std::uint8_t> want = reference.StoredWords(i);
+        EXPECT_EQ(Bytes(got.begin(), got.end()), Bytes(want.begin(), want.end())) << "record " << i;
+        EXPECT_EQ(table.WordCount(i), reference.WordCount(i));
+    }
+}
+
+// Where each record's bytes stand.
+std::vector<const std::uint8_t*> BlocksOf(const ReadingTable& table) {
+    std::vector<const std::uint8_t*> blocks;
+    for (std::uint32_t i = 0; i < table.size(); ++i) blocks.push_back(table.ReadingBytes(i).data());
+    return blocks;
+}
+
+TEST(ReadingTable, UndoTakesBackAllAddedSinceTheMarkAsIfNeverAdded) {
+    // Rounds of additions as files are read, a mark taken before each, every third taken back;
+    // the reference takes only the rounds kept. Words of 1 to 60 bytes for a growing set of
+    // readings, so that in each round blocks move through the room classes, free blocks are
+    // taken, and readings both new and marked get words.
+    std::mt19937 random(11);
+    const auto randomWord = [&random] {
+        Bytes word(1 + random() % 60, 'x');
+        word.back() = static_cast<std::uint8_t>('A' + random() % 26);
+        return word;
+    };
+    ReadingTable table;
+    ReadingTable reference;
+    int newReadings = 0;
+    for (int round = 0; round < 30; ++round) {
+        std::vector<std::pair<std::u16string, Bytes>> additions;
+        for (int i = 0; i < 300; ++i) {
+            const std::uint32_t readings = 10 * static_cast<std::uint32_t>(round) + 10;
+            const auto c = static_cast<char16_t>(random() % readings);
+            additions.emplace_back(std::u16string{static_cast<char16_t>(u'あ' + c / 80),
+                                                  static_cast<char16_t>(u'ぁ' + c % 80)},
+                                   randomWord());
+        }
+        // Readings of a word each last, which take free blocks and keep them.
+        for (int i = 0; i < 100; ++i, ++newReadings) {
+            additions.emplace_back(std::u16string{static_cast<char16_t>(u'か' + newReadings / 80),
+                                                  static_cast<char16_t>(u'ぁ' + newReadings % 80)},
+                                   randomWord());
+        }
+        const ReadingTable::Mark mark = table.MarkNow();
+        const std::vector<const std::uint8_t*> marked = BlocksOf(table);
+        if (round % 3 != 1) {
+            for (const auto& [reading, word] : additions) {
+                const ReadingTable::Addition got = Add(table, reading, word);
+                const ReadingTable::Addition want = Add(reference, reading, word);
+                ASSERT_EQ(got.added, want.added) << "round " << round;
+                ASSERT_EQ(got.recordBytes, want.recordBytes);
+            }
+        } else {
+            // Twice, the mark holding after the first undo: the same additions take the same
+            // blocks again, so that memory is used again rather than taken anew.
+            std::vector<const std::uint8_t*> first;
+            for (int time = 0; time < 2; ++time) {
+                for (const auto& [reading, word] : additions) Add(table, reading, word);
+                ASSERT_GT(table.size(), reference.size());
+                const std::vector<const std::uint8_t*> blocks = BlocksOf(table);
+                if (time == 0) first = blocks;
+                EXPECT_EQ(blocks, first) << "round " << round;
+                table.Undo(mark);
+                EXPECT_EQ(BlocksOf(table), marked) << "round " << round;
+                ExpectSameTable(table, reference);
+            }
+        }
+    }
+    ExpectSameTable(table, reference);
+    ASSERT_GT(table.size(), 200u);
+}
+
+TEST(EmptyReadingWords, UndoForgetsTheWordsAddedSinceTheMark) {
+    EmptyReadingWords words;
+    EXPECT_TRUE(words.Add(Bytes{'a'}));
+    const EmptyReadingWords::Mark mark = words.MarkNow();
+    for (int w = 0; w < 100; ++w) EXPECT_TRUE(words.Add(Bytes(static_cast<std::size_t>(w), 'b')));
+    EXPECT_FALSE(words.Add(Bytes{'c'}));  // full
+    words.Undo(mark);
+    EXPECT_FALSE(words.Add(Bytes{'a'}));
+    EXPECT_TRUE(words.Add(Bytes{'b'}));
+    EXPECT_TRUE(words.Add(Bytes{'c'}));
+}
+
 TEST(EmptyReadingWords, CountsEachStoredFormOnceUpTo101Words) {
     EmptyReadingWords words;
     EXPECT_TRUE(words.Add(Bytes{'a'}));

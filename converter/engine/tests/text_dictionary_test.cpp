@@ -156,17 +156,19 @@ struct LineSeen {
     std::u16string first;
     std::u16string second;
     bool textAfterCarriageReturn;
+    bool textLeftOutAfterCarriageReturn = false;
     bool operator==(const LineSeen&) const = default;
 };
 
 void PrintTo(const LineSeen& line, std::ostream* out) {
     *out << line.count << " " << ::testing::PrintToString(line.first) << " "
-         << ::testing::PrintToString(line.second) << (line.textAfterCarriageReturn ? " CR" : "");
+         << ::testing::PrintToString(line.second) << (line.textAfterCarriageReturn ? " CR" : "")
+         << (line.textLeftOutAfterCarriageReturn ? " left out" : "");
 }
 
 LineSeen Seen(const DictionaryLine& line) {
     return {line.count, std::u16string(line.first), std::u16string(line.second),
-            line.textAfterCarriageReturn};
+            line.textAfterCarriageReturn, line.textLeftOutAfterCarriageReturn};
 }
 
 // The lines of bytes as the whole text decoded at once, split at each LF and then into fields.
@@ -196,6 +198,7 @@ class LineList : public TextDictionaryReader::Lines {
         for (std::size_t j = 0; j < taken.size(); ++j) {
             const DictionaryLine& line = taken[j];
             lines.push_back(Seen(line));
+            notEucJpAt.push_back(stored[j].notEucJpAt);
             for (const auto& [text, bytes, whole] :
                  {std::tuple(line.first, stored[j].first, stored[j].firstWhole),
                   std::tuple(line.second, stored[j].second, stored[j].secondWhole)}) {
@@ -211,6 +214,7 @@ class LineList : public TextDictionaryReader::Lines {
         return !stopAtGoOn;
     }
     std::vector<LineSeen> lines;
+    std::vector<std::int64_t> notEucJpAt;  // each line's
     std::optional<std::size_t> stopAfterLine;
     bool stopAtGoOn = false;
     int goOns = 0;
@@ -257,7 +261,8 @@ TEST(TextDictionaryReader, SplitsAtLineFeedsOnlyAndNotesTextAfterACarriageReturn
         {u"\n", {{0, u"", u"", false}}},
         {u"", {}},
         // Lines that end in CR alone make one line; what follows a CR is flagged.
-        {u"あ 亜\rい 胃\rう 鵜\r", {{5, u"あ", u"亜", true}}},
+        {u"あ 亜\rい 胃\rう 鵜\r", {{5, u"あ", u"亜", true, true}}},
+        {u"あ 亜 胃\rう\n", {{4, u"あ", u"亜", true, true}}},
         {u"あ\r亜\n", {{2, u"あ", u"亜", true}}},
         {u"あ 亜\r\r\n", {{3, u"あ", u"亜", false}}},
         {u"あ 亜\r \t\n", {{3, u"あ", u"亜", false}}},  // only blanks and tabs after it
@@ -269,6 +274,35 @@ TEST(TextDictionaryReader, SplitsAtLineFeedsOnlyAndNotesTextAfterACarriageReturn
         LineList list;
         EXPECT_EQ(reader.Read("a.u", list).status, TextDictionaryRead::Status::Read);
         EXPECT_EQ(list.lines, lines);
+    }
+}
+
+TEST(TextDictionaryReader, NotesWhereTheFirstBytesThatAreNotEucJpStandWhateverThePieces) {
+    const tama::testing::WorkingFolder folder("tama-reader-broken");
+    Bytes longLine = {0xA4, 0xA2, ' '};
+    for (int i = 0; i < 100; ++i) longLine.insert(longLine.end(), {0xA4, 0xA2});
+    longLine.insert(longLine.end(), {0xFF, 0xFE, '\n'});
+    const std::pair<Bytes, std::vector<std::int64_t>> cases[] = {
+        {{0xA4, 0xA2, ' ', 0xFF, '\n'}, {3}},
+        {{' ', ' ', 0xFF, 0xFE, ' ', 'x', '\n'}, {2}},
+        {{0xA4, 0xA2, ' ', 0x00, '\n'}, {3}},  // no text holds a NUL
+        // A lead byte cut short by the line's end, and by the file's.
+        {{0xA4, 0xA2, 0xA4, 0xA4, ' ', 'x', '\n', 0xA4, 0xA2, ' ', 0xA4, '\n', 'x', 0xA4},
+         {-1, 10, 13}},
+        {{0xA4, 0xA2, ' ', 'x', ' ', 0xFF, '\n'}, {-1}},         // a third field is not read
+        {{0xA4, 0xA2, ' ', 0xA4, 0xA4, 0xFF, 0x8F, '\n'}, {5}},  // the first of two
+        {longLine, {203}},
+    };
+    for (const auto& [bytes, offsets] : cases) {
+        tama::testing::WriteFile("a.u", bytes);
+        for (const std::size_t piece : {1, 2, 3, 7, 64, 32768}) {
+            SCOPED_TRACE(::testing::PrintToString(bytes) + " in pieces of " +
+                         std::to_string(piece));
+            TextDictionaryReader reader(piece);
+            LineList list;
+            ASSERT_EQ(reader.Read("a.u", list).status, TextDictionaryRead::Status::Read);
+            EXPECT_EQ(list.notEucJpAt, offsets);
+        }
     }
 }
 

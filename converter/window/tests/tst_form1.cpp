@@ -17,12 +17,14 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "converter/window/form1.h"
 #include "core/dictionary_file.h"
 #include "testing/sanitizers.h"
 #include "testing/scripted_dialogs.h"
+#include "testing/slow_flush.h"
 #include "testing/text_fixtures.h"
 #include "window/dialogs.h"
 #include "window/twips.h"
@@ -112,6 +114,46 @@ class EveryPass {
     QTimer timer_;
 };
 
+// A click at a place of the window, queued from any thread as the window system queues one
+// that the user made while the window was busy: it arrives when events are processed.
+void QueueClick(QWindow* window, QPoint at) {
+    QMetaObject::invokeMethod(
+        window, [window, at] { QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at); },
+        Qt::QueuedConnection);
+}
+
+// How many files of folder the program has open, named or not yet.
+int FilesOpenIn(const QString& folder) {
+    int open = 0;
+    const QFileInfoList fds =
+        QDir(QStringLiteral("/proc/self/fd"))
+            .entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& fd : fds) {
+        if (fd.symLinkTarget().startsWith(folder + u'/')) ++open;
+    }
+    return open;
+}
+
+// Records what a label showed each time it was painted.
+class PaintWatch : public QObject {
+  public:
+    explicit PaintWatch(QLabel* label, std::function<void(const QString&)> painted)
+        : label_(label), painted_(std::move(painted)) {
+        label_->installEventFilter(this);
+    }
+    ~PaintWatch() override { label_->removeEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == label_ && event->type() == QEvent::Paint) painted_(label_->text());
+        return false;
+    }
+
+  private:
+    QLabel* label_;
+    std::function<void(const QString&)> painted_;
+};
+
 QStringList Items(const QListWidget* list) {
     QStringList items;
     for (int i = 0; i < list->count(); ++i) items << list->item(i)->text();
@@ -130,8 +172,8 @@ class TestForm1 : public QObject {
     std::unique_ptr<Form1> form_;
 
     // The window, made after the test has put its files into the working directory.
-    Form1& OpenForm() {
-        form_ = std::make_unique<Form1>(dialogs_, kEveryYield);
+    Form1& OpenForm(tama::window::YieldPacing pacing = kEveryYield) {
+        form_ = std::make_unique<Form1>(dialogs_, pacing);
         form_->show();
         if (!QTest::qWaitForWindowExposed(form_.get())) qFatal("window not shown");
         return *form_;
@@ -454,6 +496,81 @@ class TestForm1 : public QObject {
         QCOMPARE(files, (QStringList{"TAMA.DIC", "a.u", "b.u"}));  // no temporary file left
     }
 
+    void aClickDuringASlowFlushIsTakenByTheRunAndStartsNoOther() {
+        WriteText("a.u", QStringLiteral("あい 愛\n"));
+        const QByteArray old("the dictionary the user had");
+        WriteFile("TAMA.DIC", old);
+        OpenForm(tama::window::YieldPacing{});  // as the program paces its yields
+        ClickItem(File1(), "a.u");
+        QWindow* const window = form_->windowHandle();
+        const QPoint startPlace = tama::window::TwipsRect(2220, 2580, 2175, 495).center();
+        const QPoint removeAllPlace = Command(3)->geometry().center();
+
+        // While the disk flushes, the user clicks キャンセル and the disabled 全て削除; the disk
+        // takes until the window has taken both clicks, or two seconds.
+        std::atomic<bool> taken{false};
+        bool takenWhileFlushing = false;
+        bool runningWhenTaken = false;
+        QString label5WhenTaken;
+        const tama::testing::SlowFlush slow([&] {
+            if (taken) return 0;
+            QueueClick(window, startPlace);
+            QueueClick(window, removeAllPlace);
+            QMetaObject::invokeMethod(
+                window,
+                [&] {
+                    runningWhenTaken = form_->Running();
+                    label5WhenTaken = LabelText(5);
+                    taken = true;
+                },
+                Qt::QueuedConnection);
+            for (int i = 0; i < 2000 && !taken; ++i) std::this_thread::sleep_for(1ms);
+            takenWhileFlushing = taken;
+            return 0;
+        });
+        ClickControl(Command(1));
+        QTest::qWait(50);  // anything still queued arrives now
+
+        QVERIFY(takenWhileFlushing);
+        QVERIFY(runningWhenTaken);
+        QCOMPARE(label5WhenTaken, QStringLiteral("TAMA.DIC を書き出し中"));
+        QCOMPARE(slow.regularFiles(), 1);  // one run wrote one file
+        // キャンセル before the new file replaced the old one: the old one stays.
+        QCOMPARE(ReadFile("TAMA.DIC"), old);
+        QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{"TAMA.DIC", "a.u"}));  // and no temporary file
+        QCOMPARE(Items(List1()), QStringList{"a.u"});
+        VerifyIdle();
+    }
+
+    void theWritingTextAndTheFinalCountsArePaintedBeforeTheFileIsOpened() {
+        WriteText("a.u", ManyReadings(40) + QStringLiteral("あぁ 亜\n"));
+        OpenForm(tama::window::YieldPacing{});  // as the program paces its yields
+        ClickItem(File1(), "a.u");
+        const QString folder = QDir::current().canonicalPath();
+        bool painted = false;
+        bool dictionaryThen = true;
+        int filesOpenThen = -1;
+        QString label6Then;
+        QString label2Then;
+        const PaintWatch watch(Control<QLabel>("Label5"), [&](const QString& text) {
+            if (painted || text != QStringLiteral("TAMA.DIC を書き出し中")) return;
+            painted = true;
+            dictionaryThen = QFile::exists("TAMA.DIC");
+            filesOpenThen = FilesOpenIn(folder);
+            label6Then = LabelText(6);
+            label2Then = LabelText(2);
+        });
+        ClickControl(Command(1));
+        QVERIFY(painted);
+        QVERIFY(!dictionaryThen);
+        QCOMPARE(filesOpenThen, 0);
+        QCOMPARE(label6Then, QStringLiteral("40"));
+        QCOMPARE(label2Then, QStringLiteral("41"));
+        QVERIFY(QFile::exists("TAMA.DIC"));
+        VerifyIdle();
+    }
+
     void duringARunOnlyCancelActs() {
         WriteText("a.u", ManyReadings(10));
         WriteText("b.u", QStringLiteral("かき 柿\n"));
@@ -511,6 +628,43 @@ class TestForm1 : public QObject {
         QCOMPARE(ReadFile("TAMA.DIC"), DictionaryOf({{u"あい", {u"愛"}}, {u"かき", {u"柿"}}}));
     }
 
+    // Runs as the test tst_form1_failing_read, under tama_failing_read, which fails the reads
+    // of a.u after its first piece.
+    void aFileWhoseReadFailsPartWayAddsNothing() {
+        if (qgetenv("TAMA_TEST_FAILING_READ").isEmpty()) QSKIP("runs under tama_failing_read only");
+        // A line that the end of the run would tell, a word for b.u's reading, and enough new
+        // readings to go past the first piece.
+        QString a = QStringLiteral("漢字 x\nあい 藍\n");
+        for (int i = 0; i < 4000; ++i) {
+            a += QStringLiteral("さ") + QChar(0x3041 + i % 80) + QChar(0x3041 + i / 80) +
+                 QStringLiteral(" 語\n");
+        }
+        WriteText("a.u", a);
+        WriteText("b.u", QStringLiteral("あい 愛\n"));
+        WriteText("c.u", QStringLiteral("かき 柿\n"));
+        OpenForm();
+        ClickControl(Command(2));
+        QCOMPARE(Items(List1()), (QStringList{"a.u", "b.u", "c.u"}));
+
+        QString countsAtMessage;
+        dialogs_.onMessage = [&](const Message&) {
+            countsAtMessage = LabelText(6) + u'/' + LabelText(2);
+        };
+        ClickControl(Command(1));
+
+        // The file's box, and no other: what its lines met is left out with them.
+        QCOMPARE(dialogs_.messages.size(), 1u);
+        const QRegularExpression pieces(QStringLiteral(
+            "\\Aﾌｧｲﾙ名 = a\\.u\\rｴﾗｰ情報 = [^\\r]+\\rこのファイルは処理されません。\\z"));
+        QVERIFY2(pieces.match(dialogs_.messages[0].text).hasMatch(),
+                 qPrintable(dialogs_.messages[0].text));
+        QCOMPARE(countsAtMessage, QStringLiteral("0/0"));
+        VerifyIdle();
+        QCOMPARE(LabelText(6), QStringLiteral("2"));
+        QCOMPARE(LabelText(2), QStringLiteral("2"));
+        QCOMPARE(ReadFile("TAMA.DIC"), DictionaryOf({{u"あい", {u"愛"}}, {u"かき", {u"柿"}}}));
+    }
+
     void problemsAreToldOnceAtTheEnd_data() {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("oldDictionary");  // what stands at TAMA.DIC before the run
@@ -533,13 +687,30 @@ class TestForm1 : public QObject {
                            "登録できる行がないため、TAMA.DIC は書き出されていません。"}
             << false;
 
-        QTest::newRow("character without a code page 932 form")
-            << QByteArray("\xA4\xA2\xA4\xA4 \xFF\n") << QString() << MessageIcon::Warning
-            << QStringList{"辞書に保存できない文字 = 1 箇所\r場所 = a.u:1\r"} << true;
+        QTest::newRow("characters without a code page 932 form")
+            << EucJp("あい éèé\nかき ü\n") << QString() << MessageIcon::Warning
+            << QStringList{"辞書に保存できない文字 = 4 文字 (2 行)\r場所 = a.u:1, a.u:2\r"
+                           "これらの文字は「?」に置き換えて登録されます。"}
+            << true;
 
-        QTest::newRow("text after a carriage return inside a line")
+        QTest::newRow("bytes that are not EUC-JP")
+            << QByteArray("\xA4\xA2\xA4\xA4 \xFF\n") << QString() << MessageIcon::Warning
+            << QStringList{"EUC-JP の文字ではないバイトを含む行 = 1 行\r場所 = a.u:1 (オフセット 5)\r"
+                           "これらのバイトは「?」に置き換えて登録されます。"}
+            << true;
+
+        QTest::newRow("text after a carriage return left out")
             << EucJp("あい 愛\rかき 柿\r\nくり 栗\r\n") << QString() << MessageIcon::Warning
-            << QStringList{"行の途中の CR (復帰) の後に文字が続く行 = 1 行\r場所 = a.u:1\r",
+            << QStringList{"行の途中の CR (復帰) の後の文字が 3 番目以降の項目になる行 = 1 行\r"
+                           "場所 = a.u:1\r行の区切りは LF だけのため、CR は項目の区切りとして扱われ、"
+                           "3 番目以降の項目は処理されません。",
+                           "TAMA.DIC は書き出されました。"}
+            << true;
+
+        QTest::newRow("text after a carriage return, nothing left out")
+            << EucJp("あい\r愛\n") << QString() << MessageIcon::Warning
+            << QStringList{"行の途中の CR (復帰) の後に文字が続く行 = 1 行\r場所 = a.u:1\r"
+                           "行の区切りは LF だけのため、CR は項目の区切りとして扱われます。\r\r"
                            "TAMA.DIC は書き出されました。"}
             << true;
 
