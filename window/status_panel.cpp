@@ -70,4 +70,24 @@ void StatusPanel::paintEvent(QPaintEvent*) {
     }
 }
 
+PanelProgress::PanelProgress(StatusPanel& panel, YieldPacing pacing)
+    : panel_(panel), yield_(pacing, YieldInput::HoldBack) {}
+
+void PanelProgress::Show(int kind, const QString& text) {
+    if (unpainted_ && kind != kind_) yield_.Process();
+    panel_.setText(text);
+    kind_ = kind;
+    unpainted_ = true;
+    if (yield_.Due()) {
+        yield_.Process();
+        unpainted_ = false;
+    }
+}
+
+void PanelProgress::Finish() {
+    if (!unpainted_) return;
+    yield_.Process();
+    unpainted_ = false;
+}
+
 }  // namespace tama::window

@@ -100,25 +100,30 @@ class NarrowTabStyle final : public QProxyStyle {
 
 class LoadProgress final : public LoadReport {
   public:
-    explicit LoadProgress(std::function<void(const QString&)> show) : show_(std::move(show)) {}
+    explicit LoadProgress(window::PanelProgress& shown) : shown_(shown) {}
 
     void BodyRead(std::int32_t reads, std::int32_t bodyBytes) override {
-        show_(QStringLiteral("辞書ファイルロード中（") + QString::number(reads) + u'/' +
-              QString::number(bodyBytes) + QStringLiteral("）"));
+        shown_.Show(kReading, QStringLiteral("辞書ファイルロード中（") + QString::number(reads) +
+                                  u'/' + QString::number(bodyBytes) + QStringLiteral("）"));
     }
     void RecordParsed(std::int32_t position, std::int32_t bodyCount) override {
-        show_(QStringLiteral("辞書解析中（") + QString::number(position) + u'/' +
-              QString::number(bodyCount) + QStringLiteral("）"));
+        shown_.Show(kParsing, QStringLiteral("辞書解析中（") + QString::number(position) + u'/' +
+                                  QString::number(bodyCount) + QStringLiteral("）"));
     }
 
   private:
-    std::function<void(const QString&)> show_;
+    enum Phase { kReading, kParsing };
+    window::PanelProgress& shown_;
 };
 
 }  // namespace
 
-frmMain::frmMain(window::Dialogs& dialogs, QWidget* parent)
-    : QMainWindow(parent), dialogs_(dialogs), dlgCommonDialog(dialogs), textDialog_(dialogs) {
+frmMain::frmMain(window::Dialogs& dialogs, window::YieldPacing progressPacing, QWidget* parent)
+    : QMainWindow(parent),
+      dialogs_(dialogs),
+      progressPacing_(progressPacing),
+      dlgCommonDialog(dialogs),
+      textDialog_(dialogs) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(kCaption);
     setWindowIcon(window::ProgramIcon(QStringLiteral("tamaedit")));
@@ -740,11 +745,10 @@ void frmMain::LoadDictionary(const std::filesystem::path& path) {
 
 void frmMain::LoadDictionary(const std::filesystem::path& path, const QString& title) {
     window::BusyGuard busy(busy_);
-    LoadProgress progress([this](const QString& text) {
-        SetPanel1(text);
-        window::YieldOnce();
-    });
+    window::PanelProgress shown(*panel1_, progressPacing_);
+    LoadProgress progress(shown);
     LoadResult loaded = LoadDictionaryFile(path, progress);
+    shown.Finish();
     SetPanel1(QString());
     if (loaded.status != LoadResult::Status::Loaded) {
         MessageBox(

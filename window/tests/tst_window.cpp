@@ -17,6 +17,7 @@
 #include "window/core_error_text.h"
 #include "window/dialogs.h"
 #include "window/file_dialog.h"
+#include "window/status_panel.h"
 #include "window/translations.h"
 #include "window/twips.h"
 #include "window/version.h"
@@ -41,6 +42,28 @@ class EventCounter final : public QObject {
     }
     void Post() { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); }
     int count = 0;
+};
+
+// Records the panel's text each time a yield runs the event loop after Arm.
+class YieldWatcher final : public QObject {
+  public:
+    explicit YieldWatcher(const StatusPanel& panel) : panel_(panel) {}
+    void Arm() {
+        if (armed_) return;
+        armed_ = true;
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+    }
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::User) return QObject::event(e);
+        armed_ = false;
+        seen << panel_.text();
+        return true;
+    }
+    QStringList seen;
+
+  private:
+    const StatusPanel& panel_;
+    bool armed_ = false;
 };
 
 }  // namespace
@@ -128,6 +151,32 @@ class TestWindow : public QObject {
     void yieldRefusesACheckCountThatIsNotAPowerOfTwo() {
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, Yield(YieldPacing{0ms, 3}));
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, Yield(YieldPacing{0ms, 0}));
+    }
+
+    void panelProgressYieldsPerFrameAndForTheLastTextOfEachKind_data() {
+        QTest::addColumn<int>("intervalMs");
+        QTest::addColumn<QStringList>("seen");
+        // Each yield sees the text then in the panel.
+        QTest::newRow("a frame at every text") << 0 << QStringList{"a1", "a2", "b1", "b2"};
+        QTest::newRow("no frame passes") << 3600000 << QStringList{"a2", "b2"};
+    }
+    void panelProgressYieldsPerFrameAndForTheLastTextOfEachKind() {
+        QFETCH(int, intervalMs);
+        QFETCH(QStringList, seen);
+        StatusPanel panel;
+        YieldWatcher watcher(panel);
+        PanelProgress progress(panel, YieldPacing{std::chrono::milliseconds(intervalMs), 1});
+        const std::pair<int, const char*> texts[] = {{0, "a1"}, {0, "a2"}, {1, "b1"}, {1, "b2"}};
+        for (const auto& [kind, text] : texts) {
+            watcher.Arm();
+            progress.Show(kind, QLatin1String(text));
+            QCOMPARE(panel.text(), QLatin1String(text));  // set at once, painted or not
+        }
+        watcher.Arm();
+        progress.Finish();
+        progress.Finish();  // nothing left to paint
+        QCoreApplication::removePostedEvents(&watcher);
+        QCOMPARE(watcher.seen, seen);
     }
 
     void messageBoxWithoutTitleShowsTheProgramTitle() {

@@ -33,6 +33,7 @@
 #include <QUndoStack>
 #include <QUrl>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -55,6 +56,7 @@ using tama::testing::ScriptedDialogs;
 using tama::window::MessageAnswer;
 using tama::window::MessageButtons;
 using tama::window::MessageIcon;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -216,7 +218,8 @@ class TestFrmMain : public QObject {
     void init() {
         dir_ = std::make_unique<QTemporaryDir>();
         dialogs_ = ScriptedDialogs();
-        form_ = std::make_unique<frmMain>(dialogs_);
+        // Every progress text painted, so the tests see each at its moment.
+        form_ = std::make_unique<frmMain>(dialogs_, tama::window::YieldPacing{0ms, 1});
         form_->show();
         QApplication::setActiveWindow(form_.get());
         QVERIFY(QTest::qWaitForWindowActive(form_.get()));
@@ -1270,6 +1273,36 @@ class TestFrmMain : public QObject {
         TriggerMenu("mnuToolsExportUtf8");
         QCOMPARE(QString::fromUtf8(ReadAll(Path("out8.u"))),
                  QStringLiteral("ー\t長音\nあい\t愛\nあい\t藍\nかき\t柿\n"));
+    }
+
+    void progressPaintsOncePerFrameAndTheLastTextOfEachKind() {
+        QVERIFY(WriteAll(Path("BIG.DIC"),
+                         Bytes(tama::testing::DictionaryFileBytes(ManyReadings(3000)))));
+        const auto loadAndSave = [this](frmMain& form) {
+            PaintedTexts painted(form.findChild<tama::window::StatusPanel*>("Panel1"));
+            form.LoadDictionary(Path("BIG.DIC"), QStringLiteral("BIG.DIC"));
+            form.tbToolBar_ButtonClick(QStringLiteral("上書き保存"));
+            return painted.texts;
+        };
+        // With a frame at every text, each is painted: what the load and the save show in turn.
+        const QStringList every = loadAndSave(Form());
+        const auto kind = [](const QString& text) { return text.section(u'（', 0, 0); };
+        QStringList lastOfEachKind;
+        for (qsizetype i = 0; i < every.size(); ++i) {
+            if (i + 1 == every.size() || kind(every[i]) != kind(every[i + 1]))
+                lastOfEachKind << every[i];
+        }
+        QCOMPARE(lastOfEachKind.size(), 5);  // read, parse, 一覧準備中, build, write
+        QVERIFY(every.size() > 3 * lastOfEachKind.size());
+
+        // No frame passes: only the last text of each kind is painted, in the same order.
+        dialogs_.messages.clear();
+        frmMain paced(dialogs_, tama::window::YieldPacing{std::chrono::hours(1), 1});
+        paced.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&paced));
+        QCOMPARE(loadAndSave(paced), lastOfEachKind);
+        QVERIFY(dialogs_.messages.empty());
+        QVERIFY(paced.Dictionary().Saved());
     }
 
     void inputDuringALoadDoesNotReachTheDictionary() {
