@@ -25,7 +25,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -1206,17 +1205,20 @@ class TestFrmMain : public QObject {
         QVERIFY(dialog != nullptr && dialog->isVisible());
         auto* text = dialog->findChild<QLineEdit*>(QStringLiteral("SearchText"));
         auto* field = dialog->findChild<QComboBox*>(QStringLiteral("SearchField"));
-        auto* hits = dialog->findChild<QTableWidget*>(QStringLiteral("SearchHits"));
+        auto* hits = dialog->findChild<QTableView*>(QStringLiteral("SearchHits"));
         auto* count = dialog->findChild<QLabel*>(QStringLiteral("SearchCount"));
+        const auto hit = [hits](int row, int column) {
+            return hits->model()->index(row, column).data().toString();
+        };
 
         // Half-width katakana find the hiragana reading; a substring search finds さかな too.
         text->setText(QStringLiteral("ｶ"));
         field->setCurrentIndex(1);
         QTest::keyClick(text, Qt::Key_Return);
         QCOMPARE(count->text(), QStringLiteral("301 件"));
-        QCOMPARE(hits->item(300, 0)->text(), QStringLiteral("さ"));
-        hits->setCurrentCell(300, 1);
-        Q_EMIT hits->cellActivated(300, 1);
+        QCOMPARE(hit(300, 0), QStringLiteral("さ"));
+        hits->setCurrentIndex(hits->model()->index(300, 1));
+        Q_EMIT hits->activated(hits->model()->index(300, 1));
         QCOMPARE(TabStrip1()->currentIndex(), 3);
         QCOMPARE(Cell(CurrentRow(), 0), QStringLiteral("さかな"));
 
@@ -1225,10 +1227,50 @@ class TestFrmMain : public QObject {
         field->setCurrentIndex(2);
         QTest::keyClick(text, Qt::Key_Return);
         QCOMPARE(count->text(), QStringLiteral("1 件"));
-        Q_EMIT hits->cellActivated(0, 0);
+        QCOMPARE(hits->model()->rowCount(), 1);  // the 301 rows before are gone
+        QCOMPARE(hit(0, 1), QStringLiteral("あいす"));
+        QCOMPARE(hit(0, 2), QStringLiteral("アイス"));
+        Q_EMIT hits->activated(hits->model()->index(0, 0));
         QCOMPARE(TabStrip1()->currentIndex(), 1);
         QCOMPARE(Cell(CurrentRow(), 1), QStringLiteral("アイス"));
         QVERIFY(Form().Dictionary().Saved());  // searching changes nothing
+    }
+
+    void searchListsAThousandHitsAgainAndItsTabColumnFitsEveryCaption() {
+        std::vector<ReadingGroup> groups = ManyReadings(1500);
+        groups.insert(groups.begin(), {u"ー", {u"長音"}});  // 記号, the widest caption
+        Load(groups);
+        Form().findChild<QAction*>(QStringLiteral("mnuToolsFind"))->trigger();
+        auto* dialog = Form().findChild<QDialog*>(QStringLiteral("SearchDialog"));
+        auto* text = dialog->findChild<QLineEdit*>(QStringLiteral("SearchText"));
+        auto* hits = dialog->findChild<QTableView*>(QStringLiteral("SearchHits"));
+        auto* count = dialog->findChild<QLabel*>(QStringLiteral("SearchCount"));
+        QAbstractItemModelTester tester(hits->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const int tabWidth = hits->columnWidth(0);
+        for (int tab = 1; tab <= tama::editor::kTabCount; ++tab) {
+            QVERIFY(hits->fontMetrics().horizontalAdvance(ToQ(tama::editor::TabCaption(tab))) <
+                    tabWidth);
+        }
+
+        text->setText(QStringLiteral("か"));
+        for (int search = 0; search < 2; ++search) {  // the second refills a full list
+            QTest::keyClick(text, Qt::Key_Return);
+            QCOMPARE(count->text(), QStringLiteral("1500 件（最初の 1000 件を表示）"));
+            QCOMPARE(hits->model()->rowCount(), 1000);
+            QCOMPARE(hits->model()->index(999, 1).data().toString(),
+                     ToQ(ManyReadings(1500)[999].reading));
+            QCOMPARE(hits->currentIndex().row(), 0);
+        }
+        text->setText(QStringLiteral("ー"));
+        QTest::keyClick(text, Qt::Key_Return);
+        QCOMPARE(hits->model()->rowCount(), 1);
+        QCOMPARE(hits->model()->index(0, 0).data().toString(), QStringLiteral("記号"));
+        QCOMPARE(hits->columnWidth(0), tabWidth);  // measured once, not per list
+        text->setText(QStringLiteral("ん"));
+        QTest::keyClick(text, Qt::Key_Return);
+        QCOMPARE(hits->model()->rowCount(), 0);
+        QCOMPARE(count->text(), QStringLiteral("0 件"));
     }
 
     void importListsWhatItLeavesOutAndUndoesAtOnce() {
