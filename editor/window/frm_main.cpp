@@ -283,16 +283,16 @@ void frmMain::CreateToolBar() {
     tbToolBar->setIconSize(QSize(16, 16));
     PlaceControl(*tbToolBar, 0, 0, kClientWidth, 420);
 
-    // The desktop's own icons where its theme has them; Qt's standard ones on a bare machine.
+    // The desktop's own icons where its theme has them; Qt's standard ones on a bare machine,
+    // made only then, since a standard icon costs as much as the theme's look-up.
+    const auto icon = [this](const char* themeName, QStyle::StandardPixmap standard) {
+        QIcon themed = QIcon::fromTheme(QLatin1String(themeName));
+        return themed.isNull() ? style()->standardIcon(standard) : themed;
+    };
     const std::map<QString, QIcon> imlToolbarIcons = {
-        {QStringLiteral("Open"),
-         QIcon::fromTheme(QStringLiteral("document-open"),
-                          style()->standardIcon(QStyle::SP_DialogOpenButton))},
-        {QStringLiteral("Save"),
-         QIcon::fromTheme(QStringLiteral("document-save"),
-                          style()->standardIcon(QStyle::SP_DialogSaveButton))},
-        {QStringLiteral("Delete"), QIcon::fromTheme(QStringLiteral("edit-delete"),
-                                                    style()->standardIcon(QStyle::SP_TrashIcon))},
+        {QStringLiteral("Open"), icon("document-open", QStyle::SP_DialogOpenButton)},
+        {QStringLiteral("Save"), icon("document-save", QStyle::SP_DialogSaveButton)},
+        {QStringLiteral("Delete"), icon("edit-delete", QStyle::SP_TrashIcon)},
     };
     const auto addButton = [&](const QString& key, const QString& image) {
         QAction* button = tbToolBar->addAction(imlToolbarIcons.at(image), key);

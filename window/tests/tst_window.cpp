@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -17,6 +19,7 @@
 #include "window/core_error_text.h"
 #include "window/dialogs.h"
 #include "window/file_dialog.h"
+#include "window/fit_text.h"
 #include "window/status_panel.h"
 #include "window/translations.h"
 #include "window/twips.h"
@@ -177,6 +180,41 @@ class TestWindow : public QObject {
         progress.Finish();  // nothing left to paint
         QCoreApplication::removePostedEvents(&watcher);
         QCOMPARE(watcher.seen, seen);
+    }
+
+    void fitTextGivesTheLargestSizeThatFits_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("widthTwips");
+        QTest::newRow("the editor's reading label")
+            << QStringLiteral("よみ（全角ひらがな16文字まで）：") << 2535;
+        QTest::newRow("the editor's word label")
+            << QStringLiteral("単語（半角で32文字まで）：") << 2535;
+        QTest::newRow("Latin letters") << QStringLiteral("Reading, sixteen kana at most:") << 2400;
+        QTest::newRow("Latin letters, narrower")
+            << QStringLiteral("Word, 32 letters at most:") << 1900;
+        QTest::newRow("just too wide") << QString(12, QChar(u'あ')) << 2100;
+        QTest::newRow("fits as it is") << QStringLiteral("よみ：") << 2535;
+        QTest::newRow("cannot fit") << QString(60, QChar(u'あ')) << 600;
+    }
+    void fitTextGivesTheLargestSizeThatFits() {
+        QFETCH(QString, text);
+        QFETCH(int, widthTwips);
+        constexpr int kMinimum = 9;
+        QLabel label(text);
+        QFont font = label.font();
+        font.setPixelSize(12);
+        label.setFont(font);
+        PlaceControl(label, 0, 0, widthTwips, 195);
+        const int room = label.contentsRect().width();
+        // The largest size that fits, found the slow way: a pixel at a time from the top.
+        int expected = 12;
+        for (QFont f = font; expected > kMinimum; f.setPixelSize(--expected)) {
+            if (QFontMetrics(f).horizontalAdvance(text) <= room) break;
+        }
+
+        FitTextToWidth(label, kMinimum);
+        QCOMPARE(label.font().pixelSize(), expected);
+        if (expected > kMinimum) QVERIFY(label.fontMetrics().horizontalAdvance(text) <= room);
     }
 
     void messageBoxWithoutTitleShowsTheProgramTitle() {
