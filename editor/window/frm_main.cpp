@@ -40,6 +40,7 @@
 #include "window/menus.h"
 #include "window/program_info.h"
 #include "window/status_panel.h"
+#include "window/toolbar_icons.h"
 #include "window/twips.h"
 #include "window/version.h"
 #include "window/yield.h"
@@ -283,16 +284,10 @@ void frmMain::CreateToolBar() {
     tbToolBar->setIconSize(QSize(16, 16));
     PlaceControl(*tbToolBar, 0, 0, kClientWidth, 420);
 
-    // The desktop's own icons where its theme has them; Qt's standard ones on a bare machine,
-    // made only then, since a standard icon costs as much as the theme's look-up.
-    const auto icon = [this](const char* themeName, QStyle::StandardPixmap standard) {
-        QIcon themed = QIcon::fromTheme(QLatin1String(themeName));
-        return themed.isNull() ? style()->standardIcon(standard) : themed;
-    };
     const std::map<QString, QIcon> imlToolbarIcons = {
-        {QStringLiteral("Open"), icon("document-open", QStyle::SP_DialogOpenButton)},
-        {QStringLiteral("Save"), icon("document-save", QStyle::SP_DialogSaveButton)},
-        {QStringLiteral("Delete"), icon("edit-delete", QStyle::SP_TrashIcon)},
+        {QStringLiteral("Open"), window::ToolbarIcon(window::ToolbarImage::Open)},
+        {QStringLiteral("Save"), window::ToolbarIcon(window::ToolbarImage::Save)},
+        {QStringLiteral("Delete"), window::ToolbarIcon(window::ToolbarImage::Delete)},
     };
     const auto addButton = [&](const QString& key, const QString& image) {
         QAction* button = tbToolBar->addAction(imlToolbarIcons.at(image), key);

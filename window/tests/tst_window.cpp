@@ -1,11 +1,15 @@
 #include <QApplication>
+#include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
@@ -21,6 +25,7 @@
 #include "window/file_dialog.h"
 #include "window/fit_text.h"
 #include "window/status_panel.h"
+#include "window/toolbar_icons.h"
 #include "window/translations.h"
 #include "window/twips.h"
 #include "window/version.h"
@@ -215,6 +220,44 @@ class TestWindow : public QObject {
         FitTextToWidth(label, kMinimum);
         QCOMPARE(label.font().pixelSize(), expected);
         if (expected > kMinimum) QVERIFY(label.fontMetrics().horizontalAdvance(text) <= room);
+    }
+
+    void toolbarIconsComeFromTheThemeOrAreDrawn() {
+        // A theme that has an icon for opening only.
+        QTemporaryDir themes;
+        QVERIFY(QDir(themes.path()).mkpath(QStringLiteral("mini/16x16/actions")));
+        QFile index(themes.filePath(QStringLiteral("mini/index.theme")));
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write(
+            "[Icon Theme]\nName=mini\nDirectories=16x16/actions\n\n"
+            "[16x16/actions]\nSize=16\nType=Fixed\n");
+        index.close();
+        QImage image(16, 16, QImage::Format_ARGB32);
+        image.fill(Qt::blue);
+        QVERIFY(
+            image.save(themes.filePath(QStringLiteral("mini/16x16/actions/document-open.png"))));
+        const QStringList paths = QIcon::themeSearchPaths();
+        const QString theme = QIcon::themeName();
+        QIcon::setThemeSearchPaths({themes.path()});
+        QIcon::setThemeName(QStringLiteral("mini"));
+
+        const QIcon open = ToolbarIcon(ToolbarImage::Open);
+        QCOMPARE(open.name(), QStringLiteral("document-open"));
+        QCOMPARE(open.pixmap(16).toImage().pixelColor(8, 8), QColor(Qt::blue));
+        for (const ToolbarImage drawn : {ToolbarImage::Save, ToolbarImage::Delete}) {
+            const QIcon icon = ToolbarIcon(drawn);
+            QVERIFY(!icon.isNull());
+            QVERIFY(icon.name().isEmpty());  // not the theme's
+            QCOMPARE(icon.availableSizes(), (QList<QSize>{QSize(16, 16), QSize(32, 32)}));
+            // Something is drawn, and not the same thing for both.
+            QVERIFY(icon.pixmap(16).toImage().pixelColor(8, 8).alpha() > 0);
+        }
+        QVERIFY(DrawnToolbarIcon(ToolbarImage::Save).pixmap(16).toImage() !=
+                DrawnToolbarIcon(ToolbarImage::Delete).pixmap(16).toImage());
+        QVERIFY(DrawnToolbarIcon(ToolbarImage::Open).pixmap(16).toImage() !=
+                DrawnToolbarIcon(ToolbarImage::Save).pixmap(16).toImage());
+        QIcon::setThemeName(theme);
+        QIcon::setThemeSearchPaths(paths);
     }
 
     void messageBoxWithoutTitleShowsTheProgramTitle() {
