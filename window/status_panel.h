@@ -1,13 +1,11 @@
 #pragma once
 
 // A status-bar panel for texts that change hundreds of times in one command (progress counts).
-// A label lays its text out anew on every change, which costs far more than the command's own
-// work between two texts; this panel keeps each character it has drawn as a small image on its
-// own background, so a new text costs a few image copies.
+// A label lays its text out anew and asks its layout for room on every change; this panel
+// only keeps the text, and draws it when the window is next painted, which PanelProgress
+// lets happen at most once a frame.
 
 #include <QFrame>
-#include <QHash>
-#include <QImage>
 #include <QString>
 
 #include "window/yield.h"
@@ -27,13 +25,9 @@ class StatusPanel final : public QFrame {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
   private:
-    const QImage& Glyph(QChar c);
-
     QString text_;
-    QHash<QChar, QImage> glyphs_;
 };
 
 // A command's progress texts in a panel, shown as a person can follow them. Each text is set
