@@ -1,8 +1,8 @@
 // The baseline for the editor's start: a plain Qt program with the editor window's widgets,
-// captions, font and layout (menus, a toolbar with the theme's icons, the entry boxes, twelve
-// tabs, an empty two-column table and a status bar of two panels), built the way the Qt
-// documentation builds them and nothing more. bench/windows_bench.sh times both to a painted,
-// idle window.
+// captions, font and layout (its icon, menus, a toolbar with the theme's icons, the entry
+// boxes, twelve tabs, an empty two-column table and a status bar of two panels), built the
+// way the Qt documentation builds them and nothing more. bench/windows_bench.sh times both
+// to a painted, idle window.
 
 #include <QAction>
 #include <QApplication>
@@ -39,10 +39,15 @@ int main(int argc, char** argv) {
     font.setPixelSize(12);
     window.setFont(font);
 
+    window.setWindowIcon(QIcon(QStringLiteral(TAMA_EDITOR_ICON)));
+
     QMenu* file = window.menuBar()->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
-    file->addAction(QStringLiteral("開く(&O)..."));
-    file->addAction(QStringLiteral("上書き保存(&S)"));
-    file->addAction(QStringLiteral("名前を付けて保存(&A)..."));
+    file->addAction(QStringLiteral("開く(&O)..."))->setShortcut(QKeySequence::Open);
+    file->addAction(QStringLiteral("上書き保存(&S)"))->setShortcut(QKeySequence::Save);
+    file->addAction(QStringLiteral("名前を付けて保存(&A)..."))->setShortcut(QKeySequence::SaveAs);
+    file->addSeparator();
+    file->addMenu(QStringLiteral("最近使ったファイル(&R)"))->setEnabled(false);
+    file->addSeparator();
     file->addAction(QStringLiteral("終了(&X)"));
     QMenu* tools = window.menuBar()->addMenu(QStringLiteral("ﾂｰﾙ(&T)"));
     tools->addAction(QStringLiteral("元に戻す(&U)"))->setShortcut(QKeySequence::Undo);
@@ -53,6 +58,8 @@ int main(int argc, char** argv) {
     tools->addAction(QStringLiteral("ﾃｷｽﾄ辞書の取り込み(&I)..."));
     tools->addAction(QStringLiteral("ﾃｷｽﾄ辞書へ書き出し(&E)..."));
     tools->addAction(QStringLiteral("ﾃｷｽﾄ辞書へ書き出し UTF-8(&8)..."));
+    QMenu* help = window.menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
+    help->addAction(QStringLiteral("バージョン情報(&A)..."));
 
     auto* client = new QWidget(&window);
     window.setCentralWidget(client);

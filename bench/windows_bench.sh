@@ -9,7 +9,7 @@
 #
 #   start        tamaedit to a painted, idle window      the same widgets in a plain Qt program
 #   open         Enter on FILE in the 開く dialog         iconv -c -f CP932 -t UTF-8 FILE
-#   save         上書き保存 (Alt+F, S)                     tamadic build of FILE's dump
+#   save         上書き保存 (Ctrl+S)                       tamadic build of FILE's dump
 #   search       検索 run again, its 1,000 hits refilled  tamadic dump FILE
 #   add, delete  an entry at the front of the list       iconv -c -f CP932 -t UTF-8 FILE
 #   convert      tamaconv's 変換開始 on the text file      tamadic build of the text file
@@ -86,7 +86,9 @@ settle() {
             return 0
         fi
     done
-    echo "windows_bench: process $pid did not settle" >&2
+    echo "windows_bench: process $pid did not settle after: ${step:-its start}" >&2
+    import -window root /tmp/windows_bench-unsettled.png 2>/dev/null &&
+        echo "windows_bench: the screen then is in /tmp/windows_bench-unsettled.png" >&2
     exit 1
 }
 
@@ -99,6 +101,7 @@ measure() {
     local before xbefore
     before="$(cpu_of "$pid")"
     xbefore="$(cpu_of "$xserver")"
+    step="$*"
     "$@"
     settle "$pid" "$before"
     measured_app=$((settled - before))
@@ -121,6 +124,7 @@ start() {
     shift 3
     local xbefore
     xbefore="$(cpu_of "$xserver")"
+    step="the start of $1"
     (cd "$folder" && exec "$@" >/dev/null 2>&1) &
     app=$!
     window=""
@@ -182,7 +186,7 @@ editor_round() {
     pause 0.3
 
     # 開く, the file's name typed into the dialog (ASCII, which the keyboard has), and Enter.
-    measure "$app" keys alt+f o
+    measure "$app" keys ctrl+o
     xdotool type --delay 10 "$file"
     pause 0.3
     record open keys Return
@@ -194,7 +198,7 @@ editor_round() {
     # The save replaces the file by a new one, with the same bytes.
     local before
     before="$(stat -c %i "$file")"
-    record save keys alt+f s
+    record save keys ctrl+s
     [ "$(stat -c %i "$file")" != "$before" ] || {
         echo "windows_bench: the save did not write" >&2
         return 1
@@ -220,7 +224,7 @@ editor_round() {
     keys shift+Tab # from the word box back to the grid, the new entry's row current
     pause 0.2
     record delete keys Delete
-    measure "$app" keys alt+f s
+    measure "$app" keys ctrl+s
     same_file "$file" "$work/BIG.DIC" "an add and a delete at the front" || return 1
     stop
 }
