@@ -176,12 +176,30 @@ type_text() {
 }
 click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
 
+# The median of the numbers given.
+median_of() { printf '%s\n' "$@" | sort -n | sed -n "$(((${#} + 1) / 2))p"; }
+
 editor_round() {
     local file="$work/edit/BIG.DIC"
-    start plain "$work" 'TAMA辞書エディタ' "$plain"
-    stop
+    # A start is short beside the machine's noise: the plain window and the editor start in
+    # turn three times, and the round takes the median of each.
+    local plains=() starts=() xplains=() xstarts=() i
+    for ((i = 0; i < 3; i++)); do
+        start plain "$work" 'TAMA辞書エディタ' "$plain"
+        stop
+        plains+=("${figure[plain]}")
+        xplains+=("${xfigure[plain]}")
+        start start "$work/edit" 'TAMA辞書エディタ' "$tamaedit"
+        starts+=("${figure[start]}")
+        xstarts+=("${xfigure[start]}")
+        ((i == 2)) || stop
+    done
+    figure[plain]="$(median_of "${plains[@]}")"
+    xfigure[plain]="$(median_of "${xplains[@]}")"
+    figure[start]="$(median_of "${starts[@]}")"
+    xfigure[start]="$(median_of "${xstarts[@]}")"
+
     cp "$work/BIG.DIC" "$file"
-    start start "$work/edit" 'TAMA辞書エディタ' "$tamaedit"
     xdotool windowactivate --sync "$window" >/dev/null
     pause 0.3
 
