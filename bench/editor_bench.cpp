@@ -1,16 +1,21 @@
 // The editor's window on a dictionary that fills the format: loading it from disk to the model
 // and the grid against iconv decoding the same file (the model alone is in
-// dictionary_load_bench), refilling the grid with its largest tab, and an
-// add and a delete at the front of the list. Runs offscreen unless QT_QPA_PLATFORM says
-// otherwise.
+// dictionary_load_bench), refilling the grid with its largest tab, saving it, a search that
+// refills a full hit list, and an add and a delete at the front of the list. Runs offscreen
+// unless QT_QPA_PLATFORM says otherwise; bench/windows_bench.sh times the real programs on an
+// X server.
 
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 
+#include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -18,6 +23,7 @@
 #include "converter/engine/conversion_engine.h"
 #include "editor/model/dictionary_loader.h"
 #include "editor/window/frm_main.h"
+#include "editor/window/search_dialog.h"
 #include "large_dictionary.h"
 #include "testing/scripted_dialogs.h"
 #include "window/dialogs.h"
@@ -99,6 +105,36 @@ void BM_RefreshGridLargestTab(benchmark::State& state) {
     state.counters["rows"] = most;
 }
 BENCHMARK(BM_RefreshGridLargestTab)->Unit(benchmark::kMillisecond);
+
+void BM_SaveFromTheWindow(benchmark::State& state) {
+    Window window;
+    const std::filesystem::path copy = FullDictionary() + ".save";
+    std::filesystem::copy_file(FullDictionary(), copy,
+                               std::filesystem::copy_options::overwrite_existing);
+    window.form.LoadDictionary(QString::fromStdString(copy.string()), QStringLiteral("SAVE.DIC"));
+    for (auto _ : state) window.form.tbToolBar_ButtonClick(QStringLiteral("上書き保存"));
+    if (!window.dialogs.messages.empty()) state.SkipWithError("the save failed");
+    std::filesystem::remove(copy);
+}
+BENCHMARK(BM_SaveFromTheWindow)->Unit(benchmark::kMillisecond);
+
+// A search whose thousand hits replace the thousand listed before.
+void BM_SearchAgainWithAThousandHits(benchmark::State& state) {
+    Window window;
+    window.form.LoadDictionary(QString::fromStdString(FullDictionary()),
+                               QStringLiteral("FULL.DIC"));
+    window.form.findChild<QAction*>(QStringLiteral("mnuToolsFind"))->trigger();
+    tama::editor::SearchDialog* dialog = window.form.Search();
+    dialog->findChild<QLineEdit*>(QStringLiteral("SearchText"))->setText(QStringLiteral("か"));
+    dialog->Search();
+    for (auto _ : state) {
+        dialog->Search();
+        QCoreApplication::processEvents();  // the list repainted
+    }
+    state.counters["rows"] =
+        dialog->findChild<QAbstractItemView*>(QStringLiteral("SearchHits"))->model()->rowCount();
+}
+BENCHMARK(BM_SearchAgainWithAThousandHits)->Unit(benchmark::kMillisecond);
 
 void BM_AddAndDeleteAtTheFront(benchmark::State& state) {
     tama::bench::SilentLoadReport quiet;

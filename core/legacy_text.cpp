@@ -65,7 +65,10 @@ Iconv& Decoder() {
 
 std::array<std::atomic<std::uint32_t>, 0x10000> encodeTable{};
 std::array<std::atomic<std::uint32_t>, 0x100> decodeSingleTable{};
-std::array<std::atomic<std::uint32_t>, 0x10000> decodePairTable{};
+// A pair's code unit by its lead byte's low seven bits (every lead byte of code page 932 is
+// at 0x81 or above) and its trail byte; 0 while not asked. At two bytes an entry the table
+// stays in the cache while a load decodes a whole dictionary through it.
+std::array<std::atomic<char16_t>, 0x8000> decodePairTable{};
 
 bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
@@ -140,9 +143,9 @@ void ForEachCharacter(std::u16string_view text, Emit emit) {
     }
 }
 
-std::uint32_t DecodeSingle(std::uint8_t b) {
-    std::uint32_t entry = decodeSingleTable[b].load(std::memory_order_relaxed);
-    if (entry & kKnown) return entry;
+// The first meeting of a byte or a pair; kept out of line, as AskEncoder is.
+[[gnu::noinline]] std::uint32_t AskDecoder(std::uint8_t b) {
+    std::uint32_t entry;
     std::uint8_t out[8];
     const long n = Decoder().Convert(&b, 1, out, sizeof out);
     if (n == 2) {
@@ -156,19 +159,31 @@ std::uint32_t DecodeSingle(std::uint8_t b) {
     return entry;
 }
 
-std::uint32_t DecodePair(std::uint8_t lead, std::uint8_t trail) {
-    const std::size_t index = (std::size_t{lead} << 8) | trail;
-    std::uint32_t entry = decodePairTable[index].load(std::memory_order_relaxed);
-    if (entry & kKnown) return entry;
+[[gnu::noinline]] char16_t AskDecoder(std::uint8_t lead, std::uint8_t trail) {
     const std::uint8_t in[2] = {lead, trail};
     std::uint8_t out[8];
     const long n = Decoder().Convert(in, 2, out, sizeof out);
-    entry = kKnown | (n == 2 ? (out[0] | (std::uint32_t{out[1]} << 8)) : kReplacement);
-    decodePairTable[index].store(entry, std::memory_order_relaxed);
-    return entry;
+    const char16_t unit = n == 2 ? static_cast<char16_t>(out[0] | (out[1] << 8)) : kReplacement;
+    if (lead >= 0x80 && unit != 0)
+        decodePairTable[(std::size_t{lead & 0x7Fu} << 8) | trail].store(unit,
+                                                                        std::memory_order_relaxed);
+    return unit;
 }
 
-bool IsTrailByte(std::uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+inline std::uint32_t DecodeSingle(std::uint8_t b) {
+    const std::uint32_t entry = decodeSingleTable[b].load(std::memory_order_relaxed);
+    return (entry & kKnown) ? entry : AskDecoder(b);
+}
+
+inline char16_t DecodePair(std::uint8_t lead, std::uint8_t trail) {
+    const char16_t unit =
+        decodePairTable[(std::size_t{lead & 0x7Fu} << 8) | trail].load(std::memory_order_relaxed);
+    return unit != 0 && lead >= 0x80 ? unit : AskDecoder(lead, trail);
+}
+
+inline bool IsTrailByte(std::uint8_t b) {
+    return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+}
 
 std::int16_t LegacyCodeOfEntry(std::uint32_t entry) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(entry & 0xFFFF));
@@ -268,7 +283,7 @@ void AppendFromLegacyBytes(std::span<const std::uint8_t> bytes, std::u16string& 
             *p++ = kReplacement;
             continue;
         }
-        *p++ = static_cast<char16_t>(DecodePair(bytes[i], bytes[i + 1]) & 0xFFFF);
+        *p++ = DecodePair(bytes[i], bytes[i + 1]);
         ++i;
     }
     out.resize(start + static_cast<std::size_t>(p - first));

@@ -7,7 +7,8 @@ class QLabel;
 
 namespace tama::window {
 
-// Shrinks label's font, a pixel at a time down to minimumPixels, until its text fits.
+// Makes label's font the largest pixel size, down to minimumPixels, at which its text fits
+// its width; a text that fits already keeps its font.
 void FitTextToWidth(QLabel& label, int minimumPixels = 9);
 
 }  // namespace tama::window

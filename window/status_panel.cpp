@@ -2,9 +2,7 @@
 
 #include <qdrawutil.h>
 
-#include <QEvent>
 #include <QPainter>
-#include <algorithm>
 
 namespace tama::window {
 
@@ -27,32 +25,6 @@ QSize StatusPanel::sizeHint() const {
                  fontMetrics().height() + frame);
 }
 
-void StatusPanel::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange ||
-        event->type() == QEvent::StyleChange)
-        glyphs_.clear();
-    QFrame::changeEvent(event);
-}
-
-const QImage& StatusPanel::Glyph(QChar c) {
-    auto found = glyphs_.find(c);
-    if (found == glyphs_.end()) {
-        const QFontMetrics metrics(font());
-        const qreal ratio = devicePixelRatioF();
-        const QSize size(std::max(1, metrics.horizontalAdvance(c)), metrics.height());
-        QImage glyph(size * ratio, QImage::Format_ARGB32_Premultiplied);
-        glyph.setDevicePixelRatio(ratio);
-        glyph.fill(palette().color(QPalette::Window));
-        QPainter painter(&glyph);
-        painter.setFont(font());
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(QRect(QPoint(0, 0), size), Qt::AlignLeft | Qt::AlignVCenter, QString(c));
-        painter.end();
-        found = glyphs_.insert(c, glyph);
-    }
-    return *found;
-}
-
 void StatusPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), palette().window());
@@ -60,14 +32,28 @@ void StatusPanel::paintEvent(QPaintEvent*) {
     if (text_.isEmpty()) return;
     const QRect area = contentsRect().adjusted(2, 0, -2, 0);
     painter.setClipRect(area);
-    int x = area.left();
-    for (const QChar c : text_) {
-        const QImage& glyph = Glyph(c);
-        const QSize size = glyph.deviceIndependentSize().toSize();
-        painter.drawImage(QPoint(x, area.top() + (area.height() - size.height()) / 2), glyph);
-        x += size.width();
-        if (x > area.right()) break;
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text_);
+}
+
+PanelProgress::PanelProgress(StatusPanel& panel, YieldPacing pacing)
+    : panel_(panel), yield_(pacing, YieldInput::HoldBack) {}
+
+void PanelProgress::Show(int kind, const QString& text) {
+    if (unpainted_ && kind != kind_) yield_.Process();
+    panel_.setText(text);
+    kind_ = kind;
+    unpainted_ = true;
+    if (yield_.Due()) {
+        yield_.Process();
+        unpainted_ = false;
     }
+}
+
+void PanelProgress::Finish() {
+    if (!unpainted_) return;
+    yield_.Process();
+    unpainted_ = false;
 }
 
 }  // namespace tama::window

@@ -1,14 +1,14 @@
 #pragma once
 
 // A status-bar panel for texts that change hundreds of times in one command (progress counts).
-// A label lays its text out anew on every change, which costs far more than the command's own
-// work between two texts; this panel keeps each character it has drawn as a small image on its
-// own background, so a new text costs a few image copies.
+// A label lays its text out anew and asks its layout for room on every change; this panel
+// only keeps the text, and draws it when the window is next painted, which PanelProgress
+// lets happen at most once a frame.
 
 #include <QFrame>
-#include <QHash>
-#include <QImage>
 #include <QString>
+
+#include "window/yield.h"
 
 namespace tama::window {
 
@@ -25,13 +25,30 @@ class StatusPanel final : public QFrame {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
   private:
-    const QImage& Glyph(QChar c);
-
     QString text_;
-    QHash<QChar, QImage> glyphs_;
+};
+
+// A command's progress texts in a panel, shown as a person can follow them. Each text is set
+// at its moment, but the window is yielded to, and so painted, at most once per interval, so a
+// load does not send hundreds of images to the display; the last text of each kind is painted
+// too, before a text of another kind replaces it or when the command calls Finish, so every
+// phase is seen to its end. User input waits until the command is done.
+class PanelProgress {
+  public:
+    PanelProgress(StatusPanel& panel, YieldPacing pacing);
+
+    // Sets text in the panel. kind tells the phases apart: a number the caller picks for each.
+    void Show(int kind, const QString& text);
+    // The phase is over: paints its last text when it has not been painted yet.
+    void Finish();
+
+  private:
+    StatusPanel& panel_;
+    Yield yield_;
+    int kind_ = 0;
+    bool unpainted_ = false;  // the panel's text was set after the last yield
 };
 
 }  // namespace tama::window

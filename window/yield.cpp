@@ -5,8 +5,11 @@
 
 namespace tama::window {
 
-Yield::Yield(YieldPacing pacing)
-    : interval_(pacing.interval.count()), callMask_(pacing.callsPerClockCheck - 1) {
+Yield::Yield(YieldPacing pacing, YieldInput input)
+    : interval_(pacing.interval.count()),
+      callMask_(pacing.callsPerClockCheck - 1),
+      flags_(input == YieldInput::HoldBack ? QEventLoop::ExcludeUserInputEvents
+                                           : QEventLoop::AllEvents) {
     if (pacing.callsPerClockCheck == 0 || (pacing.callsPerClockCheck & callMask_) != 0) {
         throw std::invalid_argument("callsPerClockCheck must be a power of two");
     }
@@ -14,7 +17,7 @@ Yield::Yield(YieldPacing pacing)
 }
 
 void Yield::Process() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::processEvents(flags_);
     timer_.restart();
 }
 

@@ -6,6 +6,7 @@
 // clock only every few calls. A repaint or a Cancel click is still seen within a frame.
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <chrono>
 
 namespace tama::window {
@@ -16,9 +17,17 @@ struct YieldPacing {
     unsigned callsPerClockCheck = 64;
 };
 
+// For the yields after progress texts: a command shows at most a few thousand, so the clock
+// is read at each.
+inline constexpr YieldPacing kProgressTextPacing{std::chrono::milliseconds(15), 1};
+
+// What a yield lets through: every event (a run waits for its Cancel click), or everything
+// but the user's input, which then waits until the command has returned to the event loop.
+enum class YieldInput { Process, HoldBack };
+
 class Yield {
   public:
-    explicit Yield(YieldPacing pacing = {});
+    explicit Yield(YieldPacing pacing = {}, YieldInput input = YieldInput::Process);
 
     // Counts one call; true when it is time to process events. The caller may then bring
     // what the window shows up to date before calling Process.
@@ -43,6 +52,7 @@ class Yield {
     qint64 interval_;
     unsigned callMask_;
     unsigned calls_ = 0;
+    QEventLoop::ProcessEventsFlags flags_;
 };
 
 }  // namespace tama::window

@@ -151,6 +151,14 @@ TEST(LegacyBytes, ReplaceWhatCodePage932CannotHoldByOneQuestionMark) {
 TEST(LegacyBytes, DecodeBrokenBytesToAValidText) {
     EXPECT_EQ(FromLegacyBytes(Bytes{0x82, 0xA0, 0x82}), u"あ");         // lone lead at the end
     EXPECT_EQ(FromLegacyBytes(Bytes{0x82, 0x0A, 0x61}), u"\uFFFD\na");  // lead before a non-trail
+
+    // Appended after what the text held, and only what the bytes encode: a text made of many
+    // such pieces keeps each whole.
+    std::u16string text = u"x";
+    AppendFromLegacyBytes(Bytes{0x82, 0xA0, 0x82}, text);
+    AppendFromLegacyBytes(Bytes{}, text);
+    AppendFromLegacyBytes(Bytes{'a', 0xB1, 0x88, 0x9F}, text);  // ASCII, half-width ｱ, 亜
+    EXPECT_EQ(text, u"xあaｱ亜");
 }
 
 TEST(CutToLegacyBytes, KeepsWholeCharactersWithinTheLimit) {

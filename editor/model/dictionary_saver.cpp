@@ -1,7 +1,6 @@
 #include "editor/model/dictionary_saver.h"
 
 #include <algorithm>
-#include <numeric>
 
 #include "core/legacy_text.h"
 
@@ -9,50 +8,88 @@ namespace tama::editor {
 
 namespace {
 
-// The slot a group's record goes under; kSlotCount, after every slot, when it has none.
-std::int16_t SlotKey(const ReadingGroup& group) {
-    if (group.reading.empty()) return kSlotCount;
-    const std::int16_t slot = InitialSlot(group.reading);
+// A run of consecutive entries with equal readings: one group, one record.
+struct Run {
+    std::int32_t first = 0;
+    std::int32_t count = 0;
+};
+
+// The slot a run's record goes under; kSlotCount, after every slot, when it has none.
+std::int16_t SlotKey(std::u16string_view reading) {
+    if (reading.empty()) return kSlotCount;
+    const std::int16_t slot = InitialSlot(reading);
     return HasSlot(slot) ? slot : static_cast<std::int16_t>(kSlotCount);
+}
+
+// The runs of the list in the order their groups go to the builder: list order, or stably by
+// slot when the runs are out of slot order.
+std::vector<Run> OrderedRuns(const EditorDictionary& dictionary) {
+    std::vector<Run> runs;
+    std::vector<std::int16_t> keys;
+    const std::int32_t count = dictionary.EntryCount();
+    for (std::int32_t i = 0; i < count;) {
+        const std::u16string_view reading = dictionary.Entry(i).reading;
+        std::int32_t end = i + 1;
+        while (end < count && dictionary.Entry(end).reading == reading) ++end;
+        runs.push_back(Run{i, end - i});
+        keys.push_back(SlotKey(reading));
+        i = end;
+    }
+    if (std::is_sorted(keys.begin(), keys.end())) return runs;
+
+    std::vector<std::size_t> order(runs.size());
+    for (std::size_t r = 0; r < order.size(); ++r) order[r] = r;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    std::vector<Run> ordered;
+    ordered.reserve(runs.size());
+    for (const std::size_t r : order) ordered.push_back(runs[r]);
+    return ordered;
 }
 
 }  // namespace
 
 std::vector<ReadingGroup> FormReadingGroups(const EditorDictionary& dictionary) {
     std::vector<ReadingGroup> groups;
-    const std::int32_t count = dictionary.EntryCount();
-    for (std::int32_t i = 0; i < count;) {
-        ReadingGroup group{std::u16string(dictionary.Entry(i).reading), {}};
-        for (; i < count && dictionary.Entry(i).reading == group.reading; ++i)
-            group.words.emplace_back(dictionary.Entry(i).word);
+    for (const Run& run : OrderedRuns(dictionary)) {
+        ReadingGroup group{std::u16string(dictionary.Entry(run.first).reading), {}};
+        group.words.reserve(static_cast<std::size_t>(run.count));
+        for (std::int32_t e = run.first; e < run.first + run.count; ++e)
+            group.words.emplace_back(dictionary.Entry(e).word);
         groups.push_back(std::move(group));
     }
-
-    std::vector<std::int16_t> keys(groups.size());
-    std::transform(groups.begin(), groups.end(), keys.begin(), SlotKey);
-    if (std::is_sorted(keys.begin(), keys.end())) return groups;
-
-    std::vector<std::size_t> order(groups.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
-    std::vector<ReadingGroup> ordered;
-    ordered.reserve(groups.size());
-    for (const std::size_t g : order) ordered.push_back(std::move(groups[g]));
-    return ordered;
+    return groups;
 }
 
 BuildResult BuildDictionaryForSave(const EditorDictionary& dictionary,
                                    const SaveBuildProgress& progress) {
-    const std::vector<ReadingGroup> groups = FormReadingGroups(dictionary);
+    const std::vector<Run> runs = OrderedRuns(dictionary);
+    if (runs.empty())
+        return BuildResult{BuildResult::Status::Refused, {}, {BuildError::Kind::NoGroups, {}, 0}};
+    // Each group goes to the builder as the bytes the file stores, taken straight from the
+    // list: no group is copied out of it as texts first.
+    DictionaryBuilder builder;
+    std::vector<std::uint8_t> readingBytes;
+    std::vector<std::uint8_t> storedWords;
     const std::int32_t entryCount = dictionary.EntryCount();
     std::int32_t taken = 0;
-    return BuildDictionary(groups, [&](std::int32_t built, std::int32_t) {
-        taken +=
-            static_cast<std::int32_t>(groups[static_cast<std::size_t>(built - 1)].words.size());
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const Run& run = runs[r];
+        const std::u16string_view reading = dictionary.Entry(run.first).reading;
+        readingBytes.clear();
+        AppendLegacyBytes(reading, readingBytes);
+        storedWords.clear();
+        for (std::int32_t e = run.first; e < run.first + run.count; ++e) {
+            AppendLegacyBytes(dictionary.Entry(e).word, storedWords);
+            storedWords.push_back(0);
+        }
+        if (auto error = builder.Add(reading, readingBytes, storedWords,
+                                     static_cast<std::size_t>(run.count), r + 1 == runs.size()))
+            return BuildResult{BuildResult::Status::Refused, {}, std::move(*error)};
+        taken += run.count;
         if (progress && taken % kBuildProgressStep == 0) progress(taken, entryCount);
-        return true;
-    });
+    }
+    return BuildResult{BuildResult::Status::Built, builder.Finish(), {}};
 }
 
 namespace {

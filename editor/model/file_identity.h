@@ -20,10 +20,22 @@ struct FileIdentity {
     }
 };
 
-inline constexpr std::uint64_t kHashStart = 14695981039346656037ull;
+// A hash of bytes given in pieces, the same however they are split: a file read whole and the
+// header and body it was written from hash alike. It takes eight bytes a step, so hashing a
+// dictionary at the format's limit costs a fraction of a millisecond.
+class ContentHash {
+  public:
+    void Add(std::span<const std::uint8_t> bytes);
+    std::uint64_t Value() const;
 
-// Hashing bytes that follow earlier ones goes on from the earlier hash.
-std::uint64_t HashBytes(std::span<const std::uint8_t> bytes, std::uint64_t hash = kHashStart);
+  private:
+    void Mix(std::uint64_t word);
+
+    std::uint64_t state_ = 0x243F6A8885A308D3ull;
+    std::uint64_t pending_ = 0;  // the bytes of an unfinished word, the first lowest
+    unsigned pendingBytes_ = 0;
+    std::uint64_t length_ = 0;
+};
 
 // The modification time of path, or nothing known when it cannot be looked at. Taken before
 // a file is read, so a write that comes between shows as a newer time.

@@ -40,6 +40,7 @@
 #include "window/menus.h"
 #include "window/program_info.h"
 #include "window/status_panel.h"
+#include "window/toolbar_icons.h"
 #include "window/twips.h"
 #include "window/version.h"
 #include "window/yield.h"
@@ -100,25 +101,30 @@ class NarrowTabStyle final : public QProxyStyle {
 
 class LoadProgress final : public LoadReport {
   public:
-    explicit LoadProgress(std::function<void(const QString&)> show) : show_(std::move(show)) {}
+    explicit LoadProgress(window::PanelProgress& shown) : shown_(shown) {}
 
     void BodyRead(std::int32_t reads, std::int32_t bodyBytes) override {
-        show_(QStringLiteral("辞書ファイルロード中（") + QString::number(reads) + u'/' +
-              QString::number(bodyBytes) + QStringLiteral("）"));
+        shown_.Show(kReading, QStringLiteral("辞書ファイルロード中（") + QString::number(reads) +
+                                  u'/' + QString::number(bodyBytes) + QStringLiteral("）"));
     }
     void RecordParsed(std::int32_t position, std::int32_t bodyCount) override {
-        show_(QStringLiteral("辞書解析中（") + QString::number(position) + u'/' +
-              QString::number(bodyCount) + QStringLiteral("）"));
+        shown_.Show(kParsing, QStringLiteral("辞書解析中（") + QString::number(position) + u'/' +
+                                  QString::number(bodyCount) + QStringLiteral("）"));
     }
 
   private:
-    std::function<void(const QString&)> show_;
+    enum Phase { kReading, kParsing };
+    window::PanelProgress& shown_;
 };
 
 }  // namespace
 
-frmMain::frmMain(window::Dialogs& dialogs, QWidget* parent)
-    : QMainWindow(parent), dialogs_(dialogs), dlgCommonDialog(dialogs), textDialog_(dialogs) {
+frmMain::frmMain(window::Dialogs& dialogs, window::YieldPacing progressPacing, QWidget* parent)
+    : QMainWindow(parent),
+      dialogs_(dialogs),
+      progressPacing_(progressPacing),
+      dlgCommonDialog(dialogs),
+      textDialog_(dialogs) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(kCaption);
     setWindowIcon(window::ProgramIcon(QStringLiteral("tamaedit")));
@@ -278,16 +284,10 @@ void frmMain::CreateToolBar() {
     tbToolBar->setIconSize(QSize(16, 16));
     PlaceControl(*tbToolBar, 0, 0, kClientWidth, 420);
 
-    // The desktop's own icons where its theme has them; Qt's standard ones on a bare machine.
     const std::map<QString, QIcon> imlToolbarIcons = {
-        {QStringLiteral("Open"),
-         QIcon::fromTheme(QStringLiteral("document-open"),
-                          style()->standardIcon(QStyle::SP_DialogOpenButton))},
-        {QStringLiteral("Save"),
-         QIcon::fromTheme(QStringLiteral("document-save"),
-                          style()->standardIcon(QStyle::SP_DialogSaveButton))},
-        {QStringLiteral("Delete"), QIcon::fromTheme(QStringLiteral("edit-delete"),
-                                                    style()->standardIcon(QStyle::SP_TrashIcon))},
+        {QStringLiteral("Open"), window::ToolbarIcon(window::ToolbarImage::Open)},
+        {QStringLiteral("Save"), window::ToolbarIcon(window::ToolbarImage::Save)},
+        {QStringLiteral("Delete"), window::ToolbarIcon(window::ToolbarImage::Delete)},
     };
     const auto addButton = [&](const QString& key, const QString& image) {
         QAction* button = tbToolBar->addAction(imlToolbarIcons.at(image), key);
@@ -740,11 +740,10 @@ void frmMain::LoadDictionary(const std::filesystem::path& path) {
 
 void frmMain::LoadDictionary(const std::filesystem::path& path, const QString& title) {
     window::BusyGuard busy(busy_);
-    LoadProgress progress([this](const QString& text) {
-        SetPanel1(text);
-        window::YieldOnce();
-    });
+    window::PanelProgress shown(*panel1_, progressPacing_);
+    LoadProgress progress(shown);
     LoadResult loaded = LoadDictionaryFile(path, progress);
+    shown.Finish();
     SetPanel1(QString());
     if (loaded.status != LoadResult::Status::Loaded) {
         MessageBox(

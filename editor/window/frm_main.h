@@ -20,6 +20,7 @@
 #include "window/dialogs.h"
 #include "window/file_dialog.h"
 #include "window/version.h"
+#include "window/yield.h"
 
 class QAction;
 class QCloseEvent;
@@ -55,7 +56,10 @@ class frmMain : public QMainWindow {
 
   public:
     SearchDialog* Search() const { return searchDialog_; }
-    explicit frmMain(window::Dialogs& dialogs, QWidget* parent = nullptr);
+    // progressPacing: how often a load or a save paints its progress texts.
+    explicit frmMain(window::Dialogs& dialogs,
+                     window::YieldPacing progressPacing = window::kProgressTextPacing,
+                     QWidget* parent = nullptr);
     ~frmMain() override;
 
     // Reads the file at path into the editor; title is its name without the folder.
@@ -190,6 +194,7 @@ class frmMain : public QMainWindow {
     void SelectTab(int tab);
 
     window::Dialogs& dialogs_;
+    window::YieldPacing progressPacing_;
     window::FileDialog dlgCommonDialog;
     window::BusyState busy_;
     EditorDictionary dictionary_;

@@ -15,6 +15,7 @@
 #include "window/core_error_text.h"
 #include "window/dialogs.h"
 #include "window/file_names.h"
+#include "window/status_panel.h"
 #include "window/yield.h"
 
 namespace tama::editor {
@@ -109,17 +110,20 @@ bool frmMain::Save() {
     // What the file held when it was loaded or last saved here; after the user chose to
     // overwrite another program's change, what it holds now.
     FileIdentity expected = fileIdentity_;
+    enum Phase { kBuilding, kWriting };
     for (;;) {
+        window::PanelProgress shown(*panel1_, progressPacing_);
         const SaveOutcome outcome = SaveDictionary(
             dictionary_, path, expected,
             [&](std::int32_t taken, std::int32_t entries) {
-                SetPanel1(Progress(QStringLiteral("辞書ファイルを構築中"), taken, entries));
-                window::YieldOnce();
+                shown.Show(kBuilding,
+                           Progress(QStringLiteral("辞書ファイルを構築中"), taken, entries));
             },
             [&](std::int32_t index, std::int32_t last) {
-                SetPanel1(Progress(QStringLiteral("辞書ファイルを書き出し中"), index, last));
-                window::YieldOnce();
+                shown.Show(kWriting,
+                           Progress(QStringLiteral("辞書ファイルを書き出し中"), index, last));
             });
+        shown.Finish();
         SetPanel1(QString());
         switch (outcome.status) {
             case SaveOutcome::Status::Saved:

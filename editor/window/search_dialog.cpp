@@ -8,9 +8,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QTableWidget>
+#include <QStyle>
+#include <QTableView>
 #include <algorithm>
 
+#include "editor/window/search_hit_model.h"
 #include "window/text_view.h"
 
 namespace tama::editor {
@@ -48,15 +50,25 @@ SearchDialog::SearchDialog(const EditorDictionary& dictionary,
     find_->setDefault(true);
     count_ = new QLabel(this);
     count_->setObjectName(QStringLiteral("SearchCount"));
-    hits_ = new QTableWidget(0, 3, this);
+    hitModel_ = new SearchHitModel(this);
+    hits_ = new QTableView(this);
     hits_->setObjectName(QStringLiteral("SearchHits"));
-    hits_->setHorizontalHeaderLabels(
-        {QStringLiteral("タブ"), QStringLiteral("読み"), QStringLiteral("語句")});
+    hits_->setModel(hitModel_);
     hits_->verticalHeader()->hide();
     hits_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     hits_->setSelectionBehavior(QAbstractItemView::SelectRows);
     hits_->setSelectionMode(QAbstractItemView::SingleSelection);
-    hits_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    // The tab column holds one of twelve captions: its width is measured once, here, rather
+    // than over every row of each new list.
+    int tabWidth = hits_->horizontalHeader()->sectionSizeHint(0);
+    const int margin = 2 * (hits_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+    for (int tab = 1; tab <= kTabCount; ++tab) {
+        tabWidth = std::max(
+            tabWidth,
+            hits_->fontMetrics().horizontalAdvance(window::ToQString(TabCaption(tab))) + margin);
+    }
+    hits_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+    hits_->horizontalHeader()->resizeSection(0, tabWidth);
     hits_->horizontalHeader()->setStretchLastSection(true);
     hits_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     hits_->verticalHeader()->setDefaultSectionSize(hits_->fontMetrics().height() + 4);
@@ -72,8 +84,10 @@ SearchDialog::SearchDialog(const EditorDictionary& dictionary,
 
     connect(find_, &QPushButton::clicked, this, &SearchDialog::Search);
     connect(query_, &QLineEdit::returnPressed, this, &SearchDialog::Search);
-    connect(hits_, &QTableWidget::cellActivated, this, [this](int row, int) { Choose(row); });
-    connect(hits_, &QTableWidget::cellClicked, this, [this](int row, int) { Choose(row); });
+    connect(hits_, &QTableView::activated, this,
+            [this](const QModelIndex& index) { Choose(index.row()); });
+    connect(hits_, &QTableView::clicked, this,
+            [this](const QModelIndex& index) { Choose(index.row()); });
     // Enter on a hit only shows it: the dialog's default button would search again.
     hits_->installEventFilter(this);
 }
@@ -126,19 +140,12 @@ void SearchDialog::Search() {
     searched_ = dictionary_.Generation();
     result_ = search_.Find(
         dictionary_, SearchQuery{query_->text().toStdU16String(), choice.field, choice.match});
-    hits_->setRowCount(static_cast<int>(result_.hits.size()));
-    for (int row = 0; row < static_cast<int>(result_.hits.size()); ++row) {
-        const SearchHit& hit = result_.hits[static_cast<std::size_t>(row)];
-        const EntryView entry = dictionary_.Entry(hit.index);
-        hits_->setItem(row, 0, new QTableWidgetItem(window::ToQString(TabCaption(hit.tab))));
-        hits_->setItem(row, 1, new QTableWidgetItem(window::ToQString(entry.reading)));
-        hits_->setItem(row, 2, new QTableWidgetItem(window::ToQString(entry.word)));
-    }
+    hitModel_->Show(dictionary_, result_.hits);
     count_->setText(result_.Truncated() ? QStringLiteral("%1 件（最初の %2 件を表示）")
                                               .arg(result_.total)
                                               .arg(result_.hits.size())
                                         : QStringLiteral("%1 件").arg(result_.total));
-    if (!result_.hits.empty()) hits_->setCurrentCell(0, 0);
+    if (!result_.hits.empty()) hits_->setCurrentIndex(hitModel_->index(0, 0));
 }
 
 void SearchDialog::Choose(int row) {

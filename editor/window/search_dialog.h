@@ -13,9 +13,11 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 
 namespace tama::editor {
+
+class SearchHitModel;
 
 class SearchDialog final : public QDialog {
     Q_OBJECT
@@ -49,7 +51,8 @@ class SearchDialog final : public QDialog {
     QComboBox* field_ = nullptr;
     QPushButton* find_ = nullptr;
     QLabel* count_ = nullptr;
-    QTableWidget* hits_ = nullptr;
+    SearchHitModel* hitModel_ = nullptr;
+    QTableView* hits_ = nullptr;
 };
 
 }  // namespace tama::editor

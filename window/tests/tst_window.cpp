@@ -1,9 +1,15 @@
 #include <QApplication>
+#include <QDir>
 #include <QEvent>
+#include <QFile>
+#include <QFontMetrics>
+#include <QImage>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
@@ -17,6 +23,9 @@
 #include "window/core_error_text.h"
 #include "window/dialogs.h"
 #include "window/file_dialog.h"
+#include "window/fit_text.h"
+#include "window/status_panel.h"
+#include "window/toolbar_icons.h"
 #include "window/translations.h"
 #include "window/twips.h"
 #include "window/version.h"
@@ -41,6 +50,28 @@ class EventCounter final : public QObject {
     }
     void Post() { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); }
     int count = 0;
+};
+
+// Records the panel's text each time a yield runs the event loop after Arm.
+class YieldWatcher final : public QObject {
+  public:
+    explicit YieldWatcher(const StatusPanel& panel) : panel_(panel) {}
+    void Arm() {
+        if (armed_) return;
+        armed_ = true;
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+    }
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::User) return QObject::event(e);
+        armed_ = false;
+        seen << panel_.text();
+        return true;
+    }
+    QStringList seen;
+
+  private:
+    const StatusPanel& panel_;
+    bool armed_ = false;
 };
 
 }  // namespace
@@ -128,6 +159,105 @@ class TestWindow : public QObject {
     void yieldRefusesACheckCountThatIsNotAPowerOfTwo() {
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, Yield(YieldPacing{0ms, 3}));
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, Yield(YieldPacing{0ms, 0}));
+    }
+
+    void panelProgressYieldsPerFrameAndForTheLastTextOfEachKind_data() {
+        QTest::addColumn<int>("intervalMs");
+        QTest::addColumn<QStringList>("seen");
+        // Each yield sees the text then in the panel.
+        QTest::newRow("a frame at every text") << 0 << QStringList{"a1", "a2", "b1", "b2"};
+        QTest::newRow("no frame passes") << 3600000 << QStringList{"a2", "b2"};
+    }
+    void panelProgressYieldsPerFrameAndForTheLastTextOfEachKind() {
+        QFETCH(int, intervalMs);
+        QFETCH(QStringList, seen);
+        StatusPanel panel;
+        YieldWatcher watcher(panel);
+        PanelProgress progress(panel, YieldPacing{std::chrono::milliseconds(intervalMs), 1});
+        const std::pair<int, const char*> texts[] = {{0, "a1"}, {0, "a2"}, {1, "b1"}, {1, "b2"}};
+        for (const auto& [kind, text] : texts) {
+            watcher.Arm();
+            progress.Show(kind, QLatin1String(text));
+            QCOMPARE(panel.text(), QLatin1String(text));  // set at once, painted or not
+        }
+        watcher.Arm();
+        progress.Finish();
+        progress.Finish();  // nothing left to paint
+        QCoreApplication::removePostedEvents(&watcher);
+        QCOMPARE(watcher.seen, seen);
+    }
+
+    void fitTextGivesTheLargestSizeThatFits_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("widthTwips");
+        QTest::newRow("the editor's reading label")
+            << QStringLiteral("よみ（全角ひらがな16文字まで）：") << 2535;
+        QTest::newRow("the editor's word label")
+            << QStringLiteral("単語（半角で32文字まで）：") << 2535;
+        QTest::newRow("Latin letters") << QStringLiteral("Reading, sixteen kana at most:") << 2400;
+        QTest::newRow("Latin letters, narrower")
+            << QStringLiteral("Word, 32 letters at most:") << 1900;
+        QTest::newRow("just too wide") << QString(12, QChar(u'あ')) << 2100;
+        QTest::newRow("fits as it is") << QStringLiteral("よみ：") << 2535;
+        QTest::newRow("cannot fit") << QString(60, QChar(u'あ')) << 600;
+    }
+    void fitTextGivesTheLargestSizeThatFits() {
+        QFETCH(QString, text);
+        QFETCH(int, widthTwips);
+        constexpr int kMinimum = 9;
+        QLabel label(text);
+        QFont font = label.font();
+        font.setPixelSize(12);
+        label.setFont(font);
+        PlaceControl(label, 0, 0, widthTwips, 195);
+        const int room = label.contentsRect().width();
+        // The largest size that fits, found the slow way: a pixel at a time from the top.
+        int expected = 12;
+        for (QFont f = font; expected > kMinimum; f.setPixelSize(--expected)) {
+            if (QFontMetrics(f).horizontalAdvance(text) <= room) break;
+        }
+
+        FitTextToWidth(label, kMinimum);
+        QCOMPARE(label.font().pixelSize(), expected);
+        if (expected > kMinimum) QVERIFY(label.fontMetrics().horizontalAdvance(text) <= room);
+    }
+
+    void toolbarIconsComeFromTheThemeOrAreDrawn() {
+        // A theme that has an icon for opening only.
+        QTemporaryDir themes;
+        QVERIFY(QDir(themes.path()).mkpath(QStringLiteral("mini/16x16/actions")));
+        QFile index(themes.filePath(QStringLiteral("mini/index.theme")));
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write(
+            "[Icon Theme]\nName=mini\nDirectories=16x16/actions\n\n"
+            "[16x16/actions]\nSize=16\nType=Fixed\n");
+        index.close();
+        QImage image(16, 16, QImage::Format_ARGB32);
+        image.fill(Qt::blue);
+        QVERIFY(
+            image.save(themes.filePath(QStringLiteral("mini/16x16/actions/document-open.png"))));
+        const QStringList paths = QIcon::themeSearchPaths();
+        const QString theme = QIcon::themeName();
+        QIcon::setThemeSearchPaths({themes.path()});
+        QIcon::setThemeName(QStringLiteral("mini"));
+
+        const QIcon open = ToolbarIcon(ToolbarImage::Open);
+        QCOMPARE(open.name(), QStringLiteral("document-open"));
+        QCOMPARE(open.pixmap(16).toImage().pixelColor(8, 8), QColor(Qt::blue));
+        for (const ToolbarImage drawn : {ToolbarImage::Save, ToolbarImage::Delete}) {
+            const QIcon icon = ToolbarIcon(drawn);
+            QVERIFY(!icon.isNull());
+            QVERIFY(icon.name().isEmpty());  // not the theme's
+            QCOMPARE(icon.availableSizes(), (QList<QSize>{QSize(16, 16), QSize(32, 32)}));
+            // Something is drawn, and not the same thing for both.
+            QVERIFY(icon.pixmap(16).toImage().pixelColor(8, 8).alpha() > 0);
+        }
+        QVERIFY(DrawnToolbarIcon(ToolbarImage::Save).pixmap(16).toImage() !=
+                DrawnToolbarIcon(ToolbarImage::Delete).pixmap(16).toImage());
+        QVERIFY(DrawnToolbarIcon(ToolbarImage::Open).pixmap(16).toImage() !=
+                DrawnToolbarIcon(ToolbarImage::Save).pixmap(16).toImage());
+        QIcon::setThemeName(theme);
+        QIcon::setThemeSearchPaths(paths);
     }
 
     void messageBoxWithoutTitleShowsTheProgramTitle() {

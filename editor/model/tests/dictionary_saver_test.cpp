@@ -128,6 +128,14 @@ TEST(BuildDictionaryForSave, RefusesWhatTheFormatCannotHoldNamingTheReading) {
          Loaded({{2, {{u"あ", u"愛"}, {u"abc", u"x"}, {u"い", u"胃"}}}}), Kind::NoSlot, u"abc"},
         {"an empty reading", Loaded({{2, {{u"", u"空"}, {u"あ", u"愛"}}}}), Kind::EmptyReading,
          u""},
+        {"a word holding U+0000",
+         Loaded({{2, {{u"あ", u"愛"}, {u"い", std::u16string(u"胃\0液", 3)}}}}), Kind::NulCharacter,
+         u"い"},
+        {"a reading holding U+0000", Loaded({{2, {{std::u16string(u"あ\0", 2), u"愛"}}}}),
+         Kind::NulCharacter, std::u16string(u"あ\0", 2)},
+        {"a record over 65,534 bytes before the last",
+         Loaded({{2, {{u"あ", std::u16string(32800, u'語')}, {u"い", u"胃"}}}}),
+         Kind::RecordTooLong, u"あ"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,6 +148,24 @@ TEST(BuildDictionaryForSave, RefusesWhatTheFormatCannotHoldNamingTheReading) {
     // 255 words are one record.
     EXPECT_EQ(BuildDictionaryForSave(Loaded({{2, Words(u"あ", 255)}}), nullptr).status,
               BuildResult::Status::Built);
+}
+
+TEST(BuildDictionaryForSave, BuildsWhatBuildDictionaryBuildsOfTheGroups) {
+    // Texts whose bytes differ from their characters' count: half-width kana, a character code
+    // page 932 lacks (written as "?"), a best-fit twin, a surrogate pair; groups of many words.
+    std::vector<DicEntry> symbols = {{u"〜", u"波"}, {u"＃", u"ｱｲ"}};
+    std::vector<DicEntry> slot2 = Concat({Words(u"あ", 255), Words(u"あい", 3)});
+    slot2.push_back({u"あう", u"\U0001F600\u00E9"});
+    const EditorDictionary dictionary = Loaded({{0, symbols}, {2, slot2}, {84, {{u"ヴ", u"v"}}}});
+    const BuildResult saved = BuildDictionaryForSave(dictionary, nullptr);
+    const BuildResult direct = BuildDictionary(FormReadingGroups(dictionary), nullptr);
+    ASSERT_EQ(saved.status, BuildResult::Status::Built);
+    ASSERT_EQ(direct.status, BuildResult::Status::Built);
+    EXPECT_EQ(saved.dictionary.header.offsets, direct.dictionary.header.offsets);
+    EXPECT_EQ(saved.dictionary.body, direct.dictionary.body);
+
+    EXPECT_EQ(BuildDictionaryForSave(EditorDictionary(), nullptr).error.kind,
+              BuildError::Kind::NoGroups);
 }
 
 TEST(BuildDictionaryForSave, ReportsTakenAtEachMultipleOf300ReachedAfterAGroup) {
@@ -159,6 +185,7 @@ TEST(BuildDictionaryForSave, ReportsTakenAtEachMultipleOf300ReachedAfterAGroup) 
 
     // N entries with N different readings: 300, 600, ...
     std::vector<DicEntry> different;
+    different.reserve(1000);
     for (int i = 0; i < 1000; ++i) {
         different.push_back({std::u16string{u'あ', static_cast<char16_t>(u'ぁ' + i / 83),
                                             static_cast<char16_t>(u'ぁ' + i % 83)},

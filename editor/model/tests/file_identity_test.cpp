@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "testing/file_fixtures.h"
@@ -31,6 +32,60 @@ timespec ModifiedOf(const std::filesystem::path& path) {
     struct stat info {};
     EXPECT_EQ(::stat(path.c_str(), &info), 0);
     return info.st_mtim;
+}
+
+std::uint64_t HashOf(std::span<const std::uint8_t> first, std::span<const std::uint8_t> rest) {
+    ContentHash hash;
+    hash.Add(first);
+    hash.Add(rest);
+    return hash.Value();
+}
+
+Bytes Sample(std::size_t size) {
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 37 + 11);
+    return bytes;
+}
+
+TEST(ContentHash, IsTheSameHoweverTheBytesAreSplit) {
+    const Bytes bytes = Sample(45);
+    const std::span<const std::uint8_t> all(bytes);
+    const std::uint64_t whole = HashOf(all, {});
+    for (std::size_t split = 0; split <= bytes.size(); ++split) {
+        SCOPED_TRACE(split);
+        EXPECT_EQ(HashOf(all.first(split), all.subspan(split)), whole);
+    }
+    // Many small pieces, shorter than a word.
+    ContentHash pieces;
+    for (std::size_t i = 0; i < bytes.size(); i += 3)
+        pieces.Add(all.subspan(i, std::min<std::size_t>(3, bytes.size() - i)));
+    EXPECT_EQ(pieces.Value(), whole);
+
+    // A save remembers the header and body it wrote; a load, the file it read whole.
+    const WorkingFolder folder("tama-identity");
+    const auto path = folder.path() / "TAMA.DIC";
+    WriteFile(path, bytes);
+    EXPECT_TRUE(WithBytes(StatFile(path), all.first(340 % 45), all.subspan(340 % 45))
+                    .SameContent(IdentityOf(path)));
+}
+
+TEST(ContentHash, TellsApartBytesThatDifferAnywhere) {
+    const Bytes bytes = Sample(45);
+    const std::uint64_t original = HashOf(bytes, {});
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        SCOPED_TRACE(i);
+        Bytes changed = bytes;
+        changed[i] ^= 0x01;
+        EXPECT_NE(HashOf(changed, {}), original);
+    }
+    // Words swapped, and zero bytes added at the end.
+    Bytes swapped = bytes;
+    std::swap_ranges(swapped.begin(), swapped.begin() + 8, swapped.begin() + 8);
+    EXPECT_NE(HashOf(swapped, {}), original);
+    Bytes longer = bytes;
+    longer.push_back(0);
+    EXPECT_NE(HashOf(longer, {}), original);
+    EXPECT_NE(HashOf(Bytes(8, 0), {}), HashOf(Bytes(16, 0), {}));
 }
 
 TEST(StillTheSame, SeesARewriteOfTheSameSizeThatKeepsTheTime) {

@@ -25,7 +25,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -33,6 +32,7 @@
 #include <QUndoStack>
 #include <QUrl>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -55,6 +55,7 @@ using tama::testing::ScriptedDialogs;
 using tama::window::MessageAnswer;
 using tama::window::MessageButtons;
 using tama::window::MessageIcon;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -216,7 +217,8 @@ class TestFrmMain : public QObject {
     void init() {
         dir_ = std::make_unique<QTemporaryDir>();
         dialogs_ = ScriptedDialogs();
-        form_ = std::make_unique<frmMain>(dialogs_);
+        // Every progress text painted, so the tests see each at its moment.
+        form_ = std::make_unique<frmMain>(dialogs_, tama::window::YieldPacing{0ms, 1});
         form_->show();
         QApplication::setActiveWindow(form_.get());
         QVERIFY(QTest::qWaitForWindowActive(form_.get()));
@@ -1203,17 +1205,20 @@ class TestFrmMain : public QObject {
         QVERIFY(dialog != nullptr && dialog->isVisible());
         auto* text = dialog->findChild<QLineEdit*>(QStringLiteral("SearchText"));
         auto* field = dialog->findChild<QComboBox*>(QStringLiteral("SearchField"));
-        auto* hits = dialog->findChild<QTableWidget*>(QStringLiteral("SearchHits"));
+        auto* hits = dialog->findChild<QTableView*>(QStringLiteral("SearchHits"));
         auto* count = dialog->findChild<QLabel*>(QStringLiteral("SearchCount"));
+        const auto hit = [hits](int row, int column) {
+            return hits->model()->index(row, column).data().toString();
+        };
 
         // Half-width katakana find the hiragana reading; a substring search finds さかな too.
         text->setText(QStringLiteral("ｶ"));
         field->setCurrentIndex(1);
         QTest::keyClick(text, Qt::Key_Return);
         QCOMPARE(count->text(), QStringLiteral("301 件"));
-        QCOMPARE(hits->item(300, 0)->text(), QStringLiteral("さ"));
-        hits->setCurrentCell(300, 1);
-        Q_EMIT hits->cellActivated(300, 1);
+        QCOMPARE(hit(300, 0), QStringLiteral("さ"));
+        hits->setCurrentIndex(hits->model()->index(300, 1));
+        Q_EMIT hits->activated(hits->model()->index(300, 1));
         QCOMPARE(TabStrip1()->currentIndex(), 3);
         QCOMPARE(Cell(CurrentRow(), 0), QStringLiteral("さかな"));
 
@@ -1222,10 +1227,50 @@ class TestFrmMain : public QObject {
         field->setCurrentIndex(2);
         QTest::keyClick(text, Qt::Key_Return);
         QCOMPARE(count->text(), QStringLiteral("1 件"));
-        Q_EMIT hits->cellActivated(0, 0);
+        QCOMPARE(hits->model()->rowCount(), 1);  // the 301 rows before are gone
+        QCOMPARE(hit(0, 1), QStringLiteral("あいす"));
+        QCOMPARE(hit(0, 2), QStringLiteral("アイス"));
+        Q_EMIT hits->activated(hits->model()->index(0, 0));
         QCOMPARE(TabStrip1()->currentIndex(), 1);
         QCOMPARE(Cell(CurrentRow(), 1), QStringLiteral("アイス"));
         QVERIFY(Form().Dictionary().Saved());  // searching changes nothing
+    }
+
+    void searchListsAThousandHitsAgainAndItsTabColumnFitsEveryCaption() {
+        std::vector<ReadingGroup> groups = ManyReadings(1500);
+        groups.insert(groups.begin(), {u"ー", {u"長音"}});  // 記号, the widest caption
+        Load(groups);
+        Form().findChild<QAction*>(QStringLiteral("mnuToolsFind"))->trigger();
+        auto* dialog = Form().findChild<QDialog*>(QStringLiteral("SearchDialog"));
+        auto* text = dialog->findChild<QLineEdit*>(QStringLiteral("SearchText"));
+        auto* hits = dialog->findChild<QTableView*>(QStringLiteral("SearchHits"));
+        auto* count = dialog->findChild<QLabel*>(QStringLiteral("SearchCount"));
+        QAbstractItemModelTester tester(hits->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const int tabWidth = hits->columnWidth(0);
+        for (int tab = 1; tab <= tama::editor::kTabCount; ++tab) {
+            QVERIFY(hits->fontMetrics().horizontalAdvance(ToQ(tama::editor::TabCaption(tab))) <
+                    tabWidth);
+        }
+
+        text->setText(QStringLiteral("か"));
+        for (int search = 0; search < 2; ++search) {  // the second refills a full list
+            QTest::keyClick(text, Qt::Key_Return);
+            QCOMPARE(count->text(), QStringLiteral("1500 件（最初の 1000 件を表示）"));
+            QCOMPARE(hits->model()->rowCount(), 1000);
+            QCOMPARE(hits->model()->index(999, 1).data().toString(),
+                     ToQ(ManyReadings(1500)[999].reading));
+            QCOMPARE(hits->currentIndex().row(), 0);
+        }
+        text->setText(QStringLiteral("ー"));
+        QTest::keyClick(text, Qt::Key_Return);
+        QCOMPARE(hits->model()->rowCount(), 1);
+        QCOMPARE(hits->model()->index(0, 0).data().toString(), QStringLiteral("記号"));
+        QCOMPARE(hits->columnWidth(0), tabWidth);  // measured once, not per list
+        text->setText(QStringLiteral("ん"));
+        QTest::keyClick(text, Qt::Key_Return);
+        QCOMPARE(hits->model()->rowCount(), 0);
+        QCOMPARE(count->text(), QStringLiteral("0 件"));
     }
 
     void importListsWhatItLeavesOutAndUndoesAtOnce() {
@@ -1270,6 +1315,36 @@ class TestFrmMain : public QObject {
         TriggerMenu("mnuToolsExportUtf8");
         QCOMPARE(QString::fromUtf8(ReadAll(Path("out8.u"))),
                  QStringLiteral("ー\t長音\nあい\t愛\nあい\t藍\nかき\t柿\n"));
+    }
+
+    void progressPaintsOncePerFrameAndTheLastTextOfEachKind() {
+        QVERIFY(WriteAll(Path("BIG.DIC"),
+                         Bytes(tama::testing::DictionaryFileBytes(ManyReadings(3000)))));
+        const auto loadAndSave = [this](frmMain& form) {
+            PaintedTexts painted(form.findChild<tama::window::StatusPanel*>("Panel1"));
+            form.LoadDictionary(Path("BIG.DIC"), QStringLiteral("BIG.DIC"));
+            form.tbToolBar_ButtonClick(QStringLiteral("上書き保存"));
+            return painted.texts;
+        };
+        // With a frame at every text, each is painted: what the load and the save show in turn.
+        const QStringList every = loadAndSave(Form());
+        const auto kind = [](const QString& text) { return text.section(u'（', 0, 0); };
+        QStringList lastOfEachKind;
+        for (qsizetype i = 0; i < every.size(); ++i) {
+            if (i + 1 == every.size() || kind(every[i]) != kind(every[i + 1]))
+                lastOfEachKind << every[i];
+        }
+        QCOMPARE(lastOfEachKind.size(), 5);  // read, parse, 一覧準備中, build, write
+        QVERIFY(every.size() > 3 * lastOfEachKind.size());
+
+        // No frame passes: only the last text of each kind is painted, in the same order.
+        dialogs_.messages.clear();
+        frmMain paced(dialogs_, tama::window::YieldPacing{std::chrono::hours(1), 1});
+        paced.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&paced));
+        QCOMPARE(loadAndSave(paced), lastOfEachKind);
+        QVERIFY(dialogs_.messages.empty());
+        QVERIFY(paced.Dictionary().Saved());
     }
 
     void inputDuringALoadDoesNotReachTheDictionary() {

@@ -1,0 +1,318 @@
+#!/usr/bin/env bash
+# bench/windows_bench.sh [BUILD_DIR [ROUNDS]]
+#
+# The windows as a user meets them: real programs on a real X server (Xvfb, with IceWM as the
+# window manager), driven by real keys and clicks (xdotool), on a dictionary at the format's
+# limit (195,066 entries, made by make_text_dictionary). Each figure is the processor time the
+# program spent from the key or click until it was idle again (user and system time of all its
+# threads, from /proc), set against a baseline process on the same input:
+#
+#   start        tamaedit to a painted, idle window      the same widgets in a plain Qt program
+#   open         Enter on FILE in the 開く dialog         iconv -c -f CP932 -t UTF-8 FILE
+#   save         上書き保存 (Ctrl+S)                       tamadic build of FILE's dump
+#   search       検索 run again, its 1,000 hits refilled  tamadic dump FILE
+#   add, delete  an entry at the front of the list       iconv -c -f CP932 -t UTF-8 FILE
+#   convert      tamaconv's 変換開始 on the text file      tamadic build of the text file
+#
+# ROUNDS rounds (default 5) run everything in turn, so each ratio is taken within one round;
+# the medians of the rounds are printed, with the X server's own time beside them. It installs
+# xvfb, icewm and xdotool when they are missing, and builds what it runs in BUILD_DIR (build/).
+set -euo pipefail
+TAMA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+. "$TAMA_ROOT/scripts/screenshot.sh"
+rounds="${2:-5}"
+tama_screenshot_prepare "${1:-}" tamaedit tamaconv tamadic make_text_dictionary \
+    plain_editor_window process_times
+build="$(cd "$build" && pwd)" # the programs start in other folders
+tamaedit="$build/editor/window/tamaedit"
+tamaconv="$build/converter/window/tamaconv"
+tamadic="$build/tools/tamadic"
+plain="$build/bench/plain_editor_window"
+times="$build/bench/process_times"
+
+mkdir "$work/text" "$work/edit"
+"$build/bench/make_text_dictionary" "$work/text/big.u" >&2
+"$tamadic" build -o "$work/BIG.DIC" "$work/text/big.u" >&2
+"$tamadic" dump "$work/BIG.DIC" >"$work/dump.u"
+
+# The X server, on a display of its own choosing; closed with the script.
+exec {displayfd}<> <(:)
+Xvfb -displayfd "$displayfd" -screen 0 1024x768x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
+xserver=$!
+app=""
+windowmanager=""
+cleanup() {
+    local p
+    for p in "$app" "$windowmanager" "$xserver"; do [ -z "$p" ] || kill "$p" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+read -r -t 20 -u "$displayfd" display || {
+    echo "windows_bench: Xvfb did not start" >&2
+    exit 1
+}
+export DISPLAY=":$display"
+ICEWM_PRIVCFG="$work/icewm" icewm >/dev/null 2>&1 &
+windowmanager=$!
+sleep 1
+
+# A pause without starting a process for it.
+exec {pausefd}<> <(:)
+pause() { read -r -t "$1" -u "$pausefd" || true; }
+
+# Processor time of a running process so far, all its threads, in microseconds.
+cpu_of() {
+    local total=0 task ns _
+    for task in /proc/"$1"/task/*/schedstat; do
+        read -r ns _ <"$task" || continue
+        total=$((total + ns))
+    done
+    echo $((total / 1000))
+}
+
+# Waits until process $1 has used at least 0.5 ms more than $2, then until it has stayed
+# under 0.2 ms for 100 ms; sets settled to its processor time when that quiet spell began.
+settle() {
+    local pid="$1" from="$2" samples=() now n
+    for ((n = 0; n < 1500; n++)); do
+        pause 0.02
+        now="$(cpu_of "$pid")"
+        samples+=("$now")
+        ((now - from >= 500)) || continue
+        local k=${#samples[@]}
+        if ((k > 5 && now - samples[k - 6] < 200)); then
+            settled="${samples[k - 6]}"
+            return 0
+        fi
+    done
+    echo "windows_bench: process $pid did not settle after: ${step:-its start}" >&2
+    import -window root /tmp/windows_bench-unsettled.png 2>/dev/null &&
+        echo "windows_bench: the screen then is in /tmp/windows_bench-unsettled.png" >&2
+    exit 1
+}
+
+# Runs the command given after the process id, then keeps the process's and the X server's
+# processor time until the process has settled, in microseconds, in measured_app and
+# measured_x.
+measure() {
+    local pid="$1"
+    shift
+    local before xbefore
+    before="$(cpu_of "$pid")"
+    xbefore="$(cpu_of "$xserver")"
+    step="$*"
+    "$@"
+    settle "$pid" "$before"
+    measured_app=$((settled - before))
+    measured_x=$(($(cpu_of "$xserver") - xbefore))
+}
+# record NAME COMMAND...: measures the command against the running program as figure NAME.
+declare -A figure xfigure base
+record() {
+    local name="$1"
+    shift
+    measure "$app" "$@"
+    figure[$name]=$measured_app
+    xfigure[$name]=$measured_x
+}
+
+# start NAME FOLDER TITLE COMMAND...: starts a program in a folder and records its start, to
+# a painted and idle window, as figure NAME; sets app (its pid) and window.
+start() {
+    local name="$1" folder="$2" title="$3"
+    shift 3
+    local xbefore
+    xbefore="$(cpu_of "$xserver")"
+    step="the start of $1"
+    (cd "$folder" && exec "$@" >/dev/null 2>&1) &
+    app=$!
+    window=""
+    local n
+    for ((n = 0; n < 600; n++)); do
+        kill -0 "$app" 2>/dev/null || {
+            echo "windows_bench: $1 ended before its window showed" >&2
+            exit 1
+        }
+        window="$(xdotool search --onlyvisible --pid "$app" --name "$title" | head -n 1)" || true
+        [ -z "$window" ] || break
+        pause 0.05
+    done
+    [ -n "$window" ] || {
+        echo "windows_bench: no window of $1 showed" >&2
+        exit 1
+    }
+    settle "$app" 0
+    figure[$name]=$settled
+    xfigure[$name]=$(($(cpu_of "$xserver") - xbefore))
+}
+stop() {
+    kill "$app" 2>/dev/null || true
+    wait "$app" 2>/dev/null || true
+    app=""
+}
+
+# baseline NAME -- COMMAND...: the command's processor time as a whole process.
+baseline() {
+    local name="$1"
+    shift
+    base[$name]="$("$times" "$@" | cut -d' ' -f1)"
+}
+# same_file FILE EXPECTED WHAT: whether a step left the file it should have.
+same_file() {
+    cmp -s "$1" "$2" && return 0
+    echo "windows_bench: $3 did not give the expected file; its entries against the expected:" >&2
+    diff <("$tamadic" dump --encoding utf-8 "$2" 2>&1) <("$tamadic" dump --encoding utf-8 "$1" 2>&1) |
+        head -n 5 >&2 || true
+    return 1
+}
+
+keys() { xdotool key --clearmodifiers --delay 40 "$@"; }
+# xdotool types a character the keyboard lacks by mapping a key to it for a moment; the
+# program must have read the key before the mapping goes back, so each waits a little.
+type_text() {
+    xdotool type --delay 100 "$1"
+    pause 0.3
+}
+click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
+
+# The median of the numbers given.
+median_of() { printf '%s\n' "$@" | sort -n | sed -n "$(((${#} + 1) / 2))p"; }
+
+editor_round() {
+    local file="$work/edit/BIG.DIC"
+    # A start is short beside the machine's noise: the plain window and the editor start in
+    # turn three times, and the round takes the median of each.
+    local plains=() starts=() xplains=() xstarts=() i
+    for ((i = 0; i < 3; i++)); do
+        start plain "$work" 'TAMA辞書エディタ' "$plain"
+        stop
+        plains+=("${figure[plain]}")
+        xplains+=("${xfigure[plain]}")
+        start start "$work/edit" 'TAMA辞書エディタ' "$tamaedit"
+        starts+=("${figure[start]}")
+        xstarts+=("${xfigure[start]}")
+        ((i == 2)) || stop
+    done
+    figure[plain]="$(median_of "${plains[@]}")"
+    xfigure[plain]="$(median_of "${xplains[@]}")"
+    figure[start]="$(median_of "${starts[@]}")"
+    xfigure[start]="$(median_of "${xstarts[@]}")"
+
+    cp "$work/BIG.DIC" "$file"
+    xdotool windowactivate --sync "$window" >/dev/null
+    pause 0.3
+
+    # 開く, the file's name typed into the dialog (ASCII, which the keyboard has), and Enter.
+    measure "$app" keys ctrl+o
+    xdotool type --delay 10 "$file"
+    pause 0.3
+    record open keys Return
+    xdotool search --onlyvisible --pid "$app" --name 'BIG.DIC' >/dev/null || {
+        echo "windows_bench: the file did not open" >&2
+        return 1
+    }
+
+    # The save replaces the file by a new one, with the same bytes.
+    local before
+    before="$(stat -c %i "$file")"
+    record save keys ctrl+s
+    [ "$(stat -c %i "$file")" != "$before" ] || {
+        echo "windows_bench: the save did not write" >&2
+        return 1
+    }
+    same_file "$file" "$work/BIG.DIC" "the save" || return 1
+
+    measure "$app" keys ctrl+f
+    type_text 'か'
+    measure "$app" keys Return
+    record search keys Return
+    measure "$app" keys Escape
+
+    # "、" sorts before every reading of the symbols' tab, which comes first.
+    click 278 84 # the reading box
+    pause 0.3
+    type_text '、'
+    keys Return
+    pause 0.2
+    type_text '亜'
+    keys Return
+    pause 0.3
+    record add keys Return
+    keys shift+Tab # from the word box back to the grid, the new entry's row current
+    pause 0.2
+    record delete keys Delete
+    measure "$app" keys ctrl+s
+    same_file "$file" "$work/BIG.DIC" "an add and a delete at the front" || return 1
+    stop
+}
+
+converter_round() {
+    rm -f "$work/text/TAMA.DIC"
+    start converter "$work/text" 'TAMA辞書コンバーター' "$tamaconv"
+    xdotool windowactivate --sync "$window" >/dev/null
+    pause 0.3
+    measure "$app" click 218 56 # 全て追加
+    record convert click 220 188 # 変換開始
+    same_file "$work/text/TAMA.DIC" "$work/BIG.DIC" "the conversion" || return 1
+    stop
+}
+
+names=(start open save search add delete convert)
+declare -A against=([start]=plain [open]=iconv [save]=build_dump [search]=dump [add]=iconv
+    [delete]=iconv [convert]=build_text)
+for ((round = 1; round <= rounds; round++)); do
+    echo "round $round of $rounds ..." >&2
+    # A key or click that a loaded machine lost shows in the files; the round is run again.
+    for part in editor_round converter_round; do
+        for ((attempt = 1; ; attempt++)); do
+            "$part" && break
+            stop
+            ((attempt < 3)) || exit 1
+            echo "windows_bench: running $part again" >&2
+        done
+    done
+    baseline iconv -- iconv -c -f CP932 -t UTF-8 "$work/BIG.DIC"
+    baseline build_dump -- "$tamadic" build -o "$work/baseline.DIC" "$work/dump.u"
+    baseline dump -- "$tamadic" dump "$work/BIG.DIC"
+    baseline build_text -- "$tamadic" build -o "$work/baseline.DIC" "$work/text/big.u"
+    base[plain]="${figure[plain]}"
+    for name in "${names[@]}"; do
+        echo "$name ${figure[$name]} ${xfigure[$name]} ${base[${against[$name]}]}"
+    done >>"$work/figures"
+done
+
+awk -v order="${names[*]}" '
+    function median(list,   v, n, i, j, t) {
+        n = split(list, v, " ")
+        for (i = 2; i <= n; i++)
+            for (j = i; j > 1 && v[j - 1] + 0 > v[j] + 0; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+        return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+    }
+    {
+        app[$1] = app[$1] " " $2; x[$1] = x[$1] " " $3; b[$1] = b[$1] " " $4
+        ratio[$1] = ratio[$1] " " ($4 > 0 ? $2 / $4 : 0)
+    }
+    function least(list,   v, n, i, m) {
+        n = split(list, v, " "); m = v[1]
+        for (i = 2; i <= n; i++) if (v[i] + 0 < m + 0) m = v[i]
+        return m
+    }
+    function most(list,   v, n, i, m) {
+        n = split(list, v, " "); m = v[1]
+        for (i = 2; i <= n; i++) if (v[i] + 0 > m + 0) m = v[i]
+        return m
+    }
+    END {
+        split("the plain Qt window|iconv of the file|tamadic build of the dump|tamadic dump|iconv of the file|iconv of the file|tamadic build of the text", what, "|")
+        printf "%-8s %8s %8s %7s %12s   %-26s %8s\n", "", "ms", "X ms", "ratio", "ratio range", "baseline", "ms"
+        n = split(order, names, " ")
+        for (i = 1; i <= n; i++) {
+            k = names[i]
+            printf "%-8s %8.1f %8.1f %7.2f %5.2f - %-5.2f   %-26s %8.1f\n", k, median(app[k]) / 1000,
+                median(x[k]) / 1000, median(ratio[k]), least(ratio[k]), most(ratio[k]), what[i],
+                median(b[k]) / 1000
+        }
+    }' "$work/figures"
+echo "(processor time; medians of $rounds rounds, each ratio taken within its round; X ms: the"
+echo " X server's own time meanwhile)"

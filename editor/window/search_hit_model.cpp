@@ -1,0 +1,54 @@
+#include "editor/window/search_hit_model.h"
+
+#include "window/text_view.h"
+
+namespace tama::editor {
+
+SearchHitModel::SearchHitModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void SearchHitModel::Show(const EditorDictionary& dictionary, const std::vector<SearchHit>& hits) {
+    beginResetModel();
+    rows_.clear();
+    rows_.reserve(hits.size());
+    for (const SearchHit& hit : hits) {
+        const EntryView entry = dictionary.Entry(hit.index);
+        rows_.push_back(
+            Row{hit.tab, window::ToQString(entry.reading), window::ToQString(entry.word)});
+    }
+    endResetModel();
+}
+
+int SearchHitModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int SearchHitModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : 3;
+}
+
+QVariant SearchHitModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || role != Qt::DisplayRole) return {};
+    const Row& row = rows_[static_cast<std::size_t>(index.row())];
+    switch (index.column()) {
+        case 0:
+            return window::ToQString(TabCaption(row.tab));
+        case 1:
+            return row.reading;
+        default:
+            return row.word;
+    }
+}
+
+QVariant SearchHitModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    switch (section) {
+        case 0:
+            return QStringLiteral("タブ");
+        case 1:
+            return QStringLiteral("読み");
+        default:
+            return QStringLiteral("語句");
+    }
+}
+
+}  // namespace tama::editor

@@ -1,0 +1,39 @@
+#pragma once
+
+// The search dialog's list: each hit's tab caption, reading and word, as they stood when the
+// search ran. A new search resets the model, so listing a thousand hits costs a thousand rows,
+// whatever the list held before.
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+#include "editor/model/entry_search.h"
+
+namespace tama::editor {
+
+class SearchHitModel final : public QAbstractTableModel {
+    Q_OBJECT
+
+  public:
+    explicit SearchHitModel(QObject* parent = nullptr);
+
+    // Lists hits, their texts taken from dictionary now.
+    void Show(const EditorDictionary& dictionary, const std::vector<SearchHit>& hits);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+  private:
+    struct Row {
+        std::int16_t tab = 0;
+        QString reading;
+        QString word;
+    };
+    std::vector<Row> rows_;
+};
+
+}  // namespace tama::editor
