@@ -9,9 +9,9 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
-#include <QPushButton>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
 
 namespace tama::window {
@@ -207,8 +207,7 @@ ChoiceAnswer OfferedChoices(const ChoiceRequest& request) {
     return answer;
 }
 
-std::optional<ChoiceAnswer> QtDialogs::ShowChoices(QWidget* parent,
-                                                   const ChoiceRequest& request) {
+std::optional<ChoiceAnswer> QtDialogs::ShowChoices(QWidget* parent, const ChoiceRequest& request) {
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("Choices"));
     dialog.setWindowTitle(request.title.isEmpty() ? ProgramTitle() : request.title);

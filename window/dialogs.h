@@ -102,8 +102,7 @@ class QtDialogs final : public Dialogs {
     MessageAnswer ShowMessage(QWidget* parent, const Message& message) override;
     std::optional<QString> ShowFileDialog(QWidget* parent,
                                           const FileDialogRequest& request) override;
-    std::optional<ChoiceAnswer> ShowChoices(QWidget* parent,
-                                            const ChoiceRequest& request) override;
+    std::optional<ChoiceAnswer> ShowChoices(QWidget* parent, const ChoiceRequest& request) override;
 };
 
 // The title of boxes that are given none. Kept apart from Qt's application display name,

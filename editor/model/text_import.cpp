@@ -1,8 +1,8 @@
 #include "editor/model/text_import.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <array>
+#include <cerrno>
 #include <deque>
 #include <limits>
 #include <stdexcept>
@@ -334,8 +334,8 @@ ImportReading ReadTextDictionaries(const std::vector<std::string>& fileNames,
     return reading;
 }
 
-ImportReading ReadFormattedDictionaryImport(const std::string& fileName,
-                                            const FormatChoice& choice, ImportReadReport& report) {
+ImportReading ReadFormattedDictionaryImport(const std::string& fileName, const FormatChoice& choice,
+                                            ImportReadReport& report) {
     const auto ours = [&](bool detected) {
         ImportReading reading = ReadTextDictionaries({fileName}, report);
         reading.format.formatDetected = detected && !choice.format;
@@ -348,7 +348,8 @@ ImportReading ReadFormattedDictionaryImport(const std::string& fileName,
     FormattedFileRead read = ReadFormattedDictionaryFile(fileName, choice);
     if (read.status == FormattedFileRead::Status::Unreadable) {
         // Too large to read whole: only our own lines, read a piece at a time, could be of it.
-        if (read.error.errorNumber == EFBIG && !choice.format && !choice.encoding && !choice.foldKana)
+        if (read.error.errorNumber == EFBIG && !choice.format && !choice.encoding &&
+            !choice.foldKana)
             return ours(true);
         ImportReading reading;
         reading.unreadable.push_back({fileName, read.error});

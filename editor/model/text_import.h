@@ -156,8 +156,8 @@ ImportReading ReadTextDictionaries(const std::vector<std::string>& fileNames);
 // limits). Our own lines in EUC-JP, readings not folded, go through ReadTextDictionaries, a
 // piece at a time; so does a file over the formatted reader's size when nothing was named. Any
 // other file is read whole (up to kMaxFormattedFileBytes) and its pairs taken after it.
-ImportReading ReadFormattedDictionaryImport(const std::string& fileName,
-                                            const FormatChoice& choice, ImportReadReport& report);
+ImportReading ReadFormattedDictionaryImport(const std::string& fileName, const FormatChoice& choice,
+                                            ImportReadReport& report);
 
 // What applying pairs would do to the dictionary as it stands.
 struct ImportCheck {

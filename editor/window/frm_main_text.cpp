@@ -40,8 +40,8 @@ const QString kTextFilter = QStringLiteral("ﾃｷｽﾄ辞書 (*.u)|*.u|すべ�
 const QString kTsvFilter = QStringLiteral("ﾀﾌﾞ区切り (*.txt)|*.txt|すべて(*.*)|*.*");
 const QString kSkkFilter = QStringLiteral("SKK辞書 (SKK-JISYO.*)|SKK-JISYO.*|すべて(*.*)|*.*");
 // The parts of speech the tab-separated export offers, the first by default.
-constexpr const char16_t* kPartsOfSpeech[] = {u"名詞", u"固有名詞", u"人名", u"地名",
-                                              u"短縮よみ", u"顔文字", u"記号"};
+constexpr const char16_t* kPartsOfSpeech[] = {u"名詞",     u"固有名詞", u"人名", u"地名",
+                                              u"短縮よみ", u"顔文字",   u"記号"};
 // A box lists this many places; the rest are counted.
 constexpr std::size_t kPlacesListed = 10;
 constexpr QChar kCr = QChar(13);
@@ -107,8 +107,10 @@ struct FormatOffer {
     TextFormat format;
 };
 constexpr FormatOffer kFormatOffers[] = {
-    {u"TAMAテキスト辞書 (*.u)", TextFormat::Tama}, {u"SKK辞書", TextFormat::Skk},
-    {u"タブ区切り", TextFormat::Tsv},                {u"CSV", TextFormat::Csv},
+    {u"TAMAテキスト辞書 (*.u)", TextFormat::Tama},
+    {u"SKK辞書", TextFormat::Skk},
+    {u"タブ区切り", TextFormat::Tsv},
+    {u"CSV", TextFormat::Csv},
     {u"Canna/Anthy", TextFormat::Canna},
 };
 constexpr CharacterEncoding kEncodingOffers[] = {
@@ -125,7 +127,19 @@ QString FormatLabel(TextFormat format) {
 }
 
 QString EncodingLabel(CharacterEncoding encoding) {
-    return QString::fromLatin1(CharacterEncodingName(encoding)).toUpper();
+    switch (encoding) {
+        case CharacterEncoding::EucJp:
+            return QStringLiteral("EUC-JP");
+        case CharacterEncoding::ShiftJis:
+            return QStringLiteral("Shift_JIS");
+        case CharacterEncoding::Utf8:
+            return QStringLiteral("UTF-8");
+        case CharacterEncoding::Utf16Le:
+            return QStringLiteral("UTF-16LE");
+        case CharacterEncoding::Utf16Be:
+            return QStringLiteral("UTF-16BE");
+    }
+    return {};
 }
 
 // Asks what to read the file as; nothing when the user cancelled.
@@ -185,8 +199,7 @@ QString FormatProblemText(const std::string& fileName, const FormatProblem& prob
             return place + QStringLiteral("候補「%1」はﾌﾟﾛｸﾞﾗﾑのため取り込みません").arg(text);
         case FormatProblem::Kind::UnknownEscape:
             return place +
-                   QStringLiteral("候補「%1」に不明なｴｽｹｰﾌﾟがあり、そのまま取り込みます")
-                       .arg(text);
+                   QStringLiteral("候補「%1」に不明なｴｽｹｰﾌﾟがあり、そのまま取り込みます").arg(text);
     }
     return place;
 }
@@ -590,8 +603,7 @@ void frmMain::ExportText(TextEncoding encoding) {
                    prepared.heading = QStringLiteral(
                        "書き出した辞書を変換し直しても、この辞書と同じにはなりません。");
                    prepared.bytes = std::move(exported.text.text);
-                   prepared.lines =
-                       std::count(prepared.bytes.begin(), prepared.bytes.end(), '\n');
+                   prepared.lines = std::count(prepared.bytes.begin(), prepared.bytes.end(), '\n');
                    return prepared;
                });
 }
@@ -600,51 +612,47 @@ void frmMain::ExportOther(bool skk) {
     const std::filesystem::path& current = dictionary_.CurrentPath();
     QString name;
     if (skk && !current.empty())
-        name = window::NameOf(current.parent_path() /
-                              ("SKK-JISYO." + current.stem().string()));
+        name = window::NameOf(current.parent_path() / ("SKK-JISYO." + current.stem().string()));
     else
         name = ExportName(current, ".txt");
-    ExportFile(
-        skk ? kSkkFilter : kTsvFilter, name, [this, skk]() -> std::optional<PreparedExport> {
-            std::u16string partOfSpeech = u"名詞";
-            if (!skk) {
-                window::ChoiceRequest request;
-                request.title = QStringLiteral("ﾀﾌﾞ区切りのﾕｰｻﾞｰ辞書へ書き出し");
-                QStringList items;
-                for (const char16_t* item : kPartsOfSpeech) items << QString::fromUtf16(item);
-                request.lists = {{QStringLiteral("品詞"), items}};
-                const std::optional<window::ChoiceAnswer> answer =
-                    dialogs_.ShowChoices(this, request);
-                if (!answer) return std::nullopt;
-                partOfSpeech = kPartsOfSpeech[std::clamp<std::size_t>(
-                    static_cast<std::size_t>(answer->selected.at(0)), 0,
-                    std::size(kPartsOfSpeech) - 1)];
-            }
-            FormatWrite written = ExportOtherForm(
-                dictionary_, skk ? OtherForm::Skk : OtherForm::WindowsUserDictionary,
-                partOfSpeech);
-            PreparedExport prepared;
-            for (const FormatWriteWarning& warning : written.warnings) {
-                const QString place = QString::number(warning.at) + QStringLiteral(" 語目: ");
-                prepared.places
-                    << (warning.kind == FormatWriteWarning::Kind::Unencodable
-                            ? place + QStringLiteral("文字 %1 は「?」として書き出されます")
-                                          .arg(CodePoint(warning.character))
-                            : place + QStringLiteral("読み「%1」の語句「%2」は書き出せません")
-                                          .arg(Shown(warning.reading), Shown(warning.word)));
-            }
-            prepared.heading =
-                QStringLiteral("書き出したﾌｧｲﾙには、この辞書の語句が元のとおりには入りません。");
-            prepared.bytes = std::move(written.bytes);
-            // UTF-16 LF is 0A 00 at an even offset; EUC-JP's is the byte alone.
-            const std::string& bytes = prepared.bytes;
-            for (std::size_t i = 0; i < bytes.size(); ++i) {
-                if (bytes[i] != '\n') continue;
-                if (skk || (i % 2 == 0 && i + 1 < bytes.size() && bytes[i + 1] == '\0'))
-                    ++prepared.lines;
-            }
-            return prepared;
-        });
+    ExportFile(skk ? kSkkFilter : kTsvFilter, name, [this, skk]() -> std::optional<PreparedExport> {
+        std::u16string partOfSpeech = u"名詞";
+        if (!skk) {
+            window::ChoiceRequest request;
+            request.title = QStringLiteral("ﾀﾌﾞ区切りのﾕｰｻﾞｰ辞書へ書き出し");
+            QStringList items;
+            for (const char16_t* item : kPartsOfSpeech) items << QString::fromUtf16(item);
+            request.lists = {{QStringLiteral("品詞"), items}};
+            const std::optional<window::ChoiceAnswer> answer = dialogs_.ShowChoices(this, request);
+            if (!answer) return std::nullopt;
+            partOfSpeech = kPartsOfSpeech[std::clamp<std::size_t>(
+                static_cast<std::size_t>(answer->selected.at(0)), 0,
+                std::size(kPartsOfSpeech) - 1)];
+        }
+        FormatWrite written = ExportOtherForm(
+            dictionary_, skk ? OtherForm::Skk : OtherForm::WindowsUserDictionary, partOfSpeech);
+        PreparedExport prepared;
+        for (const FormatWriteWarning& warning : written.warnings) {
+            const QString place = QString::number(warning.at) + QStringLiteral(" 語目: ");
+            prepared.places << (warning.kind == FormatWriteWarning::Kind::Unencodable
+                                    ? place + QStringLiteral("文字 %1 は「?」として書き出されます")
+                                                  .arg(CodePoint(warning.character))
+                                    : place +
+                                          QStringLiteral("読み「%1」の語句「%2」は書き出せません")
+                                              .arg(Shown(warning.reading), Shown(warning.word)));
+        }
+        prepared.heading =
+            QStringLiteral("書き出したﾌｧｲﾙには、この辞書の語句が元のとおりには入りません。");
+        prepared.bytes = std::move(written.bytes);
+        // UTF-16 LF is 0A 00 at an even offset; EUC-JP's is the byte alone.
+        const std::string& bytes = prepared.bytes;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            if (bytes[i] != '\n') continue;
+            if (skk || (i % 2 == 0 && i + 1 < bytes.size() && bytes[i + 1] == '\0'))
+                ++prepared.lines;
+        }
+        return prepared;
+    });
 }
 
 }  // namespace tama::editor

@@ -576,15 +576,15 @@ void WriteIn(const std::string& name, std::u16string_view text, CharacterEncodin
 TEST(ReadFormattedDictionaryImport, DetectsAnSkkFileAndTakesItsPairsAsOurLinesAreTaken) {
     const WorkingFolder folder("tama-import-skk");
     folder.Write("SKK-JISYO.T",
-                 u";; -*- coding: euc-jp -*-\n"           // 1
-                 u";; okuri-ari entries.\n"               // 2
-                 u"おおきi /大/\n"                        // 3: left out, counted
-                 u";; okuri-nasi entries.\n"              // 4
-                 u"あい /愛/藍;植物/\n"                   // 5: the annotation dropped
-                 u"かき /柿/(concat \"a\\057b\")/\n"      // 6
-                 u"しごと /仕事/(skk-current-date)/\n"    // 7: a program, left out
-                 u"漢字 /字/\n"                           // 8: no slot, as in our lines
-                 u"あい /愛/\n");                         // 9: a repeat
+                 u";; -*- coding: euc-jp -*-\n"         // 1
+                 u";; okuri-ari entries.\n"             // 2
+                 u"おおきi /大/\n"                      // 3: left out, counted
+                 u";; okuri-nasi entries.\n"            // 4
+                 u"あい /愛/藍;植物/\n"                 // 5: the annotation dropped
+                 u"かき /柿/(concat \"a\\057b\")/\n"    // 6
+                 u"しごと /仕事/(skk-current-date)/\n"  // 7: a program, left out
+                 u"漢字 /字/\n"                         // 8: no slot, as in our lines
+                 u"あい /愛/\n");                       // 9: a repeat
     RecordingReport report;
     const ImportReading r = ReadFormattedDictionaryImport("SKK-JISYO.T", {}, report);
     EXPECT_EQ(r.status, ImportReading::Status::Read);
@@ -594,8 +594,11 @@ TEST(ReadFormattedDictionaryImport, DetectsAnSkkFileAndTakesItsPairsAsOurLinesAr
     EXPECT_TRUE(r.format.encodingDetected);
     EXPECT_EQ(r.format.okuriAriLeftOut, 1);
     EXPECT_EQ(r.format.commentsDropped, 1);
-    const std::vector<DicEntry> pairs = {
-        {u"あい", u"愛"}, {u"あい", u"藍"}, {u"かき", u"柿"}, {u"かき", u"a/b"}, {u"しごと", u"仕事"}};
+    const std::vector<DicEntry> pairs = {{u"あい", u"愛"},
+                                         {u"あい", u"藍"},
+                                         {u"かき", u"柿"},
+                                         {u"かき", u"a/b"},
+                                         {u"しごと", u"仕事"}};
     EXPECT_EQ(r.pairs, pairs);
     const std::vector<ImportPlace> places = {{0, 5}, {0, 5}, {0, 6}, {0, 6}, {0, 7}};
     EXPECT_EQ(r.places, places);
@@ -729,8 +732,7 @@ TEST(ReadFormattedDictionaryImport, ReadsOurOwnLinesAsReadTextDictionariesDoes) 
         }
         // EUC-JP goes through the piecewise reader, which tells its progress.
         const bool eucJp = std::string(file) == "words.u";
-        EXPECT_EQ(r.format.encoding,
-                  eucJp ? CharacterEncoding::EucJp : CharacterEncoding::Utf8);
+        EXPECT_EQ(r.format.encoding, eucJp ? CharacterEncoding::EucJp : CharacterEncoding::Utf8);
         EXPECT_EQ(!report.files.empty(), eucJp);
     }
 
