@@ -471,7 +471,7 @@ void frmMain::mnuToolsImport_Click() {
             QStringList places;
             for (const FormatProblem& problem : format.problems)
                 places << FormatProblemText(fileName, problem);
-            sections << QStringLiteral("次の行は形式に合わないため、取り込めません。") + kCr +
+            sections << QStringLiteral("次の行は形式のとおりに読めません。") + kCr +
                             ListedProblems(places, format.problemCount);
         }
         if (!leftOut.isEmpty())
