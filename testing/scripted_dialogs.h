@@ -39,18 +39,32 @@ class ScriptedDialogs final : public window::Dialogs {
         return chosen;
     }
 
+    std::optional<window::ChoiceAnswer> ShowChoices(QWidget*,
+                                                    const window::ChoiceRequest& request) override {
+        choiceRequests.push_back(request);
+        if (!choices.empty()) {
+            std::optional<window::ChoiceAnswer> next = choices.front();
+            choices.pop_front();
+            return next;
+        }
+        return window::OfferedChoices(request);
+    }
+
     // Answers taken in turn; once they are used up, answer (or chosen) is given. An empty
     // name in files stands for a cancelled dialog.
     std::deque<window::MessageAnswer> answers;
     window::MessageAnswer answer = window::MessageAnswer::Ok;
     std::deque<QString> files;
     std::optional<QString> chosen;
+    // Choices taken in turn (nothing for a cancelled box); then the choices as offered.
+    std::deque<std::optional<window::ChoiceAnswer>> choices;
 
     std::function<void(const window::Message&)> onMessage;
     std::function<void(const window::FileDialogRequest&)> onFileDialog;
 
     std::vector<window::Message> messages;
     std::vector<window::FileDialogRequest> requests;
+    std::vector<window::ChoiceRequest> choiceRequests;
 };
 
 }  // namespace tama::testing

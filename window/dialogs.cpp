@@ -1,11 +1,17 @@
 #include "window/dialogs.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
 
 namespace tama::window {
@@ -192,6 +198,46 @@ std::optional<QString> QtDialogs::ShowFileDialog(QWidget* parent,
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;
     return chosen.front();
+}
+
+ChoiceAnswer OfferedChoices(const ChoiceRequest& request) {
+    ChoiceAnswer answer;
+    for (const ChoiceList& list : request.lists) answer.selected.push_back(list.selected);
+    for (const ChoiceCheck& check : request.checks) answer.checked.push_back(check.checked);
+    return answer;
+}
+
+std::optional<ChoiceAnswer> QtDialogs::ShowChoices(QWidget* parent, const ChoiceRequest& request) {
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("Choices"));
+    dialog.setWindowTitle(request.title.isEmpty() ? ProgramTitle() : request.title);
+    auto* layout = new QFormLayout(&dialog);
+    std::vector<QComboBox*> lists;
+    for (const ChoiceList& list : request.lists) {
+        auto* box = new QComboBox(&dialog);
+        box->addItems(list.items);
+        box->setCurrentIndex(list.selected);
+        layout->addRow(list.label, box);
+        lists.push_back(box);
+    }
+    std::vector<QCheckBox*> checks;
+    for (const ChoiceCheck& check : request.checks) {
+        auto* box = new QCheckBox(check.label, &dialog);
+        box->setChecked(check.checked);
+        layout->addRow(box);
+        checks.push_back(box);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addRow(buttons);
+    if (!lists.empty()) lists.front()->setFocus();
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    ChoiceAnswer answer;
+    for (const QComboBox* box : lists) answer.selected.push_back(box->currentIndex());
+    for (const QCheckBox* box : checks) answer.checked.push_back(box->isChecked());
+    return answer;
 }
 
 }  // namespace tama::window

@@ -54,6 +54,36 @@ struct FileDialogRequest {
     QString folder;    // where to start when there is no name; empty for the working folder
 };
 
+// A small box of choices: a list to pick from for each question, and boxes to tick, with OK
+// and キャンセル.
+struct ChoiceList {
+    QString label;
+    QStringList items;
+    int selected = 0;
+};
+
+struct ChoiceCheck {
+    QString label;
+    bool checked = false;
+};
+
+struct ChoiceRequest {
+    QString title;
+    std::vector<ChoiceList> lists;
+    std::vector<ChoiceCheck> checks;
+};
+
+// The item picked in each list and the state of each box, in the request's order.
+struct ChoiceAnswer {
+    std::vector<int> selected;
+    std::vector<bool> checked;
+
+    bool operator==(const ChoiceAnswer&) const = default;
+};
+
+// The answer that leaves every choice as the request offers it.
+ChoiceAnswer OfferedChoices(const ChoiceRequest& request);
+
 class Dialogs {
   public:
     virtual ~Dialogs() = default;
@@ -62,6 +92,9 @@ class Dialogs {
     // The chosen file's full name, or nothing when the user cancelled.
     virtual std::optional<QString> ShowFileDialog(QWidget* parent,
                                                   const FileDialogRequest& request) = 0;
+    // The choices made, or nothing when the user cancelled.
+    virtual std::optional<ChoiceAnswer> ShowChoices(QWidget* parent,
+                                                    const ChoiceRequest& request) = 0;
 };
 
 class QtDialogs final : public Dialogs {
@@ -69,6 +102,7 @@ class QtDialogs final : public Dialogs {
     MessageAnswer ShowMessage(QWidget* parent, const Message& message) override;
     std::optional<QString> ShowFileDialog(QWidget* parent,
                                           const FileDialogRequest& request) override;
+    std::optional<ChoiceAnswer> ShowChoices(QWidget* parent, const ChoiceRequest& request) override;
 };
 
 // The title of boxes that are given none. Kept apart from Qt's application display name,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <deque>
 #include <limits>
 #include <stdexcept>
@@ -129,6 +130,16 @@ class ImportLines final : public TextDictionaryReader::Lines {
         report_.Progress(*fileName_, bytesRead, fileBytes_);
     }
 
+    // Takes a line another format's reader gave, stored as the converter's reader would
+    // store it. Returns false when the pairs have passed what a dictionary can hold.
+    bool TakeNumbered(const NumberedLine& line) {
+        lineNumber_ = line.number;
+        StoredFields stored;
+        stored.first = Stored(line.fields.first, firstBytes_, stored.firstWhole);
+        stored.second = Stored(line.fields.second, secondBytes_, stored.secondWhole);
+        return TakeLine(line.fields, stored);
+    }
+
     bool stopped() const { return stopped_; }
     bool limitPassed() const { return limitPassed_; }
 
@@ -140,6 +151,14 @@ class ImportLines final : public TextDictionaryReader::Lines {
     }
 
   private:
+    static std::span<const std::uint8_t> Stored(std::u16string_view text,
+                                                std::vector<std::uint8_t>& bytes, bool& whole) {
+        if (bytes.size() < 2 * text.size()) bytes.resize(2 * text.size());
+        whole = true;
+        const std::size_t length = WriteLegacyBytes(text, bytes.data(), whole);
+        return std::span<const std::uint8_t>(bytes.data(), length);
+    }
+
     // Returns false when the pairs have passed what a dictionary can hold.
     bool TakeLine(const DictionaryLine& fields, const StoredFields& stored) {
         using Kind = ImportProblem::Kind;
@@ -217,6 +236,8 @@ class ImportLines final : public TextDictionaryReader::Lines {
     DistinctPairs distinct_{pairs_};
     std::unordered_set<std::u16string_view> readings_;
     std::size_t recordBytes_ = 0;
+    std::vector<std::uint8_t> firstBytes_;
+    std::vector<std::uint8_t> secondBytes_;
     bool stopped_ = false;
     bool limitPassed_ = false;
 };
@@ -308,6 +329,70 @@ ImportReading ReadTextDictionaries(const std::vector<std::string>& fileNames,
             reading.places.clear();
             return reading;
         }
+    }
+    reading.pairs = lines.TakePairs();
+    return reading;
+}
+
+ImportReading ReadFormattedDictionaryImport(const std::string& fileName, const FormatChoice& choice,
+                                            ImportReadReport& report) {
+    const auto ours = [&](bool detected) {
+        ImportReading reading = ReadTextDictionaries({fileName}, report);
+        reading.format.formatDetected = detected && !choice.format;
+        reading.format.encodingDetected = detected && !choice.encoding;
+        return reading;
+    };
+    if (choice.format == TextFormat::Tama && !choice.foldKana &&
+        (!choice.encoding || *choice.encoding == CharacterEncoding::EucJp))
+        return ours(false);
+    FormattedFileRead read = ReadFormattedDictionaryFile(fileName, choice);
+    if (read.status == FormattedFileRead::Status::Unreadable) {
+        // Too large to read whole: only our own lines, read a piece at a time, could be of it.
+        if (read.error.errorNumber == EFBIG && !choice.format && !choice.encoding &&
+            !choice.foldKana)
+            return ours(true);
+        ImportReading reading;
+        reading.unreadable.push_back({fileName, read.error});
+        return reading;
+    }
+    if (ReadsAsOurOwnLines(read, choice)) {
+        read = FormattedFileRead();  // the memory is the reader's now
+        return ours(true);
+    }
+
+    ImportReading reading;
+    ImportFormatRead& format = reading.format;
+    format.format = read.format;
+    format.encoding = read.encoding;
+    format.formatDetected = read.formatDetected;
+    format.encodingDetected = read.encodingDetected;
+    format.byteOrderMark = read.byteOrderMark;
+    const FormatReading& formatted = *read.reading;
+    format.okuriAriLeftOut = formatted.okuriAriLeftOut;
+    format.partsOfSpeechDropped = formatted.partsOfSpeechDropped;
+    format.commentsDropped = formatted.commentsDropped;
+    format.foldedReadings = formatted.foldedReadings;
+    for (const FormatProblem& problem : formatted.problems) {
+        if (problem.kind == FormatProblem::Kind::Undecodable) continue;
+        if (format.problemCount < std::numeric_limits<std::int32_t>::max()) ++format.problemCount;
+        if (format.problems.size() < kImportProblemsKept)
+            format.problems.push_back({problem.kind, problem.line, HeldText(problem.text)});
+    }
+
+    ImportLines lines(reading, report);
+    lines.StartFile(fileName, 0);
+    const std::size_t count = read.LineCount();
+    for (std::size_t i = 0; i < count; ++i) {
+        // Asked now and then: the box lets events in no more often than once a frame anyway.
+        const bool stop = (i % 4096 == 0 && !lines.GoOn()) || !lines.TakeNumbered(read.Line(i));
+        if (stop) break;
+    }
+    if (!lines.stopped() && !lines.limitPassed()) lines.GoOn();
+    if (lines.limitPassed() || lines.stopped()) {
+        reading.status = lines.limitPassed() ? ImportReading::Status::LimitPassed
+                                             : ImportReading::Status::Stopped;
+        reading.places.clear();
+        return reading;
     }
     reading.pairs = lines.TakePairs();
     return reading;

@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "converter/engine/formatted_dictionary.h"
 #include "core/file_read_error.h"
+#include "core/text_encoding.h"
+#include "core/text_formats.h"
 #include "editor/model/entry_list.h"
 
 namespace tama::editor {
@@ -79,6 +82,25 @@ struct ImportPlace {
     bool operator==(const ImportPlace&) const = default;
 };
 
+// What a file of any input method's format was read as, and what its reader dropped or could
+// not take, before the pairs are checked as our own lines are.
+struct ImportFormatRead {
+    TextFormat format = TextFormat::Tama;
+    CharacterEncoding encoding = CharacterEncoding::EucJp;
+    bool formatDetected = false;
+    bool encodingDetected = false;
+    bool byteOrderMark = false;
+    std::int32_t okuriAriLeftOut = 0;
+    std::int32_t partsOfSpeechDropped = 0;
+    std::int32_t commentsDropped = 0;
+    std::int32_t foldedReadings = 0;
+    // The reader's problems, the first kImportProblemsKept, and how many there are. Bytes the
+    // encoding does not hold are not among them: they reach the pairs as U+FFFD, which the
+    // import names as a character it cannot store.
+    std::vector<FormatProblem> problems;
+    std::int32_t problemCount = 0;
+};
+
 struct ImportReading {
     enum class Status {
         Read,         // every file to its end (or unreadable)
@@ -95,6 +117,7 @@ struct ImportReading {
     std::array<std::int32_t, kImportProblemKinds> problemCounts{};  // by Kind, all of them
     std::vector<UnreadableTextDictionary> unreadable;               // such a file adds nothing
     ImportLimitPassed limit;                                        // for LimitPassed
+    ImportFormatRead format;  // what ReadFormattedDictionaryImport read the file as
 
     std::int32_t ProblemCount(ImportProblem::Kind kind) const {
         return problemCounts[static_cast<std::size_t>(kind)];
@@ -127,6 +150,14 @@ class ImportReadReport {
 ImportReading ReadTextDictionaries(const std::vector<std::string>& fileNames,
                                    ImportReadReport& report);
 ImportReading ReadTextDictionaries(const std::vector<std::string>& fileNames);
+
+// Reads one file of any format as choice names it, detecting what it leaves empty, and takes
+// its pairs by the rules ReadTextDictionaries takes our lines by (the same problems, repeats and
+// limits). Our own lines in EUC-JP, readings not folded, go through ReadTextDictionaries, a
+// piece at a time; so does a file over the formatted reader's size when nothing was named. Any
+// other file is read whole (up to kMaxFormattedFileBytes) and its pairs taken after it.
+ImportReading ReadFormattedDictionaryImport(const std::string& fileName, const FormatChoice& choice,
+                                            ImportReadReport& report);
 
 // What applying pairs would do to the dictionary as it stands.
 struct ImportCheck {

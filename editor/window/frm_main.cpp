@@ -372,6 +372,13 @@ void frmMain::CreateMenus() {
     mnuToolsExportUtf8->setObjectName(QStringLiteral("mnuToolsExportUtf8"));
     connect(mnuToolsExportUtf8, &QAction::triggered, this,
             [this] { ExportText(TextEncoding::Utf8); });
+    mnuToolsExportTsv =
+        mnuTools->addAction(QStringLiteral("ﾀﾌﾞ区切りのﾕｰｻﾞｰ辞書へ書き出し(&W)..."));
+    mnuToolsExportTsv->setObjectName(QStringLiteral("mnuToolsExportTsv"));
+    connect(mnuToolsExportTsv, &QAction::triggered, this, [this] { ExportOther(false); });
+    mnuToolsExportSkk = mnuTools->addAction(QStringLiteral("SKK辞書へ書き出し(&K)..."));
+    mnuToolsExportSkk->setObjectName(QStringLiteral("mnuToolsExportSkk"));
+    connect(mnuToolsExportSkk, &QAction::triggered, this, [this] { ExportOther(true); });
 
     mnuHelp = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));

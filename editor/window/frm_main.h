@@ -6,7 +6,9 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <new>
 #include <optional>
@@ -171,6 +173,19 @@ class frmMain : public QMainWindow {
     void mnuToolsFind_Click();
     void mnuToolsImport_Click();
     void ExportText(TextEncoding encoding);
+    void ExportOther(bool skk);
+    // What an export writes: the file's bytes and lines, and the places where it will not give
+    // back this dictionary, under heading.
+    struct PreparedExport {
+        std::string bytes;
+        std::int64_t lines = 0;
+        QString heading;
+        QStringList places;
+    };
+    // The export's dialog, proposing name; prepare makes the bytes once a file was chosen, or
+    // nothing when the user turned back. Then the question about the places, and the write.
+    void ExportFile(const QString& filter, const QString& name,
+                    const std::function<std::optional<PreparedExport>()>& prepare);
     // Shows an entry found by the search: its tab, its row current and in view.
     void ShowFoundEntry(std::int32_t entry);
 
@@ -230,6 +245,8 @@ class frmMain : public QMainWindow {
     QAction* mnuToolsImport = nullptr;
     QAction* mnuToolsExport = nullptr;
     QAction* mnuToolsExportUtf8 = nullptr;
+    QAction* mnuToolsExportTsv = nullptr;
+    QAction* mnuToolsExportSkk = nullptr;
     // Import and export keep their own dialog, so the dictionary dialog keeps its last name.
     window::FileDialog textDialog_;
     SearchDialog* searchDialog_ = nullptr;

@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "core/dictionary_file.h"
 #include "core/file_writer.h"
 #include "core/message_text.h"
 #include "core/unicode_text.h"
 #include "editor/model/dictionary_export.h"
+#include "editor/model/format_export.h"
 #include "editor/model/text_import.h"
 #include "editor/window/edit_commands.h"
 #include "editor/window/frm_main.h"
@@ -35,6 +37,11 @@ using window::MessageButtons;
 using window::MessageIcon;
 
 const QString kTextFilter = QStringLiteral("ﾃｷｽﾄ辞書 (*.u)|*.u|すべて(*.*)|*.*");
+const QString kTsvFilter = QStringLiteral("ﾀﾌﾞ区切り (*.txt)|*.txt|すべて(*.*)|*.*");
+const QString kSkkFilter = QStringLiteral("SKK辞書 (SKK-JISYO.*)|SKK-JISYO.*|すべて(*.*)|*.*");
+// The parts of speech the tab-separated export offers, the first by default.
+constexpr const char16_t* kPartsOfSpeech[] = {u"名詞",     u"固有名詞", u"人名", u"地名",
+                                              u"短縮よみ", u"顔文字",   u"記号"};
 // A box lists this many places; the rest are counted.
 constexpr std::size_t kPlacesListed = 10;
 constexpr QChar kCr = QChar(13);
@@ -92,6 +99,109 @@ QString ListedProblems(const QStringList& places, std::int64_t total) {
     QStringList shown = places.mid(0, static_cast<qsizetype>(kPlacesListed));
     if (total > shown.size()) shown << QStringLiteral("ほか %1 件").arg(total - shown.size());
     return shown.join(kCr);
+}
+
+// The formats and encodings the import offers, "自動判別" first.
+struct FormatOffer {
+    const char16_t* label;
+    TextFormat format;
+};
+constexpr FormatOffer kFormatOffers[] = {
+    {u"TAMAテキスト辞書 (*.u)", TextFormat::Tama},
+    {u"SKK辞書", TextFormat::Skk},
+    {u"タブ区切り", TextFormat::Tsv},
+    {u"CSV", TextFormat::Csv},
+    {u"Canna/Anthy", TextFormat::Canna},
+};
+constexpr CharacterEncoding kEncodingOffers[] = {
+    CharacterEncoding::EucJp,   CharacterEncoding::ShiftJis, CharacterEncoding::Utf8,
+    CharacterEncoding::Utf16Le, CharacterEncoding::Utf16Be,
+};
+const QString kDetected = QStringLiteral("自動判別");
+
+QString FormatLabel(TextFormat format) {
+    for (const FormatOffer& offer : kFormatOffers) {
+        if (offer.format == format) return QString::fromUtf16(offer.label);
+    }
+    return {};
+}
+
+QString EncodingLabel(CharacterEncoding encoding) {
+    switch (encoding) {
+        case CharacterEncoding::EucJp:
+            return QStringLiteral("EUC-JP");
+        case CharacterEncoding::ShiftJis:
+            return QStringLiteral("Shift_JIS");
+        case CharacterEncoding::Utf8:
+            return QStringLiteral("UTF-8");
+        case CharacterEncoding::Utf16Le:
+            return QStringLiteral("UTF-16LE");
+        case CharacterEncoding::Utf16Be:
+            return QStringLiteral("UTF-16BE");
+    }
+    return {};
+}
+
+// Asks what to read the file as; nothing when the user cancelled.
+std::optional<FormatChoice> AskFormatChoice(window::Dialogs& dialogs, QWidget* parent) {
+    window::ChoiceRequest request;
+    request.title = QStringLiteral("ﾃｷｽﾄ辞書の取り込み");
+    QStringList formats{kDetected};
+    for (const FormatOffer& offer : kFormatOffers) formats << QString::fromUtf16(offer.label);
+    QStringList encodings{kDetected};
+    for (const CharacterEncoding encoding : kEncodingOffers) encodings << EncodingLabel(encoding);
+    request.lists = {{QStringLiteral("形式"), formats}, {QStringLiteral("文字コード"), encodings}};
+    request.checks = {{QStringLiteral("読みのカタカナと半角カナをひらがなにする")}};
+    const std::optional<window::ChoiceAnswer> answer = dialogs.ShowChoices(parent, request);
+    if (!answer) return std::nullopt;
+    FormatChoice choice;
+    const int format = answer->selected.at(0);
+    if (format > 0 && format <= static_cast<int>(std::size(kFormatOffers)))
+        choice.format = kFormatOffers[format - 1].format;
+    const int encoding = answer->selected.at(1);
+    if (encoding > 0 && encoding <= static_cast<int>(std::size(kEncodingOffers)))
+        choice.encoding = kEncodingOffers[encoding - 1];
+    choice.foldKana = answer->checked.at(0);
+    return choice;
+}
+
+// What the file was read as, and what its reader dropped.
+QString FormatReadText(const ImportFormatRead& read) {
+    const QString detected = QStringLiteral(" (自動判別)");
+    QString text = QStringLiteral("形式 = ") + FormatLabel(read.format) +
+                   (read.formatDetected ? detected : QString()) + kCr +
+                   QStringLiteral("文字コード = ") + EncodingLabel(read.encoding) +
+                   (read.byteOrderMark ? QStringLiteral(" (BOM付き)") : QString()) +
+                   (read.encodingDetected ? detected : QString());
+    const auto count = [&text](const QString& what, std::int32_t n) {
+        if (n > 0) text += kCr + what.arg(n);
+    };
+    count(QStringLiteral("送りありの項目 %1 件は取り込みません。"), read.okuriAriLeftOut);
+    count(QStringLiteral("品詞 %1 件は取り込みません。"), read.partsOfSpeechDropped);
+    count(QStringLiteral("注釈・コメント %1 件は取り込みません。"), read.commentsDropped);
+    count(QStringLiteral("読みのかなを %1 行で直しました。"), read.foldedReadings);
+    return text;
+}
+
+QString FormatProblemText(const std::string& fileName, const FormatProblem& problem) {
+    const QString place = PlaceText(fileName, problem.line) + QStringLiteral(": ");
+    const QString text = Shown(problem.text);
+    switch (problem.kind) {
+        case FormatProblem::Kind::Undecodable:
+            return place + QStringLiteral("文字コードに合わないﾊﾞｲﾄがあります");
+        case FormatProblem::Kind::NotTheFormat:
+            return place + QStringLiteral("形式に合わない行です「%1」").arg(text);
+        case FormatProblem::Kind::NoWord:
+            return place + QStringLiteral("語句がありません「%1」").arg(text);
+        case FormatProblem::Kind::UnclosedQuote:
+            return place + QStringLiteral("引用符が閉じていません「%1」").arg(text);
+        case FormatProblem::Kind::Program:
+            return place + QStringLiteral("候補「%1」はﾌﾟﾛｸﾞﾗﾑのため取り込みません").arg(text);
+        case FormatProblem::Kind::UnknownEscape:
+            return place +
+                   QStringLiteral("候補「%1」に不明なｴｽｹｰﾌﾟがあり、そのまま取り込みます").arg(text);
+    }
+    return place;
 }
 
 QString LimitPassedText(const ImportLimitPassed& limit) {
@@ -269,13 +379,13 @@ QString DifferenceText(const BuildBackDifference& difference) {
     return place;
 }
 
-// The name the export proposes: the dictionary's own with ".u" in place of its extension,
+// The name the export proposes: the dictionary's own with extension in place of its own,
 // beside it (TAMA.DIC gives TAMA.u); none for a list that has no file yet. Never the file
 // last imported, which Enter and Yes would replace.
-QString ExportName(const std::filesystem::path& dictionary) {
+QString ExportName(const std::filesystem::path& dictionary, const char* extension) {
     if (dictionary.empty()) return {};
     std::filesystem::path name = dictionary;
-    name.replace_extension(".u");
+    name.replace_extension(extension);
     return window::NameOf(name);
 }
 
@@ -310,6 +420,8 @@ void frmMain::mnuToolsImport_Click() {
         textDialog_.SetFilter(kTextFilter);
         if (!textDialog_.ShowOpen(this)) return;
         const std::string fileName = window::ExistingPathOf(textDialog_.FileName()).string();
+        const std::optional<FormatChoice> choice = AskFormatChoice(dialogs_, this);
+        if (!choice) return;
 
         ImportProgressDialog box(this, [this](const QString& text) { SetPanel1(text); });
         const QString heading =
@@ -318,7 +430,7 @@ void frmMain::mnuToolsImport_Click() {
         ImportReading read;
         {
             ImportReadProgress progress(box);
-            read = ReadTextDictionaries({fileName}, progress);
+            read = ReadFormattedDictionaryImport(fileName, *choice, progress);
         }
         box.End();
         if (read.status == ImportReading::Status::Stopped) return;
@@ -348,7 +460,20 @@ void frmMain::mnuToolsImport_Click() {
                 ImportProblem::Kind::TextAfterCarriageReturn)
                 leftOutCount += read.problemCounts[kind];
         }
+        // Our own lines read as they always were are asked about only when some are left out;
+        // a file read in another format or encoding always shows what it was read as.
+        const ImportFormatRead& format = read.format;
+        const bool ourOwn = format.format == TextFormat::Tama &&
+                            format.encoding == CharacterEncoding::EucJp &&
+                            format.foldedReadings == 0 && read.unreadable.empty();
         QStringList sections;
+        if (!format.problems.empty()) {
+            QStringList places;
+            for (const FormatProblem& problem : format.problems)
+                places << FormatProblemText(fileName, problem);
+            sections << QStringLiteral("次の行は形式のとおりに読めません。") + kCr +
+                            ListedProblems(places, format.problemCount);
+        }
         if (!leftOut.isEmpty())
             sections << QStringLiteral("次の行は取り込めません。") + kCr +
                             ListedProblems(leftOut, leftOutCount);
@@ -361,6 +486,8 @@ void frmMain::mnuToolsImport_Click() {
                                 carriageReturns,
                                 read.ProblemCount(ImportProblem::Kind::TextAfterCarriageReturn));
         }
+        if (read.unreadable.empty() && (!ourOwn || !sections.isEmpty()))
+            sections.prepend(FormatReadText(format));
         if (read.pairs.empty()) {
             sections.prepend(QStringLiteral("取り込める語句がありません。"));
             MessageBox(dialogs_, this, sections.join(QString(2, kCr)), MessageButtons::Ok,
@@ -368,7 +495,11 @@ void frmMain::mnuToolsImport_Click() {
             return;
         }
         if (!sections.isEmpty()) {
-            sections << QStringLiteral("残りの %1 語を取り込みますか？").arg(read.pairs.size());
+            sections << (sections.size() == 1 && format.problems.empty() && leftOut.isEmpty() &&
+                                 carriageReturns.isEmpty()
+                             ? QStringLiteral("%1 語を取り込みますか？")
+                             : QStringLiteral("残りの %1 語を取り込みますか？"))
+                            .arg(read.pairs.size());
             if (MessageBox(dialogs_, this, sections.join(QString(2, kCr)), MessageButtons::YesNo,
                            MessageIcon::Warning) != MessageAnswer::Yes)
                 return;
@@ -413,53 +544,114 @@ void frmMain::mnuToolsImport_Click() {
     });
 }
 
-void frmMain::ExportText(TextEncoding encoding) {
+void frmMain::ExportFile(const QString& filter, const QString& name,
+                         const std::function<std::optional<PreparedExport>()>& prepare) {
     if (busy_.Busy()) return;
-    RunCommand([this, encoding] {
+    RunCommand([&] {
         if (dictionary_.EntryCount() == 0) {
             MessageBox(dialogs_, this, QStringLiteral("辞書データがありません。"));
             return;
         }
         textDialog_.SetTitle(QStringLiteral("ﾃｷｽﾄ辞書へ書き出し"));
-        textDialog_.SetFilter(kTextFilter);
-        textDialog_.SetFileName(ExportName(dictionary_.CurrentPath()));
+        textDialog_.SetFilter(filter);
+        textDialog_.SetFileName(name);
         if (!textDialog_.ShowSave(this)) return;
-        const DictionaryExport exported = ExportTextDictionary(dictionary_, encoding);
-
-        QStringList places;
-        for (const TextExportWarning& warning : exported.text.warnings) {
-            const QString place = QString::number(warning.at) + QStringLiteral(" 行目: ");
-            places << (warning.kind == TextExportWarning::Kind::Unencodable
-                           ? place + QStringLiteral("文字 %1 は「?」として書き出されます")
-                                         .arg(CodePoint(warning.character))
-                           : place + QStringLiteral("読み「%1」の行は読み直すと別の語句になります")
-                                         .arg(Shown(warning.reading)));
-        }
-        for (const BuildBackDifference& difference : exported.differences)
-            places << DifferenceText(difference);
-        if (!places.isEmpty() &&
-            MessageBox(
-                dialogs_, this,
-                QStringLiteral("書き出した辞書を変換し直しても、この辞書と同じにはなりません。") +
-                    kCr + Listed(places) + kCr + kCr + QStringLiteral("書き出しますか？"),
-                MessageButtons::YesNo, MessageIcon::Warning) != MessageAnswer::Yes)
+        const std::optional<PreparedExport> exported = prepare();
+        if (!exported) return;
+        if (!exported->places.isEmpty() &&
+            MessageBox(dialogs_, this,
+                       exported->heading + kCr + Listed(exported->places) + kCr + kCr +
+                           QStringLiteral("書き出しますか？"),
+                       MessageButtons::YesNo, MessageIcon::Warning) != MessageAnswer::Yes)
             return;
 
         // Through the writer Save uses: the same refusals (a read-only file, a device or FIFO,
         // a link to nothing), and the old file kept whatever fails.
         const std::filesystem::path path = window::PathOf(textDialog_.FileName());
-        const std::string& text = exported.text.text;
+        const std::string& bytes = exported->bytes;
         const WriteResult result = WriteFileSafely(
             path,
             FileContent{
-                {}, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())});
+                {}, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())});
         if (!result.ok()) {
             MessageBox(dialogs_, this, ExportFailureText(path, result), MessageButtons::Ok,
                        MessageIcon::Warning);
             return;
         }
-        const auto lines = std::count(text.begin(), text.end(), '\n');
-        SetPanel1(QStringLiteral("%1 行を書き出しました。").arg(lines));
+        SetPanel1(QStringLiteral("%1 行を書き出しました。").arg(exported->lines));
+    });
+}
+
+void frmMain::ExportText(TextEncoding encoding) {
+    ExportFile(kTextFilter, ExportName(dictionary_.CurrentPath(), ".u"),
+               [this, encoding]() -> std::optional<PreparedExport> {
+                   DictionaryExport exported = ExportTextDictionary(dictionary_, encoding);
+                   PreparedExport prepared;
+                   for (const TextExportWarning& warning : exported.text.warnings) {
+                       const QString place =
+                           QString::number(warning.at) + QStringLiteral(" 行目: ");
+                       prepared.places
+                           << (warning.kind == TextExportWarning::Kind::Unencodable
+                                   ? place + QStringLiteral("文字 %1 は「?」として書き出されます")
+                                                 .arg(CodePoint(warning.character))
+                                   : place + QStringLiteral(
+                                                 "読み「%1」の行は読み直すと別の語句になります")
+                                                 .arg(Shown(warning.reading)));
+                   }
+                   for (const BuildBackDifference& difference : exported.differences)
+                       prepared.places << DifferenceText(difference);
+                   prepared.heading = QStringLiteral(
+                       "書き出した辞書を変換し直しても、この辞書と同じにはなりません。");
+                   prepared.bytes = std::move(exported.text.text);
+                   prepared.lines = std::count(prepared.bytes.begin(), prepared.bytes.end(), '\n');
+                   return prepared;
+               });
+}
+
+void frmMain::ExportOther(bool skk) {
+    const std::filesystem::path& current = dictionary_.CurrentPath();
+    QString name;
+    if (skk && !current.empty())
+        name = window::NameOf(current.parent_path() / ("SKK-JISYO." + current.stem().string()));
+    else
+        name = ExportName(current, ".txt");
+    ExportFile(skk ? kSkkFilter : kTsvFilter, name, [this, skk]() -> std::optional<PreparedExport> {
+        std::u16string partOfSpeech = u"名詞";
+        if (!skk) {
+            window::ChoiceRequest request;
+            request.title = QStringLiteral("ﾀﾌﾞ区切りのﾕｰｻﾞｰ辞書へ書き出し");
+            QStringList items;
+            for (const char16_t* item : kPartsOfSpeech) items << QString::fromUtf16(item);
+            request.lists = {{QStringLiteral("品詞"), items}};
+            const std::optional<window::ChoiceAnswer> answer = dialogs_.ShowChoices(this, request);
+            if (!answer) return std::nullopt;
+            partOfSpeech = kPartsOfSpeech[std::clamp<std::size_t>(
+                static_cast<std::size_t>(answer->selected.at(0)), 0,
+                std::size(kPartsOfSpeech) - 1)];
+        }
+        FormatWrite written = ExportOtherForm(
+            dictionary_, skk ? OtherForm::Skk : OtherForm::WindowsUserDictionary, partOfSpeech);
+        PreparedExport prepared;
+        for (const FormatWriteWarning& warning : written.warnings) {
+            const QString place = QString::number(warning.at) + QStringLiteral(" 語目: ");
+            prepared.places << (warning.kind == FormatWriteWarning::Kind::Unencodable
+                                    ? place + QStringLiteral("文字 %1 は「?」として書き出されます")
+                                                  .arg(CodePoint(warning.character))
+                                    : place +
+                                          QStringLiteral("読み「%1」の語句「%2」は書き出せません")
+                                              .arg(Shown(warning.reading), Shown(warning.word)));
+        }
+        prepared.heading =
+            QStringLiteral("書き出したﾌｧｲﾙには、この辞書の語句が元のとおりには入りません。");
+        prepared.bytes = std::move(written.bytes);
+        // UTF-16 LF is 0A 00 at an even offset; EUC-JP's is the byte alone.
+        const std::string& bytes = prepared.bytes;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            if (bytes[i] != '\n') continue;
+            if (skk || (i % 2 == 0 && i + 1 < bytes.size() && bytes[i + 1] == '\0'))
+                ++prepared.lines;
+        }
+        return prepared;
     });
 }
 

@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -354,6 +356,33 @@ class TestWindow : public QObject {
         message.escapeCancels = escapeCancels;
         message.defaultAnswer = defaultAnswer;
         QCOMPARE(MessageBox(dialogs, nullptr, message), expected);
+    }
+
+    // The real box of choices: what is picked and ticked comes back; キャンセル gives nothing.
+    void choicesBoxReturnsWhatWasPicked() {
+        ChoiceRequest request{
+            QStringLiteral("t"),
+            {{QStringLiteral("a"), {QStringLiteral("x"), QStringLiteral("y")}},
+             {QStringLiteral("b"), {QStringLiteral("u"), QStringLiteral("v")}, 1}},
+            {{QStringLiteral("c")}}};
+        QCOMPARE(OfferedChoices(request), (ChoiceAnswer{{0, 1}, {false}}));
+        QtDialogs dialogs;
+        QTimer::singleShot(0, [] {
+            QWidget* box = QApplication::activeModalWidget();
+            QVERIFY(box != nullptr);
+            const auto lists = box->findChildren<QComboBox*>();
+            QCOMPARE(lists.size(), 2);
+            lists[0]->setCurrentIndex(1);
+            box->findChild<QCheckBox*>()->setChecked(true);
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        QCOMPARE(dialogs.ShowChoices(nullptr, request), (ChoiceAnswer{{1, 1}, {true}}));
+        QTimer::singleShot(0, [] {
+            QWidget* box = QApplication::activeModalWidget();
+            QVERIFY(box != nullptr);
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        QCOMPARE(dialogs.ShowChoices(nullptr, request), std::nullopt);
     }
 
     void qtNameFilters_data() {

@@ -12,6 +12,7 @@
 #include "converter/engine/text_dictionary.h"
 #include "core/dictionary_file.h"
 #include "core/message_text.h"
+#include "core/text_encoding.h"
 #include "testing/text_fixtures.h"
 
 namespace tama::editor {
@@ -562,6 +563,218 @@ TEST(CheckImport, RefusesPairsAddEntryCannotTake) {
         const std::vector<DicEntry> pairs = {{u"あ", u"亜"}, bad};
         EXPECT_THROW(CheckImport(d, pairs), std::invalid_argument);
     }
+}
+
+// A file's text in an encoding, as another input method writes it.
+void WriteIn(const std::string& name, std::u16string_view text, CharacterEncoding encoding,
+             bool byteOrderMark = false) {
+    std::string bytes = EncodeText(text, encoding);
+    if (byteOrderMark && encoding == CharacterEncoding::Utf16Le) bytes.insert(0, "\xFF\xFE");
+    tama::testing::WriteFile(name, Bytes(bytes.begin(), bytes.end()));
+}
+
+TEST(ReadFormattedDictionaryImport, DetectsAnSkkFileAndTakesItsPairsAsOurLinesAreTaken) {
+    const WorkingFolder folder("tama-import-skk");
+    folder.Write("SKK-JISYO.T",
+                 u";; -*- coding: euc-jp -*-\n"         // 1
+                 u";; okuri-ari entries.\n"             // 2
+                 u"おおきi /大/\n"                      // 3: left out, counted
+                 u";; okuri-nasi entries.\n"            // 4
+                 u"あい /愛/藍;植物/\n"                 // 5: the annotation dropped
+                 u"かき /柿/(concat \"a\\057b\")/\n"    // 6
+                 u"しごと /仕事/(skk-current-date)/\n"  // 7: a program, left out
+                 u"漢字 /字/\n"                         // 8: no slot, as in our lines
+                 u"あい /愛/\n");                       // 9: a repeat
+    RecordingReport report;
+    const ImportReading r = ReadFormattedDictionaryImport("SKK-JISYO.T", {}, report);
+    EXPECT_EQ(r.status, ImportReading::Status::Read);
+    EXPECT_EQ(r.format.format, TextFormat::Skk);
+    EXPECT_EQ(r.format.encoding, CharacterEncoding::EucJp);
+    EXPECT_TRUE(r.format.formatDetected);
+    EXPECT_TRUE(r.format.encodingDetected);
+    EXPECT_EQ(r.format.okuriAriLeftOut, 1);
+    EXPECT_EQ(r.format.commentsDropped, 1);
+    const std::vector<DicEntry> pairs = {{u"あい", u"愛"},
+                                         {u"あい", u"藍"},
+                                         {u"かき", u"柿"},
+                                         {u"かき", u"a/b"},
+                                         {u"しごと", u"仕事"}};
+    EXPECT_EQ(r.pairs, pairs);
+    const std::vector<ImportPlace> places = {{0, 5}, {0, 5}, {0, 6}, {0, 6}, {0, 7}};
+    EXPECT_EQ(r.places, places);
+    EXPECT_EQ(r.repeats, 1);
+    ASSERT_EQ(r.format.problems.size(), 1u);
+    EXPECT_EQ(r.format.problems[0].kind, FormatProblem::Kind::Program);
+    EXPECT_EQ(r.format.problems[0].line, 7);
+    EXPECT_EQ(r.format.problemCount, 1);
+    ASSERT_EQ(r.problems.size(), 1u);
+    EXPECT_EQ(r.problems[0].kind, Kind::NoSlot);
+    EXPECT_EQ(r.problems[0].fileName, "SKK-JISYO.T");
+    EXPECT_EQ(r.problems[0].line, 8);
+    EXPECT_GT(report.questions, 0);  // the window can stop it
+}
+
+TEST(ReadFormattedDictionaryImport, ReadsWhatIsNamedOrDetectedAndFoldsReadingsWhenAsked) {
+    const WorkingFolder folder("tama-import-named");
+    const std::u16string tsv =
+        u"!Microsoft IME Dictionary Tool\r\nかき\t柿\t名詞\r\nあい\t愛\t名詞\tメモ\r\n";
+    WriteIn("sjis.txt", tsv, CharacterEncoding::ShiftJis);
+    WriteIn("utf16.txt", tsv, CharacterEncoding::Utf16Le, true);
+    WriteIn("kana.txt", u"カキ\t牡蠣\t名詞\nｶｷ\t柿\t名詞\n", CharacterEncoding::Utf8);
+    WriteIn("words.csv", u"\"あ,い\",\"愛\",\"名詞\"\n\"かき\",\"柿\",\"名詞\"\n",
+            CharacterEncoding::Utf8);
+    WriteIn("canna.t", u"かき #T35 柿 #T35*10 垣\n", CharacterEncoding::EucJp);
+
+    struct Case {
+        const char* file;
+        FormatChoice choice;
+        TextFormat format;
+        CharacterEncoding encoding;
+        bool byteOrderMark;
+        std::vector<DicEntry> pairs;
+        std::int32_t partsOfSpeech;
+        std::int32_t comments;
+        std::int32_t folded;
+        std::int32_t noSlot;
+    };
+    const std::vector<DicEntry> tsvPairs = {{u"かき", u"柿"}, {u"あい", u"愛"}};
+    const std::vector<Case> cases = {
+        {"sjis.txt", {}, TextFormat::Tsv, CharacterEncoding::ShiftJis, false, tsvPairs, 2, 1, 0, 0},
+        {"utf16.txt", {}, TextFormat::Tsv, CharacterEncoding::Utf16Le, true, tsvPairs, 2, 1, 0, 0},
+        {"sjis.txt",
+         {TextFormat::Tsv, CharacterEncoding::ShiftJis, false},
+         TextFormat::Tsv,
+         CharacterEncoding::ShiftJis,
+         false,
+         tsvPairs,
+         2,
+         1,
+         0,
+         0},
+        // Katakana readings have no slot unless they are folded.
+        {"kana.txt", {}, TextFormat::Tsv, CharacterEncoding::Utf8, false, {}, 2, 0, 0, 2},
+        {"kana.txt",
+         {std::nullopt, std::nullopt, true},
+         TextFormat::Tsv,
+         CharacterEncoding::Utf8,
+         false,
+         {{u"かき", u"牡蠣"}, {u"かき", u"柿"}},
+         2,
+         0,
+         2,
+         0},
+        {"words.csv",
+         {TextFormat::Csv, std::nullopt, false},
+         TextFormat::Csv,
+         CharacterEncoding::Utf8,
+         false,
+         {{u"あ,い", u"愛"}, {u"かき", u"柿"}},
+         2,
+         0,
+         0,
+         0},
+        {"canna.t",
+         {TextFormat::Canna, CharacterEncoding::EucJp, false},
+         TextFormat::Canna,
+         CharacterEncoding::EucJp,
+         false,
+         {{u"かき", u"柿"}, {u"かき", u"垣"}},
+         2,
+         0,
+         0,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        RecordingReport report;
+        const ImportReading r = ReadFormattedDictionaryImport(c.file, c.choice, report);
+        EXPECT_EQ(r.status, ImportReading::Status::Read);
+        EXPECT_EQ(r.format.format, c.format);
+        EXPECT_EQ(r.format.encoding, c.encoding);
+        EXPECT_EQ(r.format.formatDetected, !c.choice.format);
+        EXPECT_EQ(r.format.encodingDetected, !c.choice.encoding);
+        EXPECT_EQ(r.format.byteOrderMark, c.byteOrderMark);
+        EXPECT_EQ(r.pairs, c.pairs);
+        EXPECT_EQ(r.format.partsOfSpeechDropped, c.partsOfSpeech);
+        EXPECT_EQ(r.format.commentsDropped, c.comments);
+        EXPECT_EQ(r.format.foldedReadings, c.folded);
+        EXPECT_EQ(r.ProblemCount(Kind::NoSlot), c.noSlot);
+    }
+}
+
+TEST(ReadFormattedDictionaryImport, ReadsOurOwnLinesAsReadTextDictionariesDoes) {
+    const WorkingFolder folder("tama-import-ours");
+    const std::u16string text = u"あい 愛\nカキ 牡蠣\nあか\t赤\rあお\t青\nかい 貝\nあい 愛\n";
+    folder.Write("words.u", text);
+    WriteIn("words8.u", text, CharacterEncoding::Utf8);
+    const ImportReading expected = ReadTextDictionaries({"words.u"});
+    ASSERT_EQ(expected.problems.size(), 2u);  // the line without a slot, the CR
+
+    const std::vector<std::pair<const char*, FormatChoice>> cases = {
+        {"words.u", {}},
+        {"words.u", {TextFormat::Tama, std::nullopt, false}},
+        {"words8.u", {}},
+    };
+    for (const auto& [file, choice] : cases) {
+        SCOPED_TRACE(file);
+        RecordingReport report;
+        const ImportReading r = ReadFormattedDictionaryImport(file, choice, report);
+        EXPECT_EQ(r.status, ImportReading::Status::Read);
+        EXPECT_EQ(r.format.format, TextFormat::Tama);
+        EXPECT_EQ(r.pairs, expected.pairs);
+        EXPECT_EQ(r.places, expected.places);
+        EXPECT_EQ(r.repeats, expected.repeats);
+        ASSERT_EQ(r.problems.size(), expected.problems.size());
+        for (std::size_t i = 0; i < r.problems.size(); ++i) {
+            EXPECT_EQ(r.problems[i].kind, expected.problems[i].kind);
+            EXPECT_EQ(r.problems[i].line, expected.problems[i].line);
+            EXPECT_EQ(r.problems[i].fileName, file);
+        }
+        // EUC-JP goes through the piecewise reader, which tells its progress.
+        const bool eucJp = std::string(file) == "words.u";
+        EXPECT_EQ(r.format.encoding, eucJp ? CharacterEncoding::EucJp : CharacterEncoding::Utf8);
+        EXPECT_EQ(!report.files.empty(), eucJp);
+    }
+
+    // A file that is not there is named as ReadTextDictionaries names it.
+    RecordingReport report;
+    const ImportReading missing = ReadFormattedDictionaryImport("none.txt", {}, report);
+    ASSERT_EQ(missing.unreadable.size(), 1u);
+    EXPECT_EQ(missing.unreadable[0].fileName, "none.txt");
+    EXPECT_EQ(missing.unreadable[0].error.errorNumber, ENOENT);
+    EXPECT_TRUE(missing.pairs.empty());
+}
+
+TEST(ReadFormattedDictionaryImport, StopsWhenAskedAndAtTheLimitOfADictionary) {
+    const WorkingFolder folder("tama-import-formatted-limit");
+    // An SKK file of one distinct pair more than a dictionary holds, then a line that would be
+    // a problem but is never taken.
+    Bytes many;
+    Append(many, ";; okuri-nasi entries.\n");
+    for (int i = 0; i <= kMaxEntries; ++i) {
+        Append(many, ReadingBytes(i % 6000));
+        Append(many, " /" + std::to_string(i) + "/\n");
+    }
+    Append(many, EucJp(u"カキ /牡蠣/\n"));
+    tama::testing::WriteFile("SKK-JISYO.M", many);
+
+    RecordingReport report;
+    const ImportReading r = ReadFormattedDictionaryImport("SKK-JISYO.M", {}, report);
+    EXPECT_EQ(r.format.format, TextFormat::Skk);
+    EXPECT_EQ(r.status, ImportReading::Status::LimitPassed);
+    EXPECT_EQ(r.limit.kind, ImportLimitPassed::Kind::Entries);
+    EXPECT_EQ(r.limit.fileName, "SKK-JISYO.M");
+    EXPECT_EQ(r.limit.line, kMaxEntries + 2);
+    EXPECT_TRUE(r.pairs.empty());
+    EXPECT_TRUE(r.problems.empty());
+
+    RecordingReport stopping;
+    stopping.stopAt = 2;
+    const ImportReading stopped = ReadFormattedDictionaryImport("SKK-JISYO.M", {}, stopping);
+    EXPECT_EQ(stopped.status, ImportReading::Status::Stopped);
+    EXPECT_TRUE(stopped.pairs.empty());
+    EXPECT_TRUE(stopped.places.empty());
+    EXPECT_EQ(stopping.questions, 2);
 }
 
 }  // namespace

@@ -41,6 +41,7 @@
 
 #include "core/dictionary_file.h"
 #include "core/dictionary_reader.h"
+#include "core/text_encoding.h"
 #include "editor/window/frm_main.h"
 #include "testing/scripted_dialogs.h"
 #include "testing/text_fixtures.h"
@@ -2101,6 +2102,198 @@ class TestFrmMain : public QObject {
                  qPrintable(dialogs_.messages[2].text));
         QVERIFY(dialogs_.messages[2].text.contains(QStringLiteral("場所 = a\\nb\\u202Ec.u:256")));
         QCOMPARE(Form().Dictionary().EntryCount(), 3);
+    }
+
+    // The entries as reading and word pairs, in the list's order.
+    std::vector<std::pair<QString, QString>> Entries() {
+        std::vector<std::pair<QString, QString>> out;
+        for (std::int32_t i = 0; i < Form().Dictionary().EntryCount(); ++i) {
+            const auto entry = Form().Dictionary().Entry(i);
+            out.emplace_back(QString::fromStdU16String(std::u16string(entry.reading)),
+                             QString::fromStdU16String(std::u16string(entry.word)));
+        }
+        return out;
+    }
+
+    void WriteIn(const QString& name, std::u16string_view text, tama::CharacterEncoding encoding) {
+        QVERIFY(WriteAll(Path(name), QByteArray::fromStdString(tama::EncodeText(text, encoding))));
+    }
+
+    void importShowsAnSkkFilesDetectedFormatAndWhatItLeavesOut() {
+        Load({{u"あ", {u"亜"}}}, QStringLiteral("S.DIC"));
+        QVERIFY(WriteAll(Path("SKK-JISYO.S"),
+                         Bytes(tama::testing::EucJp(u";; okuri-ari entries.\n"
+                                                    u"おおきi /大/\n"
+                                                    u";; okuri-nasi entries.\n"
+                                                    u"あい /愛/藍;植物/\n"
+                                                    u"かき /柿/\n"
+                                                    u"しごと /(skk-current-date)/\n"))));
+        // Answered No: nothing changes, though nothing was left out but what SKK holds.
+        dialogs_.files = {Path("SKK-JISYO.S")};
+        dialogs_.answers = {MessageAnswer::No};
+        TriggerMenu("mnuToolsImport");
+        QCOMPARE(dialogs_.choiceRequests.size(), 1u);
+        QCOMPARE(
+            dialogs_.choiceRequests[0].lists[0].items.join(u'|'),
+            QStringLiteral("自動判別|TAMAテキスト辞書 (*.u)|SKK辞書|タブ区切り|CSV|Canna/Anthy"));
+        QCOMPARE(dialogs_.messages.size(), 1u);
+        const QString& told = dialogs_.messages[0].text;
+        QCOMPARE(dialogs_.messages[0].buttons, MessageButtons::YesNo);
+        for (const QString& part :
+             {QStringLiteral("形式 = SKK辞書 (自動判別)"),
+              QStringLiteral("文字コード = EUC-JP (自動判別)"),
+              QStringLiteral("送りありの項目 1 件は取り込みません。"),
+              QStringLiteral("注釈・コメント 1 件は取り込みません。"),
+              QStringLiteral("SKK-JISYO.S:6: 候補「(skk-current-date)」はﾌﾟﾛｸﾞﾗﾑのため"),
+              QStringLiteral("残りの 3 語を取り込みますか？")})
+            QVERIFY2(told.contains(part), qPrintable(told));
+        QCOMPARE(Form().Dictionary().EntryCount(), 1);
+
+        dialogs_.files = {Path("SKK-JISYO.S")};
+        dialogs_.answers = {MessageAnswer::Yes};
+        TriggerMenu("mnuToolsImport");
+        QCOMPARE(Form().Dictionary().EntryCount(), 4);
+        QVERIFY(dialogs_.messages.back().text.startsWith(QStringLiteral("3 語を取り込みました。")));
+
+        // Cancelling the box of choices reads nothing.
+        const std::size_t told2 = dialogs_.messages.size();
+        dialogs_.files = {Path("SKK-JISYO.S")};
+        dialogs_.choices = {std::nullopt};
+        TriggerMenu("mnuToolsImport");
+        QCOMPARE(dialogs_.messages.size(), told2);
+    }
+
+    void importDetectsAShiftJisTabSeparatedFile() {
+        Load({{u"あ", {u"亜"}}}, QStringLiteral("T.DIC"));
+        WriteIn(QStringLiteral("user.txt"),
+                u"!Microsoft IME Dictionary Tool\r\nかき\t柿\t名詞\r\nそら\t空\t名詞\tメモ\r\n",
+                tama::CharacterEncoding::ShiftJis);
+        dialogs_.files = {Path("user.txt")};
+        dialogs_.answers = {MessageAnswer::Yes};
+        TriggerMenu("mnuToolsImport");
+        QCOMPARE(dialogs_.messages.size(), 2u);
+        const QString& told = dialogs_.messages[0].text;
+        for (const QString& part : {QStringLiteral("形式 = タブ区切り (自動判別)"),
+                                    QStringLiteral("文字コード = Shift_JIS (自動判別)"),
+                                    QStringLiteral("品詞 2 件は取り込みません。"),
+                                    QStringLiteral("注釈・コメント 1 件は取り込みません。")})
+            QVERIFY2(told.contains(part), qPrintable(told));
+        QVERIFY2(told.endsWith(QStringLiteral("2 語を取り込みますか？")), qPrintable(told));
+        const std::vector<std::pair<QString, QString>> expected = {
+            {QStringLiteral("あ"), QStringLiteral("亜")},
+            {QStringLiteral("かき"), QStringLiteral("柿")},
+            {QStringLiteral("そら"), QStringLiteral("空")}};
+        QVERIFY(Entries() == expected);
+    }
+
+    void importReadsTheFormatAndEncodingNamedAndFoldsWhenAsked() {
+        Load({{u"あ", {u"亜"}}}, QStringLiteral("C.DIC"));
+        // Unquoted, these lines look like our own, whose reading would be the whole line.
+        WriteIn(QStringLiteral("words.csv"), u"かき,柿,名詞\nカキ,牡蠣,名詞\n",
+                tama::CharacterEncoding::Utf8);
+        using tama::window::ChoiceAnswer;
+        struct Case {
+            ChoiceAnswer choice;
+            QStringList told;
+            int entries;
+        };
+        const std::vector<Case> cases = {
+            {ChoiceAnswer{{0, 0}, {false}},
+             {QStringLiteral("形式 = TAMAテキスト辞書 (*.u) (自動判別)"),
+              QStringLiteral("文字コード = UTF-8 (自動判別)"),
+              QStringLiteral("words.csv:1: 読み「かき,柿,名詞」に語句がありません")},
+             1},
+            {ChoiceAnswer{{4, 3}, {false}},
+             {QStringLiteral("形式 = CSV\r"), QStringLiteral("文字コード = UTF-8\r"),
+              QStringLiteral("words.csv:2: 読み「カキ」の先頭の文字は辞書に登録できません")},
+             2},
+            {ChoiceAnswer{{4, 0}, {true}},
+             {QStringLiteral("形式 = CSV\r"), QStringLiteral("文字コード = UTF-8 (自動判別)"),
+              QStringLiteral("読みのかなを 1 行で直しました。")},
+             3},
+        };
+        for (const Case& c : cases) {
+            dialogs_.messages.clear();
+            dialogs_.files = {Path("words.csv")};
+            dialogs_.choices = {c.choice};
+            dialogs_.answers = {MessageAnswer::Yes};
+            TriggerMenu("mnuToolsImport");
+            QVERIFY(!dialogs_.messages.empty());
+            const QString& told = dialogs_.messages[0].text;
+            for (const QString& part : c.told) QVERIFY2(told.contains(part), qPrintable(told));
+            QCOMPARE(Form().Dictionary().EntryCount(), c.entries);
+        }
+        const auto entries = Entries();
+        QVERIFY(std::find(entries.begin(), entries.end(),
+                          std::make_pair(QStringLiteral("かき"), QStringLiteral("牡蠣"))) !=
+                entries.end());
+    }
+
+    void exportsForOtherInputMethodsReadBackToTheSamePairs() {
+        const std::vector<ReadingGroup> groups = {
+            {u"ー", {u"長音"}}, {u"あい", {u"愛", u"a/b"}}, {u"かき", {u"柿"}}};
+        struct Case {
+            const char* menu;
+            QString name;  // proposed
+            QString file;
+            QByteArray start;
+            int lines;
+        };
+        const std::vector<Case> cases = {
+            // The header line and one line a word, in UTF-16LE with its byte order mark.
+            {"mnuToolsExportTsv", QStringLiteral("E.txt"), QStringLiteral("out.txt"),
+             QByteArray("\xFF\xFE!\0", 4), 5},
+            // One line a reading, after the coding line and the section's comment line.
+            {"mnuToolsExportSkk", QStringLiteral("SKK-JISYO.E"), QStringLiteral("SKK-JISYO.out"),
+             QByteArray(";;"), 5},
+        };
+        for (const Case& c : cases) {
+            init();
+            Load(groups, QStringLiteral("E.DIC"));
+            const auto loaded = Entries();
+            dialogs_.files = {Path(c.file)};
+            TriggerMenu(c.menu);
+            QCOMPARE(dialogs_.requests.back().kind, tama::window::FileDialogKind::Save);
+            QCOMPARE(QFileInfo(dialogs_.requests.back().fileName).fileName(), c.name);
+            QVERIFY(dialogs_.messages.empty());
+            const QByteArray written = ReadAll(Path(c.file));
+            QVERIFY2(written.startsWith(c.start), written.left(8).toHex().constData());
+            QCOMPARE(Panel(1), QStringLiteral("%1 行を書き出しました。").arg(c.lines));
+
+            // Into a dictionary of one other word, it gives the same pairs (placed by AddEntry's
+            // rule, which need not keep the words' order under a reading).
+            Load({{u"ん", {u"運"}}}, QStringLiteral("OTHER.DIC"));
+            dialogs_.files = {Path(c.file)};
+            dialogs_.answers = {MessageAnswer::Yes};
+            TriggerMenu("mnuToolsImport");
+            auto imported = Entries();
+            const auto other = std::make_pair(QStringLiteral("ん"), QStringLiteral("運"));
+            QCOMPARE(std::count(imported.begin(), imported.end(), other), 1);
+            imported.erase(std::find(imported.begin(), imported.end(), other));
+            QStringList got;
+            for (const auto& [r, w] : imported) got << r + u'=' + w;
+            QStringList want;
+            for (const auto& [r, w] : loaded) want << r + u'=' + w;
+            got.sort();
+            want.sort();
+            QCOMPARE(got.join(u' '), want.join(u' '));
+        }
+        // The tab-separated form asks for its part of speech once, 名詞 first.
+        init();
+        Load(groups, QStringLiteral("E.DIC"));
+        dialogs_.files = {Path("pos.txt")};
+        dialogs_.choices = {tama::window::ChoiceAnswer{{1}, {}}};
+        TriggerMenu("mnuToolsExportTsv");
+        QCOMPARE(dialogs_.choiceRequests.size(), 1u);
+        QCOMPARE(dialogs_.choiceRequests[0].lists[0].items.front(), QStringLiteral("名詞"));
+        const QString text = QString::fromUtf16(
+            reinterpret_cast<const char16_t*>(ReadAll(Path("pos.txt")).constData() + 2));
+        QCOMPARE(text.count(QStringLiteral("\t固有名詞\r\n")), 4);
+        // Cancelled, nothing is written.
+        dialogs_.files = {Path("none.txt")};
+        dialogs_.choices = {std::nullopt};
+        TriggerMenu("mnuToolsExportTsv");
+        QVERIFY(!QFileInfo::exists(Path("none.txt")));
     }
 };
 
