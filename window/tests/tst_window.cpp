@@ -81,7 +81,7 @@ class YieldWatcher final : public QObject {
 class TestWindow : public QObject {
     Q_OBJECT
 
-  private slots:
+  private Q_SLOTS:
     void twipsToPixels_data() {
         QTest::addColumn<int>("twips");
         QTest::addColumn<int>("pixels");

@@ -221,7 +221,7 @@ class TestForm1 : public QObject {
         QCOMPARE(LabelText(5), QString());
     }
 
-  private slots:
+  private Q_SLOTS:
     void init() {
         dir_ = std::make_unique<QTemporaryDir>();
         QVERIFY(dir_->isValid());
