@@ -1,7 +1,8 @@
 #include "core/message_text.h"
 
 #include <cstdint>
-#include <optional>
+
+#include "core/unicode_text.h"
 
 #include "core/unicode_text.h"
 
@@ -17,22 +18,12 @@ void AppendHex(std::u16string& out, std::uint32_t value, int digits) {
         out.push_back(kDigits[(value >> shift) & 0xF]);
 }
 
-void AppendCodePoint(std::u16string& out, char32_t c) {
-    if (c < 0x10000) {
-        out.push_back(static_cast<char16_t>(c));
-    } else {
-        c -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-    }
-}
-
 // Appends one character as a message shows it.
 void AppendShown(std::u16string& out, char32_t c) {
     if (c == u'\\') {
         out += u"\\\\";
     } else if (!ShownAsEscape(c)) {
-        AppendCodePoint(out, c);
+        AppendUtf16(c, out);
     } else if (c == u'\t') {
         out += u"\\t";
     } else if (c == u'\n') {
@@ -48,37 +39,10 @@ void AppendShown(std::u16string& out, char32_t c) {
     }
 }
 
-// The UTF-8 sequence at the start of bytes: its code point and length, or nothing when the
-// bytes there are not a valid sequence.
-std::optional<std::pair<char32_t, std::size_t>> DecodeUtf8(std::string_view bytes) {
-    const auto b0 = static_cast<std::uint8_t>(bytes[0]);
-    if (b0 < 0x80) return std::pair<char32_t, std::size_t>{b0, 1};
-    std::size_t length = 0;
-    char32_t c = 0;
-    char32_t smallest = 0;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        length = 2;
-        c = b0 & 0x1F;
-        smallest = 0x80;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        length = 3;
-        c = b0 & 0x0F;
-        smallest = 0x800;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        length = 4;
-        c = b0 & 0x07;
-        smallest = 0x10000;
-    } else {
-        return std::nullopt;
-    }
-    if (bytes.size() < length) return std::nullopt;
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto b = static_cast<std::uint8_t>(bytes[i]);
-        if ((b & 0xC0) != 0x80) return std::nullopt;
-        c = (c << 6) | (b & 0x3F);
-    }
-    if (c < smallest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
-    return std::pair<char32_t, std::size_t>{c, length};
+// The UTF-8 sequence at the start of bytes (not empty): its length, with its code point in c, or
+// 0 when the bytes there are not a valid sequence.
+std::size_t DecodeUtf8(std::string_view bytes, char32_t& c) {
+    return Utf8Sequence(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), c);
 }
 
 }  // namespace
@@ -96,13 +60,8 @@ std::u16string MessageText(std::u16string_view text, std::size_t limit) {
             out.push_back(kEllipsis);
             break;
         }
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
+        char32_t c = CodePointAt(text, i);
+        if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
         AppendShown(out, c);
         ++shown;
     }
@@ -121,9 +80,10 @@ std::string QuotedMessageText(std::u16string_view text) {
 std::u16string MessageFileName(std::string_view bytes) {
     std::u16string out;
     while (!bytes.empty()) {
-        if (const auto decoded = DecodeUtf8(bytes)) {
-            AppendShown(out, decoded->first);
-            bytes.remove_prefix(decoded->second);
+        char32_t c = 0;
+        if (const std::size_t length = DecodeUtf8(bytes, c)) {
+            AppendShown(out, c);
+            bytes.remove_prefix(length);
         } else {
             out += u"\\x";
             AppendHex(out, static_cast<std::uint8_t>(bytes[0]), 2);
@@ -135,9 +95,10 @@ std::u16string MessageFileName(std::string_view bytes) {
 
 bool IsValidUtf8(std::string_view bytes) {
     while (!bytes.empty()) {
-        const auto decoded = DecodeUtf8(bytes);
-        if (!decoded) return false;
-        bytes.remove_prefix(decoded->second);
+        char32_t c = 0;
+        const std::size_t length = DecodeUtf8(bytes, c);
+        if (length == 0) return false;
+        bytes.remove_prefix(length);
     }
     return true;
 }

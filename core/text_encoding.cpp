@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "core/legacy_text.h"
+#include "core/unicode_text.h"
 
 namespace tama {
 namespace {
@@ -128,39 +129,6 @@ void DecodeEucJp(std::span<const std::uint8_t> bytes, DecodedText& out) {
     out.text.resize(static_cast<std::size_t>(op - outStart) / sizeof(char16_t));
 }
 
-// One code point of UTF-8 at p; 0 bytes taken when it is not a valid sequence.
-std::size_t Utf8Sequence(const std::uint8_t* p, std::size_t left, char32_t& cp) {
-    const std::uint8_t b = p[0];
-    if (b < 0x80) {
-        cp = b;
-        return 1;
-    }
-    std::size_t length = 0;
-    char32_t min = 0;
-    if (b >= 0xC2 && b <= 0xDF) {
-        length = 2;
-        cp = b & 0x1F;
-        min = 0x80;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        length = 3;
-        cp = b & 0x0F;
-        min = 0x800;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        length = 4;
-        cp = b & 0x07;
-        min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (left < length) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return length;
-}
-
 void DecodeUtf8(std::span<const std::uint8_t> bytes, DecodedText& out) {
     out.text.reserve(bytes.size());
     std::size_t i = 0;
@@ -173,13 +141,7 @@ void DecodeUtf8(std::span<const std::uint8_t> bytes, DecodedText& out) {
             ++i;
             continue;
         }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.text.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.text.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.text.push_back(static_cast<char16_t>(cp));
-        }
+        AppendUtf16(cp, out.text);
         i += n;
     }
 }
@@ -359,15 +321,6 @@ TextEncoder::~TextEncoder() = default;
 bool TextEncoder::Append(std::u16string_view text, std::string& out,
                          std::vector<char32_t>* missing) {
     bool whole = true;
-    const auto codePoint = [&](std::size_t& i) -> char32_t {
-        const char16_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            ++i;
-            return 0x10000 + ((c - 0xD800) << 10) + (text[i] - 0xDC00);
-        }
-        return c;
-    };
     const auto lacking = [&](char32_t cp) {
         if (missing) missing->push_back(cp);
         out.push_back('?');
@@ -376,27 +329,13 @@ bool TextEncoder::Append(std::u16string_view text, std::string& out,
     if (!legacy_) {
         for (std::size_t i = 0; i < text.size(); ++i) {
             const std::size_t start = i;
-            const char32_t cp = codePoint(i);
+            const char32_t cp = CodePointAt(text, i);
             if (cp >= 0xD800 && cp <= 0xDFFF) {
                 lacking(cp);
                 continue;
             }
             if (encoding_ == CharacterEncoding::Utf8) {
-                if (cp < 0x80) {
-                    out.push_back(static_cast<char>(cp));
-                } else if (cp < 0x800) {
-                    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-                    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-                } else if (cp < 0x10000) {
-                    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-                    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-                    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-                } else {
-                    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-                    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-                    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-                    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-                }
+                AppendUtf8(cp, out);
                 continue;
             }
             const bool big = encoding_ == CharacterEncoding::Utf16Be;
@@ -410,7 +349,7 @@ bool TextEncoder::Append(std::u16string_view text, std::string& out,
     }
     for (std::size_t i = 0; i < text.size(); ++i) {
         const std::size_t start = i;
-        const char32_t cp = codePoint(i);
+        const char32_t cp = CodePointAt(text, i);
         // No JIS character lies outside the BMP, nor is NUL text.
         if (cp >= 0x10000 || cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) {
             lacking(cp);

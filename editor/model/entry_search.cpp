@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "editor/model/reading_filter.h"
+#include "core/kana_folding.h"
 
 namespace tama::editor {
 

@@ -9,11 +9,6 @@ namespace tama::editor {
 
 namespace {
 
-constexpr char16_t kHalfVoiced = 0xFF9E;
-constexpr char16_t kHalfSemiVoiced = 0xFF9F;
-
-bool IsHalfWidthKana(char16_t c) { return c >= 0xFF61 && c <= 0xFF9F; }
-
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
@@ -24,34 +19,16 @@ bool KeptInReading(std::u16string_view character) {
 
 }  // namespace
 
-char16_t FullWidthKana(char16_t c) { return tama::FullWidthKana(c); }
-
-char16_t ComposedKatakana(char16_t kana, bool semiVoiced) {
-    return tama::ComposedKatakana(kana, semiVoiced);
-}
-
 std::u16string ToFullWidthHiragana(std::u16string_view text) {
-    std::u16string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char16_t c = text[i];
-        if (c == u' ') {
+    // ASCII first: the kana rules leave it alone, and no full-width form of it is kana.
+    std::u16string wide(text);
+    for (char16_t& c : wide) {
+        if (c == u' ')
             c = u'　';
-        } else if (c >= 0x21 && c <= 0x7E) {
+        else if (c >= 0x21 && c <= 0x7E)
             c = static_cast<char16_t>(c + 0xFEE0);
-        } else if (IsHalfWidthKana(c)) {
-            c = FullWidthKana(c);
-            if (i + 1 < text.size() &&
-                (text[i + 1] == kHalfVoiced || text[i + 1] == kHalfSemiVoiced)) {
-                if (const char16_t composed = ComposedKatakana(c, text[i + 1] == kHalfSemiVoiced)) {
-                    c = composed;
-                    ++i;
-                }
-            }
-        }
-        out.push_back(KatakanaToHiragana(c));
     }
-    return out;
+    return FoldKana(wide);
 }
 
 std::u16string FilterReadingInput(std::u16string_view text) {

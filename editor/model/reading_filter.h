@@ -17,14 +17,6 @@ inline constexpr std::size_t kMaxWordBytes = 32;
 // where code page 932 has the hiragana form ("ヴ", "ヵ" and "ヶ" have none and stay).
 std::u16string ToFullWidthHiragana(std::u16string_view text);
 
-// The full-width form of a half-width katakana or mark (U+FF61 to U+FF9F): "ｶ" becomes "カ",
-// "ﾞ" becomes "゛". Any other character comes back unchanged.
-char16_t FullWidthKana(char16_t c);
-
-// The one character for a full-width katakana with a voiced (or semi-voiced) mark ("カ" and a
-// voiced mark give "ガ", "ウ" gives "ヴ"), or 0 when code page 932 has none.
-char16_t ComposedKatakana(char16_t kana, bool semiVoiced);
-
 // The reading filter: the conversion above, then only the characters whose legacy code lies
 // below "０", above "ｚ" up to "ん", or is "ヴ", then the first 16 characters.
 std::u16string FilterReadingInput(std::u16string_view text);
