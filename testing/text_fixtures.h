@@ -18,20 +18,27 @@
 
 namespace tama::testing {
 
-// The EUC-JP form of text, as a text dictionary holds it.
-inline Bytes EucJp(const std::u16string& text) {
-    iconv_t cd = iconv_open("EUC-JP-MS", "UTF-16LE");
-    Bytes out(text.size() * 3 + 1);
+// text in a character set (an iconv name), by iconv itself, so that the fixtures do not lean on
+// the code tested.
+inline Bytes Encoded(const char* charset, const std::u16string& text) {
+    iconv_t cd = iconv_open(charset, "UTF-16LE");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        throw std::invalid_argument(std::string("no character set ") + charset);
+    Bytes out(text.size() * 4 + 4);
     char* in = reinterpret_cast<char*>(const_cast<char16_t*>(text.data()));
     std::size_t inLeft = text.size() * 2;
     char* op = reinterpret_cast<char*>(out.data());
     std::size_t outLeft = out.size();
     const std::size_t r = iconv(cd, &in, &inLeft, &op, &outLeft);
     iconv_close(cd);
-    if (r == static_cast<std::size_t>(-1)) throw std::invalid_argument("text has no EUC-JP form");
+    if (r == static_cast<std::size_t>(-1))
+        throw std::invalid_argument(std::string("text has no ") + charset + " form");
     out.resize(out.size() - outLeft);
     return out;
 }
+
+// The EUC-JP form of text, as a text dictionary holds it.
+inline Bytes EucJp(const std::u16string& text) { return Encoded("EUC-JP-MS", text); }
 
 // What WriteDictionaryFile makes of groups: the bytes a conversion must leave in its file.
 inline Bytes DictionaryFileBytes(const std::vector<ReadingGroup>& groups) {

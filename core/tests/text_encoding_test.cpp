@@ -1,33 +1,19 @@
 #include "core/text_encoding.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/text_formats.h"
+#include "testing/text_fixtures.h"
 
 namespace tama {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-// text in a character set, by iconv itself, so that the fixtures do not lean on the code tested.
-Bytes Encoded(const char* charset, const std::u16string& text) {
-    iconv_t cd = iconv_open(charset, "UTF-16LE");
-    Bytes out(text.size() * 4 + 4);
-    char* in = reinterpret_cast<char*>(const_cast<char16_t*>(text.data()));
-    std::size_t inLeft = text.size() * 2;
-    char* op = reinterpret_cast<char*>(out.data());
-    std::size_t outLeft = out.size();
-    const std::size_t r = iconv(cd, &in, &inLeft, &op, &outLeft);
-    iconv_close(cd);
-    if (r == static_cast<std::size_t>(-1)) throw std::invalid_argument("not encodable");
-    out.resize(out.size() - outLeft);
-    return out;
-}
+using tama::testing::Bytes;
+using tama::testing::Encoded;
 
 Bytes Cat(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());

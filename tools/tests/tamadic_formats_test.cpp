@@ -1,13 +1,12 @@
 // tamadic's build, diff and dump on other input methods' text dictionaries.
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
-#include <stdexcept>
 #include <string>
 
+#include "testing/program_run.h"
 #include "testing/text_fixtures.h"
 
 namespace tama {
@@ -15,44 +14,15 @@ namespace {
 
 using tama::testing::Bytes;
 using tama::testing::DictionaryFileBytes;
+using tama::testing::Encoded;
 using tama::testing::ReadFile;
+using tama::testing::ReadText;
 using tama::testing::WorkingFolder;
 using tama::testing::WriteFile;
 
-struct ToolRun {
-    int status;
-    std::string out;
-    std::string err;
-};
+using ToolRun = tama::testing::ProgramRun;
 
-std::string ReadText(const char* path) {
-    const Bytes bytes = ReadFile(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-ToolRun Tamadic(const std::string& args) {
-    const std::string command =
-        std::string("'") + TAMADIC_PATH + "' " + args + " >out.txt 2>err.txt";
-    const int raw = std::system(command.c_str());
-    ToolRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadText("out.txt"), ReadText("err.txt")};
-    std::filesystem::remove("out.txt");
-    std::filesystem::remove("err.txt");
-    return run;
-}
-
-Bytes Encoded(const char* charset, const std::u16string& text) {
-    iconv_t cd = iconv_open(charset, "UTF-16LE");
-    Bytes out(text.size() * 4 + 4);
-    char* in = reinterpret_cast<char*>(const_cast<char16_t*>(text.data()));
-    std::size_t inLeft = text.size() * 2;
-    char* op = reinterpret_cast<char*>(out.data());
-    std::size_t outLeft = out.size();
-    const std::size_t r = iconv(cd, &in, &inLeft, &op, &outLeft);
-    iconv_close(cd);
-    if (r == static_cast<std::size_t>(-1)) throw std::invalid_argument("not encodable");
-    out.resize(out.size() - outLeft);
-    return out;
-}
+ToolRun Tamadic(const std::string& args) { return tama::testing::RunProgram(TAMADIC_PATH, args); }
 
 Bytes WithBom(const Bytes& utf16le) {
     Bytes out = {0xFF, 0xFE};

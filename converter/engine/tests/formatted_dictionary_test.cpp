@@ -1,7 +1,6 @@
 #include "converter/engine/formatted_dictionary.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <stdexcept>
 
@@ -13,24 +12,11 @@ namespace {
 
 using tama::testing::Bytes;
 using tama::testing::DictionaryFileBytes;
+using tama::testing::Encoded;
 using tama::testing::ReadFile;
 using tama::testing::WorkingFolder;
 using tama::testing::WriteFile;
 using Result = ConversionOutcome::Result;
-
-Bytes Encoded(const char* charset, const std::u16string& text) {
-    iconv_t cd = iconv_open(charset, "UTF-16LE");
-    Bytes out(text.size() * 4 + 4);
-    char* in = reinterpret_cast<char*>(const_cast<char16_t*>(text.data()));
-    std::size_t inLeft = text.size() * 2;
-    char* op = reinterpret_cast<char*>(out.data());
-    std::size_t outLeft = out.size();
-    const std::size_t r = iconv(cd, &in, &inLeft, &op, &outLeft);
-    iconv_close(cd);
-    if (r == static_cast<std::size_t>(-1)) throw std::invalid_argument("not encodable");
-    out.resize(out.size() - outLeft);
-    return out;
-}
 
 // Records what a run reports, the format reads among it, as short texts.
 class Recorder final : public ConversionReport, public FormatReport {
