@@ -53,30 +53,33 @@ DictionaryBuilder::DictionaryBuilder(std::size_t bodyBytes) {
     built_.body.reserve(bodyBytes);
 }
 
-std::optional<BuildError> DictionaryBuilder::StartRecord(std::u16string_view reading,
-                                                         std::int16_t slot, std::int16_t head) {
-    using Kind = BuildError::Kind;
-    std::vector<std::uint8_t>& body = built_.body;
-    // A slot's header entry is set at the first record of each run of equal heads, and a
-    // reader takes the slot to end where the next listed slot begins. Each of the slots 1
-    // to 84 has one initial, so with the slots never going down every slot's records
-    // stand together as one run, and its entry points at its first record. A slot that
-    // goes down would move an entry to a later run or file records under a wrong slot.
-    if (slot < previousSlot_) {
-        return BuildError{Kind::OutOfSlotOrder, std::u16string(reading),
-                          static_cast<std::size_t>(previousSlot_)};
-    }
+// Starts a record at the end of the body. A slot's header entry is set at the first record of
+// each run of equal heads, and a reader takes the slot to end where the next listed slot begins.
+void DictionaryBuilder::OpenRecord(std::int16_t slot, std::int16_t head) {
     previousSlot_ = slot;
-
     if (slot == kSymbolSlot) {
         previousHead_ = 0;
         built_.header.offsets[kSymbolSlot] = 0;
     } else if (head != previousHead_) {
         previousHead_ = head;
         built_.header.offsets[static_cast<std::size_t>(slot)] =
-            static_cast<std::int32_t>(body.size());
+            static_cast<std::int32_t>(built_.body.size());
     }
-    start_ = body.size();
+    start_ = built_.body.size();
+}
+
+std::optional<BuildError> DictionaryBuilder::StartRecord(std::u16string_view reading,
+                                                         std::int16_t slot, std::int16_t head) {
+    using Kind = BuildError::Kind;
+    std::vector<std::uint8_t>& body = built_.body;
+    // Each of the slots 1 to 84 has one initial, so with the slots never going down every
+    // slot's records stand together as one run, and its entry points at its first record. A
+    // slot that goes down would move an entry to a later run or file records under a wrong slot.
+    if (slot < previousSlot_) {
+        return BuildError{Kind::OutOfSlotOrder, std::u16string(reading),
+                          static_cast<std::size_t>(previousSlot_)};
+    }
+    OpenRecord(slot, head);
     body.push_back(0);
     body.push_back(0);
     return std::nullopt;
@@ -144,16 +147,7 @@ std::optional<BuildError> DictionaryBuilder::Add(std::u16string_view reading,
         return EndRecord(reading, last);
     }
     // What StartRecord and EndRecord do for a group that passes their checks, in one step.
-    previousSlot_ = slot;
-    if (slot == kSymbolSlot) {
-        previousHead_ = 0;
-        built_.header.offsets[kSymbolSlot] = 0;
-    } else if (head != previousHead_) {
-        previousHead_ = head;
-        built_.header.offsets[static_cast<std::size_t>(slot)] =
-            static_cast<std::int32_t>(body.size());
-    }
-    start_ = body.size();
+    OpenRecord(slot, head);
     // A record of a few dozen bytes is put together beside, and goes in by one insert.
     std::uint8_t near[256];
     std::vector<std::uint8_t> far;

@@ -116,6 +116,7 @@ class DictionaryBuilder {
     std::optional<BuildError> StartRecord(std::u16string_view reading, std::int16_t slot,
                                           std::int16_t head);
     std::optional<BuildError> EndRecord(std::u16string_view reading, bool last);
+    void OpenRecord(std::int16_t slot, std::int16_t head);
 
     BuiltDictionary built_;
     std::int16_t previousHead_ = 0;  // none; no character has legacy code 0 here
