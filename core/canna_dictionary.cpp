@@ -25,9 +25,7 @@ bool NextToken(std::u16string_view line, std::size_t& at, std::u16string& token,
 
 FormatReading ReadCannaDictionary(std::u16string_view text, const FormatOptions& options) {
     using Kind = FormatProblem::Kind;
-    FormatReading out;
-    format_detail::ReserveFor(out, text);
-    out.format = TextFormat::Canna;
+    FormatReading out = format_detail::StartReading(TextFormat::Canna, text);
     format_detail::LineWalker lines(text);
     std::u16string reading;
     std::u16string token;

@@ -81,9 +81,7 @@ class CsvRecords {
 
 FormatReading ReadCsvDictionary(std::u16string_view text, const FormatOptions& options) {
     using Kind = FormatProblem::Kind;
-    FormatReading out;
-    format_detail::ReserveFor(out, text);
-    out.format = TextFormat::Csv;
+    FormatReading out = format_detail::StartReading(TextFormat::Csv, text);
     CsvRecords records(text);
     std::vector<std::u16string> fields;
     std::int32_t line = 0;

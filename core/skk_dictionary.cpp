@@ -86,9 +86,7 @@ bool DecodeConcat(std::u16string_view form, std::u16string& out, bool& unknownEs
 }  // namespace
 
 FormatReading ReadSkkDictionary(std::u16string_view text, const FormatOptions& options) {
-    FormatReading out;
-    format_detail::ReserveFor(out, text);
-    out.format = TextFormat::Skk;
+    FormatReading out = format_detail::StartReading(TextFormat::Skk, text);
     format_detail::LineWalker lines(text);
     bool inOkuriAri = false;
     std::u16string decoded;

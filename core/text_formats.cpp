@@ -64,10 +64,13 @@ std::optional<TextLine> LineWalker::Next() {
     return TextLine{text_.substr(start, end - start), number_};
 }
 
-void ReserveFor(FormatReading& out, std::u16string_view text) {
+FormatReading StartReading(TextFormat format, std::u16string_view text) {
+    FormatReading out;
+    out.format = format;
     // A pair's texts take no more units than its line; a pair takes some ten units of a line.
     out.texts.reserve(text.size());
     out.pairs.reserve(text.size() / 10);
+    return out;
 }
 
 void AddPair(FormatReading& out, const FormatOptions& options, std::int32_t line,

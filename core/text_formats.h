@@ -151,8 +151,9 @@ class LineWalker {
 // Whether c breaks a line: an LF or a CR.
 inline bool IsLineBreak(char16_t c) { return c == u'\n' || c == u'\r'; }
 
-// Makes room for what a text of that size gives, so that the pairs are not moved as they grow.
-void ReserveFor(FormatReading& out, std::u16string_view text);
+// A reading of text in format, not yet begun, with room made for what a text of that size
+// gives, so that the pairs are not moved as they grow.
+FormatReading StartReading(TextFormat format, std::u16string_view text);
 
 // Adds a pair, folding the reading when asked. Pairs of one line share the reading the line's
 // first pair gave: a line has one reading.

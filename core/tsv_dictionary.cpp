@@ -6,9 +6,7 @@ namespace tama {
 
 FormatReading ReadTsvDictionary(std::u16string_view text, const FormatOptions& options) {
     using Kind = FormatProblem::Kind;
-    FormatReading out;
-    format_detail::ReserveFor(out, text);
-    out.format = TextFormat::Tsv;
+    FormatReading out = format_detail::StartReading(TextFormat::Tsv, text);
     format_detail::LineWalker lines(text);
     while (const std::optional<format_detail::TextLine> line = lines.Next()) {
         const std::u16string_view l = line->text;
