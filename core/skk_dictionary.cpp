@@ -1,5 +1,7 @@
 #include "core/skk_dictionary.h"
 
+#include <algorithm>
+#include <iterator>
 #include <unordered_map>
 #include <vector>
 
@@ -41,6 +43,16 @@ std::size_t AnnotationStart(std::u16string_view candidate) {
     }
     return std::u16string_view::npos;
 }
+
+// How a character that would end or break the candidate stands in a (concat "...") string.
+struct ConcatEscape {
+    char16_t character;
+    std::u16string_view written;
+};
+constexpr ConcatEscape kConcatEscapes[] = {
+    {u'/', u"\\057"}, {u';', u"\\073"}, {u'"', u"\\\""},
+    {u'\\', u"\\\\"}, {u'\n', u"\\n"},  {u'\r', u"\\015"},
+};
 
 // Decodes the strings of a (concat "..." ...) form; false when it holds anything else.
 bool DecodeConcat(std::u16string_view form, std::u16string& out, bool& unknownEscape) {
@@ -157,28 +169,12 @@ std::u16string SkkCandidate(std::u16string_view word) {
     if (plain) return std::u16string(word);
     std::u16string out = u"(concat \"";
     for (const char16_t c : word) {
-        switch (c) {
-            case u'/':
-                out += u"\\057";
-                break;
-            case u';':
-                out += u"\\073";
-                break;
-            case u'"':
-                out += u"\\\"";
-                break;
-            case u'\\':
-                out += u"\\\\";
-                break;
-            case u'\n':
-                out += u"\\n";
-                break;
-            case u'\r':
-                out += u"\\015";
-                break;
-            default:
-                out.push_back(c);
-        }
+        const auto escape = std::find_if(std::begin(kConcatEscapes), std::end(kConcatEscapes),
+                                         [c](const ConcatEscape& e) { return e.character == c; });
+        if (escape != std::end(kConcatEscapes))
+            out += escape->written;
+        else
+            out.push_back(c);
     }
     out += u"\")";
     return out;
