@@ -193,9 +193,17 @@ class TestFrmMain : public QObject {
         QTest::keyClick(Focus(), Qt::Key_Return);
     }
 
-    void ClickCell(int row, int column, Qt::MouseButton button = Qt::LeftButton) {
+    void ClickCell(int row, int column, Qt::MouseButton button = Qt::LeftButton,
+                   Qt::KeyboardModifiers modifiers = {}) {
         const QRect r = Grid()->visualRect(Grid()->model()->index(row - 1, column));
-        QTest::mouseClick(Grid()->viewport(), button, {}, r.center());
+        QTest::mouseClick(Grid()->viewport(), button, modifiers, r.center());
+    }
+    // A copy of every entry of the list, to compare the list before and after.
+    std::vector<tama::editor::DicEntry> EntryCopies() {
+        std::vector<tama::editor::DicEntry> entries;
+        for (std::int32_t i = 0; i < Form().Dictionary().EntryCount(); ++i)
+            entries.push_back(Form().Dictionary().Entry(i).Copy());
+        return entries;
     }
     void DoubleClickCell(int row, int column) {
         const QRect r = Grid()->visualRect(Grid()->model()->index(row - 1, column));
@@ -954,13 +962,7 @@ class TestFrmMain : public QObject {
 
     void undoAndRedoEveryChangeWithTheSavedFlagFollowing() {
         Load({{u"あ", {u"亜"}}, {u"か", {u"蚊", u"課"}}}, QStringLiteral("U.DIC"));
-        const auto list = [this] {
-            std::vector<tama::editor::DicEntry> out;
-            for (std::int32_t i = 0; i < Form().Dictionary().EntryCount(); ++i)
-                out.push_back(Form().Dictionary().Entry(i).Copy());
-            return out;
-        };
-        const auto original = list();
+        const auto original = EntryCopies();
         AddDirect(u"い", u"胃");
         TabStrip1()->setCurrentIndex(2);
         ClickCell(1, 0);
@@ -972,12 +974,12 @@ class TestFrmMain : public QObject {
         Text3()->setText(QStringLiteral("科"));
         QTest::keyClick(Text3(), Qt::Key_Return);  // merges with the correction before
         QCOMPARE(Form().UndoStack().count(), 3);
-        const auto edited = list();
+        const auto edited = EntryCopies();
         QVERIFY(!Form().Dictionary().Saved());
 
         // Ctrl+Z from the grid, three times: back to the file as loaded.
         for (int i = 0; i < 3; ++i) QTest::keyClick(Grid(), Qt::Key_Z, Qt::ControlModifier);
-        QVERIFY(list() == original);
+        QVERIFY(EntryCopies() == original);
         QVERIFY(Form().Dictionary().Saved());
         QCOMPARE(Panel(2), QStringLiteral("語句数：3"));
         TriggerMenu("mnuFileExit");  // nothing unsaved: no question
@@ -1670,20 +1672,12 @@ class TestFrmMain : public QObject {
 
     void severalSelectedRowsAreDeletedAsOneStep() {
         Load({{u"あ", {u"一", u"二", u"三", u"四", u"五", u"六"}}, {u"い", {u"胃"}}});
-        const auto list = [this] {
-            std::vector<tama::editor::DicEntry> entries;
-            for (std::int32_t i = 0; i < Form().Dictionary().EntryCount(); ++i)
-                entries.push_back(Form().Dictionary().Entry(i).Copy());
-            return entries;
-        };
-        const auto before = list();
+        const auto before = EntryCopies();
         TabStrip1()->setCurrentIndex(1);
         // Rows 2 to 4 by Shift, and row 6 by Ctrl.
         ClickCell(2, 0);
-        QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, Qt::ShiftModifier,
-                          Grid()->visualRect(Grid()->model()->index(3, 1)).center());
-        QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                          Grid()->visualRect(Grid()->model()->index(5, 0)).center());
+        ClickCell(4, 1, Qt::LeftButton, Qt::ShiftModifier);
+        ClickCell(6, 0, Qt::LeftButton, Qt::ControlModifier);
         QCOMPARE(Grid()->selectionModel()->selectedRows().size(), 4);
         QTest::keyClick(Grid(), Qt::Key_Delete);
         QCOMPARE(Rows(), 3);
@@ -1696,7 +1690,7 @@ class TestFrmMain : public QObject {
 
         // One undo brings all four back where they were.
         QTest::keyClick(Grid(), Qt::Key_Z, Qt::ControlModifier);
-        QVERIFY(list() == before);
+        QVERIFY(EntryCopies() == before);
         QVERIFY(Form().Dictionary().Saved());
         QTest::keyClick(Grid(), Qt::Key_Y, Qt::ControlModifier);
         QCOMPARE(Form().Dictionary().EntryCount(), 3);
@@ -1706,8 +1700,7 @@ class TestFrmMain : public QObject {
         // button takes the selection too.
         TabStrip1()->setCurrentIndex(1);
         ClickCell(1, 0);
-        QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, Qt::ShiftModifier,
-                          Grid()->visualRect(Grid()->model()->index(1, 0)).center());
+        ClickCell(2, 0, Qt::LeftButton, Qt::ShiftModifier);
         QMenu* popup = Form().findChild<QMenu*>(QStringLiteral("mnuEdit"));
         Soon(form_.get(), [popup] {
             QTRY_VERIFY(popup->isVisible());
@@ -1717,16 +1710,14 @@ class TestFrmMain : public QObject {
         QCOMPARE(Form().Dictionary().EntryCount(), 5);
         QCOMPARE(Cell(1, 1), QStringLiteral("三"));
         ClickCell(1, 0);
-        QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                          Grid()->visualRect(Grid()->model()->index(2, 0)).center());
+        ClickCell(3, 0, Qt::LeftButton, Qt::ControlModifier);
         Form().tbToolBar_ButtonClick(QStringLiteral("削除"));
         QCOMPARE(Form().Dictionary().EntryCount(), 3);
         QCOMPARE(Cell(1, 1), QStringLiteral("四"));
 
         // After a right-click on the header row nothing is selected: Delete deletes nothing.
         ClickCell(1, 0);
-        QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, Qt::ShiftModifier,
-                          Grid()->visualRect(Grid()->model()->index(2, 0)).center());
+        ClickCell(3, 0, Qt::LeftButton, Qt::ShiftModifier);
         Soon(form_.get(), [popup] {
             QTRY_VERIFY(popup->isVisible());
             QTest::keyClick(popup, Qt::Key_Escape);
@@ -1742,13 +1733,7 @@ class TestFrmMain : public QObject {
         const std::vector<ReadingGroup> groups = {
             {u"あい", {u"藍", u"愛"}}, {u"あお", {u"青"}}, {u"あか", {u"赤", u"朱"}}};
         Load(groups);
-        const auto list = [this] {
-            std::vector<tama::editor::DicEntry> entries;
-            for (std::int32_t i = 0; i < Form().Dictionary().EntryCount(); ++i)
-                entries.push_back(Form().Dictionary().Entry(i).Copy());
-            return entries;
-        };
-        const auto before = list();
+        const auto before = EntryCopies();
         TabStrip1()->setCurrentIndex(1);
         QHeaderView* header = Grid()->horizontalHeader();
         const auto clickHeader = [&](int section) {
@@ -1787,7 +1772,7 @@ class TestFrmMain : public QObject {
                 QCOMPARE(header->sortIndicatorOrder(), click.order);
             }
             QCOMPARE(Cell(CurrentRow(), 1), QStringLiteral("赤"));
-            QVERIFY(list() == before);
+            QVERIFY(EntryCopies() == before);
             QVERIFY(Form().Dictionary().Saved());
         }
 
@@ -1798,7 +1783,7 @@ class TestFrmMain : public QObject {
         QCOMPARE(ToQ(Form().Dictionary().Entry(0).word), QStringLiteral("藍"));
         QCOMPARE(ToQ(Form().Dictionary().Entry(1).word), QStringLiteral("青"));
         QTest::keyClick(Grid(), Qt::Key_Z, Qt::ControlModifier);
-        QVERIFY(list() == before);
+        QVERIFY(EntryCopies() == before);
         QCOMPARE(Cell(CurrentRow(), 1), QStringLiteral("愛"));  // shown where the sort has it
         ClickCell(3, 1);                                        // 藍, corrected in place
         QTest::keyClick(Grid(), Qt::Key_F2);
