@@ -161,6 +161,19 @@ class WriteFileSafelyTest : public ::testing::Test {
         return names;
     }
 
+    // Writes the content to target with fault injected, and expects the write to fail at the
+    // faulty step, telling so, with the old file not lost.
+    void ExpectFailureAt(const fs::path& target, const Fault& injected, Failure failure) {
+        fault = injected;
+        seen = 0;
+        const WriteResult result = WriteFileSafely(target, content_.view());
+        EXPECT_GT(seen, injected.passes) << "the step was not reached";
+        EXPECT_EQ(result.status, WriteResult::Status::Failed);
+        EXPECT_EQ(result.failure, failure);
+        EXPECT_EQ(result.errorNumber, injected.error);
+        EXPECT_FALSE(result.oldFileLost);
+    }
+
     fs::path folder_;
     Content content_;
     const Bytes old_ = Bytes(5000, 0xAB);
@@ -196,14 +209,7 @@ TEST_F(WriteFileSafelyTest, LeavesTheOldFileAndNoTemporaryFileWhicheverStepFails
         for (const Case& c : cases) {
             if (c.unnamedOnly && !unnamed) continue;
             SCOPED_TRACE(std::string(c.step) + (unnamed ? ", unnamed" : ", named"));
-            fault = c.fault;
-            seen = 0;
-            const WriteResult result = WriteFileSafely(target, content_.view());
-            EXPECT_GT(seen, c.fault.passes) << "the step was not reached";
-            EXPECT_EQ(result.status, WriteResult::Status::Failed);
-            EXPECT_EQ(result.failure, c.failure);
-            EXPECT_EQ(result.errorNumber, c.fault.error);
-            EXPECT_FALSE(result.oldFileLost);
+            ExpectFailureAt(target, c.fault, c.failure);
             EXPECT_EQ(ReadFile(target), old_);
             EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0640));
             EXPECT_EQ(FolderContents(), std::vector<fs::path>{"TAMA.DIC"});
@@ -241,14 +247,7 @@ TEST_F(WriteFileSafelyTest, PutsTheOldBytesBackWhicheverStepOfAWriteInPlaceFails
                 SCOPED_TRACE(std::string(c.step) + (linked ? ", linked" : ", closed folder") +
                              ", old size " + std::to_string(old.size()));
                 folderClosed = !linked;
-                fault = c.fault;
-                seen = 0;
-                const WriteResult result = WriteFileSafely(target, content_.view());
-                EXPECT_GT(seen, c.fault.passes) << "the step was not reached";
-                EXPECT_EQ(result.status, WriteResult::Status::Failed);
-                EXPECT_EQ(result.failure, c.failure);
-                EXPECT_EQ(result.errorNumber, c.fault.error);
-                EXPECT_FALSE(result.oldFileLost);
+                ExpectFailureAt(target, c.fault, c.failure);
                 EXPECT_EQ(ReadFile(target), old);
                 if (linked) {
                     EXPECT_EQ(ReadFile(folder_ / "OTHER.DIC"), old);
