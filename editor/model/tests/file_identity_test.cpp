@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "testing/file_fixtures.h"
 #include "testing/text_fixtures.h"
@@ -88,64 +89,64 @@ TEST(ContentHash, TellsApartBytesThatDifferAnywhere) {
     EXPECT_NE(HashOf(Bytes(8, 0), {}), HashOf(Bytes(16, 0), {}));
 }
 
+// A file of bytes in a working folder of its own, and what the editor remembers of it.
+struct RememberedFile {
+    explicit RememberedFile(Bytes written) : bytes(std::move(written)) {
+        WriteFile(path, bytes);
+        remembered = Remembered(path, bytes);
+    }
+    const WorkingFolder folder{"tama-identity"};
+    const std::filesystem::path path = folder.path() / "TAMA.DIC";
+    const Bytes bytes;
+    FileIdentity remembered;
+};
+
 TEST(StillTheSame, SeesARewriteOfTheSameSizeThatKeepsTheTime) {
-    const WorkingFolder folder("tama-identity");
-    const auto path = folder.path() / "TAMA.DIC";
-    const Bytes bytes = {1, 2, 3, 4, 5};
-    WriteFile(path, bytes);
-    const FileIdentity remembered = Remembered(path, bytes);
-    const timespec modified = ModifiedOf(path);
+    const RememberedFile file({1, 2, 3, 4, 5});
+    const timespec modified = ModifiedOf(file.path);
 
     // Another program writes other bytes of the same size and puts the time back, as a copy
     // keeping times does (or a write within one tick of the clock).
-    WriteFile(path, Bytes{1, 2, 9, 4, 5});
-    SetModified(path, modified);
-    EXPECT_EQ(StatFile(path).size, remembered.size);
-    EXPECT_EQ(StatFile(path).modified, remembered.modified);
-    EXPECT_FALSE(StillTheSame(path, remembered));
+    WriteFile(file.path, Bytes{1, 2, 9, 4, 5});
+    SetModified(file.path, modified);
+    EXPECT_EQ(StatFile(file.path).size, file.remembered.size);
+    EXPECT_EQ(StatFile(file.path).modified, file.remembered.modified);
+    EXPECT_FALSE(StillTheSame(file.path, file.remembered));
 }
 
 TEST(StillTheSame, TakesAFileThatWasOnlyTouchedAsUnchanged) {
-    const WorkingFolder folder("tama-identity");
-    const auto path = folder.path() / "TAMA.DIC";
-    const Bytes bytes = {1, 2, 3, 4, 5};
-    WriteFile(path, bytes);
-    const FileIdentity remembered = Remembered(path, bytes);
-    timespec later = ModifiedOf(path);
+    const RememberedFile file({1, 2, 3, 4, 5});
+    timespec later = ModifiedOf(file.path);
     later.tv_sec += 100;
-    SetModified(path, later);
-    ASSERT_NE(StatFile(path).modified, remembered.modified);
-    EXPECT_TRUE(StillTheSame(path, remembered));
+    SetModified(file.path, later);
+    ASSERT_NE(StatFile(file.path).modified, file.remembered.modified);
+    EXPECT_TRUE(StillTheSame(file.path, file.remembered));
 
     // Written again with the same bytes: unchanged as well.
-    WriteFile(path, bytes);
-    EXPECT_TRUE(StillTheSame(path, remembered));
+    WriteFile(file.path, file.bytes);
+    EXPECT_TRUE(StillTheSame(file.path, file.remembered));
 }
 
 TEST(StillTheSame, TellsAChangedSizeAndAFileThatIsGone) {
-    const WorkingFolder folder("tama-identity");
-    const auto path = folder.path() / "TAMA.DIC";
-    const Bytes bytes = {1, 2, 3, 4, 5};
-    WriteFile(path, bytes);
-    const FileIdentity remembered = Remembered(path, bytes);
+    const RememberedFile file({1, 2, 3, 4, 5});
 
-    WriteFile(path, Bytes{1, 2, 3, 4, 5, 6});
-    EXPECT_FALSE(StillTheSame(path, remembered));
+    WriteFile(file.path, Bytes{1, 2, 3, 4, 5, 6});
+    EXPECT_FALSE(StillTheSame(file.path, file.remembered));
 
-    std::filesystem::remove(path);
-    EXPECT_FALSE(StillTheSame(path, remembered));
-    EXPECT_FALSE(IdentityOf(path).known);
+    std::filesystem::remove(file.path);
+    EXPECT_FALSE(StillTheSame(file.path, file.remembered));
+    EXPECT_FALSE(IdentityOf(file.path).known);
     // Nothing was known and nothing is there: nothing has changed.
-    EXPECT_TRUE(StillTheSame(path, FileIdentity{}));
+    EXPECT_TRUE(StillTheSame(file.path, FileIdentity{}));
     // A file where nothing was known is new.
-    WriteFile(path, bytes);
-    EXPECT_FALSE(StillTheSame(path, FileIdentity{}));
+    WriteFile(file.path, file.bytes);
+    EXPECT_FALSE(StillTheSame(file.path, FileIdentity{}));
 
     // A folder put in its place is not the file.
-    std::filesystem::remove(path);
-    std::filesystem::create_directory(path);
-    EXPECT_FALSE(IdentityOf(path).known);
-    EXPECT_FALSE(StillTheSame(path, remembered));
+    std::filesystem::remove(file.path);
+    std::filesystem::create_directory(file.path);
+    EXPECT_FALSE(IdentityOf(file.path).known);
+    EXPECT_FALSE(StillTheSame(file.path, file.remembered));
 }
 
 TEST(IdentityOf, IsWhatTheEditorRemembersOfTheSameBytes) {
