@@ -4,8 +4,6 @@
 
 #include "core/unicode_text.h"
 
-#include "core/unicode_text.h"
-
 namespace tama {
 
 namespace {
