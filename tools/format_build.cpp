@@ -4,6 +4,7 @@
 
 #include "core/message_text.h"
 #include "core/unicode_text.h"
+#include "tools/arguments.h"
 #include "tools/error_text.h"
 
 namespace tama::tool {
@@ -16,25 +17,6 @@ const char kFormatOptionsHelp[] =
     "  --fold-kana        turn katakana and half-width kana in readings into hiragana\n";
 
 namespace {
-
-// Takes the value of an option, written "--name VALUE" or "--name=VALUE".
-bool TakeValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
-               std::string& value, std::string& error) {
-    const std::string& arg = args[i];
-    if (arg == name) {
-        if (i + 1 == args.size()) {
-            error = name + " needs a value";
-            return true;
-        }
-        value = args[++i];
-        return true;
-    }
-    if (arg.rfind(name + "=", 0) == 0) {
-        value = arg.substr(name.size() + 1);
-        return true;
-    }
-    return false;
-}
 
 std::string Quoted(std::u16string_view text) { return "\"" + ToUtf8(MessageText(text)) + "\""; }
 

@@ -12,6 +12,7 @@
 #include "core/text_encoding.h"
 #include "core/tsv_dictionary.h"
 #include "core/unicode_text.h"
+#include "tools/arguments.h"
 #include "tools/dump_input.h"
 #include "tools/error_text.h"
 #include "tools/problem_wording.h"
@@ -104,28 +105,30 @@ std::optional<int> DumpInFormat(const std::vector<std::string>& args,
     std::optional<std::string> encoding;
     std::optional<std::string> partOfSpeech;
     bool windows = false;
-    std::vector<std::string> files;
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-        const std::string& arg = rest[i];
-        std::optional<std::string> value;
-        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            files.push_back(arg);
-        } else if (arg == "--") {
-            optionsEnded = true;
-        } else if (arg == "-h" || arg == "--help") {
-            std::fputs(kHelp, stdout);
-            return kDumped;
-        } else if (arg == "--windows") {
-            windows = true;
-        } else if (TakeValue(rest, i, "--part-of-speech", value)) {
-            partOfSpeech = value;
-        } else if (TakeValue(rest, i, "--encoding", value) || TakeValue(rest, i, "-e", value)) {
-            encoding = value;
-        } else {
-            return UsageError("unknown option " + arg);
-        }
+    const Arguments read = ReadArguments(
+        rest, [&](const std::vector<std::string>& words, std::size_t& i, std::string& error) {
+            if (words[i] == "--windows") {
+                windows = true;
+                return true;
+            }
+            std::string value;
+            if (TakeValue(words, i, "--part-of-speech", value, error)) {
+                partOfSpeech = value;
+                return true;
+            }
+            if (TakeValue(words, i, "--encoding", value, error) ||
+                TakeValue(words, i, "-e", value, error)) {
+                encoding = value;
+                return true;
+            }
+            return false;
+        });
+    if (read.help) {
+        std::fputs(kHelp, stdout);
+        return kDumped;
     }
+    if (!read.error.empty()) return UsageError(read.error);
+    const std::vector<std::string>& files = read.operands;
     if (*format != "tsv" && *format != "skk")
         return UsageError(format->empty() ? "--format needs a value"
                                           : "unknown format " + *format + " (tama, tsv or skk)");

@@ -25,6 +25,7 @@
 #include "core/message_text.h"
 #include "core/project_info.h"
 #include "core/unicode_text.h"
+#include "tools/arguments.h"
 #include "tools/dump_input.h"
 #include "tools/error_text.h"
 #include "tools/format_build.h"
@@ -345,32 +346,23 @@ int Build(const std::vector<std::string>& args) {
     std::string output = tama::kDefaultDictionaryName;
     std::vector<std::string> files;
     tama::tool::FormatArguments formats;
-    bool optionsEnded = false;
     bool quiet = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            files.push_back(arg);
-        } else if (arg == "--") {
-            optionsEnded = true;
-        } else if (arg == "-h" || arg == "--help") {
-            std::printf(kBuildHelp, tama::tool::kFormatOptionsHelp);
-            return kWritten;
-        } else if (arg == "-q" || arg == "--quiet") {
-            quiet = true;
-        } else if (arg == "-o" || arg == "--output") {
-            if (i + 1 == args.size()) return UsageError(arg + " needs a file name");
-            output = args[++i];
-        } else if (arg.rfind("--output=", 0) == 0) {
-            output = arg.substr(9);
-        } else if (arg.rfind("-o", 0) == 0) {
-            output = arg.substr(2);
-        } else if (std::string error; tama::tool::TakeFormatOption(args, i, formats, error)) {
-            if (!error.empty()) return UsageError(error);
-        } else {
-            return UsageError("unknown option " + arg);
-        }
+    const tama::tool::Arguments read = tama::tool::ReadArguments(
+        args, [&](const std::vector<std::string>& words, std::size_t& i, std::string& error) {
+            if (words[i] == "-q" || words[i] == "--quiet") {
+                quiet = true;
+                return true;
+            }
+            return tama::tool::TakeValue(words, i, "-o", output, error, "a file name") ||
+                   tama::tool::TakeValue(words, i, "--output", output, error, "a file name") ||
+                   tama::tool::TakeFormatOption(words, i, formats, error);
+        });
+    if (read.help) {
+        std::printf(kBuildHelp, tama::tool::kFormatOptionsHelp);
+        return kWritten;
     }
+    if (!read.error.empty()) return UsageError(read.error);
+    files = read.operands;
     if (output.empty()) return UsageError("the output file name is empty");
     if (files.empty()) return UsageError("no text dictionary given");
     // Other formats are read from files whole; standard input is read as our own lines only.
@@ -468,30 +460,22 @@ struct FileCommand {
 std::optional<FileCommand> ParseFileCommand(const std::vector<std::string>& args,
                                             bool takesEncoding, int& status) {
     FileCommand command;
-    std::vector<std::string> files;
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            files.push_back(arg);
-        } else if (arg == "--") {
-            optionsEnded = true;
-        } else if (arg == "-h" || arg == "--help") {
-            command.help = true;
-            return command;
-        } else if (takesEncoding && (arg == "-e" || arg == "--encoding")) {
-            if (i + 1 == args.size()) {
-                status = UsageError(arg + " needs an encoding");
-                return std::nullopt;
-            }
-            command.encoding = args[++i];
-        } else if (takesEncoding && arg.rfind("--encoding=", 0) == 0) {
-            command.encoding = arg.substr(11);
-        } else {
-            status = UsageError("unknown option " + arg);
-            return std::nullopt;
-        }
+    const tama::tool::Arguments read = tama::tool::ReadArguments(
+        args, [&](const std::vector<std::string>& words, std::size_t& i, std::string& error) {
+            return takesEncoding &&
+                   (tama::tool::TakeValue(words, i, "-e", command.encoding, error, "an encoding") ||
+                    tama::tool::TakeValue(words, i, "--encoding", command.encoding, error,
+                                          "an encoding"));
+        });
+    if (read.help) {
+        command.help = true;
+        return command;
     }
+    if (!read.error.empty()) {
+        status = UsageError(read.error);
+        return std::nullopt;
+    }
+    const std::vector<std::string>& files = read.operands;
     if (command.encoding != "euc-jp" && command.encoding != "utf-8") {
         status = UsageError("unknown encoding " + command.encoding + " (euc-jp or utf-8)");
         return std::nullopt;

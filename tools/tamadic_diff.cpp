@@ -18,6 +18,7 @@
 #include "core/legacy_text.h"
 #include "core/message_text.h"
 #include "core/unicode_text.h"
+#include "tools/arguments.h"
 #include "tools/error_text.h"
 #include "tools/format_build.h"
 #include "tools/problem_wording.h"
@@ -225,29 +226,24 @@ std::vector<std::size_t> MovedWords(const std::vector<std::string>& a,
 int Diff(const std::vector<std::string>& args) {
     FormatArguments formats;
     bool stat = false;
-    std::vector<std::string> files;
-    bool optionsEnded = false;
     const auto usage = [](const std::string& message) {
         std::fprintf(stderr, "tamadic: %s\nUsage: tamadic diff [--stat] A B\n", message.c_str());
         return kTrouble;
     };
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            files.push_back(arg);
-        } else if (arg == "--") {
-            optionsEnded = true;
-        } else if (arg == "-h" || arg == "--help") {
-            std::printf(kDiffHelp, kFormatOptionsHelp);
-            return kSame;
-        } else if (arg == "--stat") {
-            stat = true;
-        } else if (std::string error; TakeFormatOption(args, i, formats, error)) {
-            if (!error.empty()) return usage(error);
-        } else {
-            return usage("unknown option " + arg);
-        }
+    const Arguments read = ReadArguments(
+        args, [&](const std::vector<std::string>& words, std::size_t& i, std::string& error) {
+            if (words[i] == "--stat") {
+                stat = true;
+                return true;
+            }
+            return TakeFormatOption(words, i, formats, error);
+        });
+    if (read.help) {
+        std::printf(kDiffHelp, kFormatOptionsHelp);
+        return kSame;
     }
+    if (!read.error.empty()) return usage(read.error);
+    const std::vector<std::string>& files = read.operands;
     if (files.size() != 2) return usage("give two dictionaries to compare");
     if (const std::optional<std::string> missing = MissingCharacterSet()) {
         std::fprintf(stderr,

@@ -146,6 +146,14 @@ TEST(Tamadic, ExitsWithTheStatusOfWhatHappened) {
         {"build", "tamadic: no text dictionary given", 2, false},
         {"build -o", "tamadic: -o needs a file name", 2, false},
         {"build --frobnicate good.u", "tamadic: unknown option --frobnicate", 2, false},
+        // Every command reads its words one way: "--" ends the options, values come as the
+        // next word, "-xVALUE" or "--name=VALUE".
+        {"build -- -odd.u", "tamadic: cannot read -odd.u: No such file or directory", 2, false},
+        {"build -oTAMA.DIC --quiet good.u", "", 0, true},
+        {"build --output=TAMA.DIC good.u", "", 0, true},
+        {"dump -e", "tamadic: -e needs an encoding", 2, false},
+        {"dump --format tsv --part-of-speech", "tamadic: --part-of-speech needs a value", 2, false},
+        {"diff --stat --format", "tamadic: --format needs a value", 2, false},
         {"convert good.u", "tamadic: unknown command convert", 2, false},
     };
     for (const Case& c : cases) {
