@@ -6,8 +6,9 @@
 #include <limits>
 #include <optional>
 
-#include "core/dictionary_file.h"
+#include "core/dictionary_builder.h"
 #include "core/dictionary_reader.h"
+#include "core/dictionary_writer.h"
 #include "core/legacy_text.h"
 
 namespace tama {

@@ -14,7 +14,8 @@
 #include <span>
 #include <vector>
 
-#include "core/dictionary_file.h"
+#include "core/dictionary_builder.h"
+#include "core/dictionary_writer.h"
 
 namespace tama {
 

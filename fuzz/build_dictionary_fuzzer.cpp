@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "core/dictionary_builder.h"
 #include "core/dictionary_check.h"
-#include "core/dictionary_file.h"
 #include "core/dictionary_reader.h"
+#include "core/dictionary_writer.h"
 #include "core/legacy_text.h"
 #include "fuzz/fuzz_check.h"
 

@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "core/dictionary_file.h"
+#include "core/dictionary_builder.h"
+#include "core/dictionary_writer.h"
 #include "testing/file_fixtures.h"
 
 namespace tama::testing {

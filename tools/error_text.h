@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "core/dictionary_file.h"
+#include "core/dictionary_builder.h"
+#include "core/dictionary_writer.h"
 #include "core/file_read_error.h"
 
 namespace tama::tool {

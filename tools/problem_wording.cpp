@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-#include "core/dictionary_file.h"
+#include "core/dictionary_builder.h"
+#include "core/dictionary_writer.h"
 #include "core/legacy_text.h"
 #include "core/message_text.h"
 #include "core/unicode_text.h"

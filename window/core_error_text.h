@@ -6,7 +6,8 @@
 
 #include <QString>
 
-#include "core/dictionary_file.h"
+#include "core/dictionary_builder.h"
+#include "core/dictionary_writer.h"
 #include "core/file_read_error.h"
 
 namespace tama::window {

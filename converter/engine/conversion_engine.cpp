@@ -3,7 +3,7 @@
 #include "converter/engine/dictionary_line.h"
 #include "converter/engine/table_reading.h"
 #include "converter/engine/text_dictionary.h"
-#include "core/dictionary_rules.h"
+#include "core/table_order.h"
 
 namespace tama {
 

@@ -5,8 +5,9 @@
 #include <cstring>
 
 #include "converter/engine/conversion_engine.h"
-#include "core/dictionary_file.h"
-#include "core/dictionary_rules.h"
+#include "core/dictionary_builder.h"
+#include "core/dictionary_writer.h"
+#include "core/table_order.h"
 
 namespace tama {
 namespace {

@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "converter/engine/growing_region.h"
-#include "core/dictionary_file.h"
+#include "core/dictionary_builder.h"
+#include "core/dictionary_writer.h"
 
 namespace tama {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/engine/conversion_engine.h"
+#include "converter/engine/conversion_report.h"
 #include "converter/engine/reading_table.h"
 #include "converter/engine/text_dictionary.h"
 

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/dictionary_file.h"
+#include "core/dictionary_builder.h"
 #include "core/dictionary_reader.h"
+#include "core/dictionary_writer.h"
 #include "core/unicode_text.h"
 #include "testing/text_fixtures.h"
 

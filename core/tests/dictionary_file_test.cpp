@@ -1,5 +1,3 @@
-#include "core/dictionary_file.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -15,6 +13,8 @@
 #include <thread>
 
 #include "core/atomic_file.h"
+#include "core/dictionary_builder.h"
+#include "core/dictionary_writer.h"
 #include "testing/file_fixtures.h"
 #include "testing/slow_flush.h"
 #include "testing/text_fixtures.h"

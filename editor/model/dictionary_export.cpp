@@ -4,7 +4,7 @@
 #include <unordered_set>
 
 #include "converter/engine/conversion_engine.h"
-#include "core/dictionary_rules.h"
+#include "core/table_order.h"
 #include "editor/model/dictionary_saver.h"
 
 namespace tama::editor {

@@ -10,7 +10,8 @@
 #include <functional>
 #include <vector>
 
-#include "core/dictionary_file.h"
+#include "core/dictionary_builder.h"
+#include "core/dictionary_writer.h"
 #include "editor/model/entry_list.h"
 #include "editor/model/file_identity.h"
 

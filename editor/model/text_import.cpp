@@ -13,7 +13,8 @@
 
 #include "converter/engine/dictionary_line.h"
 #include "converter/engine/text_dictionary.h"
-#include "core/dictionary_file.h"
+#include "core/dictionary_builder.h"
+#include "core/dictionary_writer.h"
 #include "core/legacy_text.h"
 #include "core/message_text.h"
 

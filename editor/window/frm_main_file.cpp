@@ -7,7 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/dictionary_file.h"
+#include "core/dictionary_builder.h"
+#include "core/dictionary_writer.h"
 #include "core/message_text.h"
 #include "editor/model/dictionary_saver.h"
 #include "editor/model/file_identity.h"

@@ -11,7 +11,8 @@
 #include <functional>
 #include <optional>
 
-#include "core/dictionary_file.h"
+#include "core/dictionary_builder.h"
+#include "core/dictionary_writer.h"
 #include "core/file_writer.h"
 #include "core/message_text.h"
 #include "core/unicode_text.h"

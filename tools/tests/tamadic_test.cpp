@@ -15,8 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "core/dictionary_file.h"
+#include "core/dictionary_builder.h"
 #include "core/dictionary_reader.h"
+#include "core/dictionary_writer.h"
 #include "editor/model/dictionary_export.h"
 #include "editor/model/dictionary_loader.h"
 #include "editor/model/dictionary_saver.h"

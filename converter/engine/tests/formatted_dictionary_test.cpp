@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "converter/engine/conversion_engine.h"
 #include "core/unicode_text.h"
 #include "testing/text_fixtures.h"
 

@@ -21,7 +21,8 @@
 #include <vector>
 
 #include "converter/window/form1.h"
-#include "core/dictionary_file.h"
+#include "core/dictionary_builder.h"
+#include "core/dictionary_writer.h"
 #include "testing/sanitizers.h"
 #include "testing/scripted_dialogs.h"
 #include "testing/slow_flush.h"

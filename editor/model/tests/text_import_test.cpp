@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "converter/engine/text_dictionary.h"
-#include "core/dictionary_file.h"
+#include "core/dictionary_builder.h"
+#include "core/dictionary_writer.h"
 #include "core/message_text.h"
 #include "core/text_encoding.h"
 #include "testing/text_fixtures.h"

@@ -39,8 +39,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/dictionary_file.h"
+#include "core/dictionary_builder.h"
 #include "core/dictionary_reader.h"
+#include "core/dictionary_writer.h"
 #include "core/text_encoding.h"
 #include "editor/window/frm_main.h"
 #include "testing/scripted_dialogs.h"

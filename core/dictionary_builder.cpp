@@ -1,4 +1,4 @@
-#include "core/dictionary_file.h"
+#include "core/dictionary_builder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -182,31 +182,6 @@ BuildResult BuildDictionary(std::span<const ReadingGroup> groups, const BuildPro
             return BuildResult{BuildResult::Status::Stopped, {}, {}};
     }
     return BuildResult{BuildResult::Status::Built, builder.Finish(), {}};
-}
-
-std::vector<std::uint8_t> EncodeIndexHeader(const IndexHeader& header) {
-    std::vector<std::uint8_t> bytes(kHeaderBytes);
-    for (std::size_t s = 0; s < header.offsets.size(); ++s) {
-        const auto v = static_cast<std::uint32_t>(header.offsets[s]);
-        for (std::size_t b = 0; b < 4; ++b)
-            bytes[4 * s + b] = static_cast<std::uint8_t>(v >> (8 * b));
-    }
-    return bytes;
-}
-
-WriteResult WriteDictionaryFile(const std::filesystem::path& path, const IndexHeader& header,
-                                std::span<const std::uint8_t> body, const WriteProgress& progress,
-                                const ReplaceQuestion& replaceNow, const FlushWait& whileFlushing) {
-    const std::vector<std::uint8_t> headerBytes = EncodeIndexHeader(header);
-    return WriteFileSafely(path, FileContent{headerBytes, body}, progress, replaceNow,
-                           whileFlushing);
-}
-
-WriteResult WriteDictionaryStream(int fd, const IndexHeader& header,
-                                  std::span<const std::uint8_t> body,
-                                  const WriteProgress& progress) {
-    const std::vector<std::uint8_t> headerBytes = EncodeIndexHeader(header);
-    return WriteStream(fd, FileContent{headerBytes, body}, progress);
 }
 
 }  // namespace tama

@@ -1,4 +1,4 @@
-#include "core/dictionary_rules.h"
+#include "core/table_order.h"
 
 #include <gtest/gtest.h>
 

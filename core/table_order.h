@@ -1,7 +1,7 @@
 #pragma once
 
 // The order a list of readings must have to become a dictionary, beside the format's limits
-// and slot domain (dictionary_file.h, legacy_text.h). Table order is the converter's order of
+// and slot domain (dictionary_format.h, legacy_text.h). Table order is the converter's order of
 // its readings: first the readings whose initial is a slot-0 symbol, by the legacy code of the
 // initial alone, so that readings with one initial keep the order in which they entered the
 // table; then all other readings in code-unit order. The hiragana and "ヴ" follow one another

@@ -1,11 +1,9 @@
 #pragma once
 
-// The binary dictionary file: an index header of 85 body offsets, then the body (the records,
-// the last one carrying the end mark FF FF instead of its length, then one 0x00 byte).
+// Reading groups turned into the header and the body of a dictionary file, in memory: every
+// check of the format is made here, before a file is opened.
 
-#include <array>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <span>
@@ -13,29 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/file_writer.h"
-#include "core/legacy_text.h"
+#include "core/dictionary_format.h"
 
 namespace tama {
-
-inline constexpr std::size_t kHeaderBytes = 4 * kSlotCount;
-inline constexpr std::int32_t kNoRecord = -1;
-inline constexpr std::size_t kMaxWordsPerRecord = 255;
-inline constexpr std::size_t kMaxRecordLength = 65534;   // 65,535 (FF FF) is the end mark
-inline constexpr std::size_t kMaxRecordBytes = 2000000;  // the body buffer's last index
-
-// Entry s is the body offset of slot s's first record, or kNoRecord.
-struct IndexHeader {
-    std::array<std::int32_t, kSlotCount> offsets;
-};
-
-// One reading with the words to store for it, in order: the writer's unit of input.
-struct ReadingGroup {
-    std::u16string reading;
-    std::vector<std::u16string> words;
-
-    bool operator==(const ReadingGroup&) const = default;
-};
 
 // Why a group list cannot be put into the format. reading names the group that broke it.
 struct BuildError {
@@ -72,16 +50,6 @@ struct BuildResult {
 // Called after each group has been put into the body with (groups so far, groups in all);
 // returns whether to go on.
 using BuildProgress = std::function<bool(std::int32_t built, std::int32_t total)>;
-
-// The header's bytes as the file holds them: 85 little-endian signed 32-bit entries.
-std::vector<std::uint8_t> EncodeIndexHeader(const IndexHeader& header);
-
-inline std::uint8_t LowByte(std::int32_t length) {
-    return static_cast<std::uint8_t>(length & 0xFF);
-}
-inline std::uint8_t HighByte(std::int32_t length) {
-    return static_cast<std::uint8_t>((length & 0xFF00) / 256);
-}
 
 // Builds the header and body from groups given in body order: slot 0, then slots 1 to 84 in
 // ascending order. Input the format cannot hold is refused as a whole, and so are groups whose
@@ -123,20 +91,5 @@ class DictionaryBuilder {
     std::int16_t previousSlot_ = kSymbolSlot;
     std::size_t start_ = 0;  // where the record being put in starts
 };
-
-// Writes header and body with WriteFileSafely (see there for the safety, the refusals, the
-// failures and the waits while flushing); progress counts over the body, the header having no
-// progress of its own.
-WriteResult WriteDictionaryFile(const std::filesystem::path& path, const IndexHeader& header,
-                                std::span<const std::uint8_t> body, const WriteProgress& progress,
-                                const ReplaceQuestion& replaceNow = nullptr,
-                                const FlushWait& whileFlushing = nullptr);
-
-// Writes the same bytes as WriteDictionaryFile, in order, to an open descriptor that is not a
-// file to replace (tamadic's standard output: a pipe, or a file the shell opened). A failure
-// (Failure::Write) or a stop leaves what was written so far there.
-WriteResult WriteDictionaryStream(int fd, const IndexHeader& header,
-                                  std::span<const std::uint8_t> body,
-                                  const WriteProgress& progress);
 
 }  // namespace tama
