@@ -124,6 +124,8 @@ tama_style_check() {
     for f in "${files[@]}"; do
         case "$f" in
             window/* | converter/window/* | editor/window/*) ;;
+            # The benchmarks that drive the windows are not in the sanitizer build either.
+            bench/*) grep -q '^#include <Q' "$TAMA_ROOT/$f" || sources+=("$f") ;;
             *.cpp) sources+=("$f") ;;
         esac
     done
