@@ -197,15 +197,20 @@ std::optional<EntryLimitPassed> FirstEntryPastLimits(const DictionaryReading& re
     return std::nullopt;
 }
 
+namespace {
+
+DictionaryFileRead SystemErrorRead(int error) {
+    DictionaryFileRead result;
+    result.status = DictionaryFileRead::Status::SystemError;
+    result.errorNumber = error;
+    return result;
+}
+
+}  // namespace
+
 DictionaryFileRead ReadDictionaryFileBytes(const std::filesystem::path& path) {
     using Status = DictionaryFileRead::Status;
     DictionaryFileRead result;
-    auto systemError = [&](int error) {
-        result.status = Status::SystemError;
-        result.errorNumber = error;
-        result.bytes.clear();
-        return std::move(result);
-    };
 
     // O_NONBLOCK: opening a FIFO must not wait for a writer before fstat can refuse it.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -215,13 +220,13 @@ DictionaryFileRead ReadDictionaryFileBytes(const std::filesystem::path& path) {
             result.status = Status::NotRegularFile;
             return result;
         }
-        return systemError(error);
+        return SystemErrorRead(error);
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         const int error = errno;
         ::close(fd);
-        return systemError(error);
+        return SystemErrorRead(error);
     }
     if (!S_ISREG(info.st_mode)) {
         ::close(fd);
@@ -236,14 +241,8 @@ DictionaryFileRead ReadDictionaryFileBytes(const std::filesystem::path& path) {
 DictionaryFileRead ReadDictionaryDescriptorBytes(int fd) {
     using Status = DictionaryFileRead::Status;
     DictionaryFileRead result;
-    auto systemError = [&](int error) {
-        result.status = Status::SystemError;
-        result.errorNumber = error;
-        result.bytes.clear();
-        return std::move(result);
-    };
     struct stat info {};
-    if (::fstat(fd, &info) != 0) return systemError(errno);
+    if (::fstat(fd, &info) != 0) return SystemErrorRead(errno);
     // A pipe or a terminal has no size to go by; it is read up to the limit as well.
     const bool sized = S_ISREG(info.st_mode);
     if (!sized) info.st_size = 0;
@@ -262,7 +261,7 @@ DictionaryFileRead ReadDictionaryDescriptorBytes(int fd) {
         }
         const ssize_t n = ::read(fd, bytes.data() + size, bytes.size() - size);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return systemError(errno);
+        if (n < 0) return SystemErrorRead(errno);
         if (n == 0) break;
         size += static_cast<std::size_t>(n);
     }
