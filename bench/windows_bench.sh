@@ -43,7 +43,9 @@ app=""
 windowmanager=""
 cleanup() {
     local p
-    for p in "$app" "$windowmanager" "$xserver"; do [ -z "$p" ] || kill "$p" 2>/dev/null || true; done
+    # The programs answer SIGTERM by asking about unsaved changes, which nobody answers here.
+    [ -z "$app" ] || kill -KILL "$app" 2>/dev/null || true
+    for p in "$windowmanager" "$xserver"; do [ -z "$p" ] || kill "$p" 2>/dev/null || true; done
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -147,7 +149,8 @@ start() {
     xfigure[$name]=$(($(cpu_of "$xserver") - xbefore))
 }
 stop() {
-    kill "$app" 2>/dev/null || true
+    # Not SIGTERM: that asks about the benchmark's unsaved changes and waits for an answer.
+    kill -KILL "$app" 2>/dev/null || true
     wait "$app" 2>/dev/null || true
     app=""
 }

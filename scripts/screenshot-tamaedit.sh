@@ -33,7 +33,8 @@ sleep 1
 xdotool mousemove 0 0
 sleep 0.5
 import -frame -window "$window" "$OUT"
-kill "$app"
+# SIGTERM would ask about the word just added; the picture is all that is wanted.
+kill -KILL "$app"
 INNER
 
 cd "$work"

@@ -4,6 +4,7 @@
 #include "window/command_line.h"
 #include "window/dialogs.h"
 #include "window/program_info.h"
+#include "window/stop_signals.h"
 #include "window/translations.h"
 
 int main(int argc, char** argv) {
@@ -29,5 +30,8 @@ int main(int argc, char** argv) {
     window::QtDialogs dialogs;
     tama::Form1 form(dialogs);
     form.show();
+    // Ctrl+C, kill and a closed terminal stop a running conversion as the close box does, so
+    // the old dictionary is kept whole and no temporary file is left behind.
+    window::CloseOnStopSignals(form);
     return app.exec();
 }

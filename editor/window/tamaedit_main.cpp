@@ -7,6 +7,7 @@
 #include "window/command_line.h"
 #include "window/dialogs.h"
 #include "window/program_info.h"
+#include "window/stop_signals.h"
 #include "window/translations.h"
 
 int main(int argc, char* argv[]) {
@@ -34,6 +35,8 @@ int main(int argc, char* argv[]) {
     window::QtDialogs dialogs;
     tama::editor::frmMain form(dialogs);
     form.show();
+    // Ctrl+C, kill and a closed terminal ask about unsaved changes as the close box does.
+    window::CloseOnStopSignals(form);
     // A session that ends asks about unsaved changes as a close does, where it lets us ask.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &form,
                      [&form](QSessionManager& manager) {

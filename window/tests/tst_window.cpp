@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
@@ -18,6 +19,7 @@
 #include <QWidget>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <optional>
 #include <vector>
 
@@ -27,6 +29,7 @@
 #include "window/file_dialog.h"
 #include "window/fit_text.h"
 #include "window/status_panel.h"
+#include "window/stop_signals.h"
 #include "window/toolbar_icons.h"
 #include "window/translations.h"
 #include "window/twips.h"
@@ -78,10 +81,42 @@ class YieldWatcher final : public QObject {
 
 }  // namespace
 
+// A window that refuses to close, as one with unsaved changes and a cancelled question does.
+class CloseCounter final : public QWidget {
+  public:
+    int closes = 0;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override {
+        ++closes;
+        event->ignore();
+    }
+};
+
 class TestWindow : public QObject {
     Q_OBJECT
 
   private Q_SLOTS:
+    // A stop from outside reaches the window as a close it may refuse, so the process lives on
+    // with the window; an ignored signal stays ignored.
+    void stopSignalsBecomeCloses() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        QCOMPARE(::sigaction(SIGINT, &ignore, nullptr), 0);
+        CloseCounter window;
+        window.show();
+        QVERIFY(CloseOnStopSignals(window));
+        struct sigaction sigint {};
+        QCOMPARE(::sigaction(SIGINT, nullptr, &sigint), 0);
+        QVERIFY(sigint.sa_handler == SIG_IGN);
+        QCOMPARE(::raise(SIGTERM), 0);
+        QTRY_COMPARE(window.closes, 1);
+        QCOMPARE(::raise(SIGHUP), 0);
+        QTRY_COMPARE(window.closes, 2);
+        QVERIFY(window.isVisible());
+    }
+
     void twipsToPixels_data() {
         QTest::addColumn<int>("twips");
         QTest::addColumn<int>("pixels");
