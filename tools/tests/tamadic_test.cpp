@@ -21,6 +21,7 @@
 #include "editor/model/dictionary_export.h"
 #include "editor/model/dictionary_loader.h"
 #include "editor/model/dictionary_saver.h"
+#include "testing/program_run.h"
 #include "testing/sanitizers.h"
 #include "testing/text_fixtures.h"
 
@@ -33,26 +34,13 @@ using tama::testing::kWorkedExample;
 using tama::testing::ReadFile;
 using tama::testing::WorkingFolder;
 
-struct ToolRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadText(const char* path) {
-    const Bytes bytes = ReadFile(path);
-    return std::string(bytes.begin(), bytes.end());
-}
+using tama::testing::ReadText;
+using ToolRun = tama::testing::ProgramRun;
 
 // Runs tamadic with args in the working directory; before, if given, is put before the program
 // in the shell's command (an environment or "ulimit -d N;").
 ToolRun Tamadic(const std::string& args, const std::string& before = "") {
-    const std::string command = before + " '" + TAMADIC_PATH + "' " + args + " >out.txt 2>err.txt";
-    const int raw = std::system(command.c_str());
-    ToolRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadText("out.txt"), ReadText("err.txt")};
-    std::filesystem::remove("out.txt");
-    std::filesystem::remove("err.txt");
-    return run;
+    return tama::testing::RunProgram(TAMADIC_PATH, args, before);
 }
 
 TEST(Tamadic, BuildsTheDictionaryAndPrintsTheCounts) {
