@@ -171,6 +171,7 @@ void EditorDictionary::RestoreEntry(std::int32_t index, std::int16_t slot,
     entries_.Insert(index, reading, word);
     ++slots_[s].count;
     for (std::size_t t = s + 1; t <= static_cast<std::size_t>(kEndSentinel); ++t) ++slots_[t].first;
+    generation_ = NextGeneration();
     saved_ = false;
 }
 

@@ -267,6 +267,12 @@ TEST(EntryList, GenerationChangesExactlyWhenTheListDoes) {
     EXPECT_TRUE(changed());
     d.DeleteEntry(0);
     EXPECT_TRUE(changed());
+    // An undone delete changes the list as much as the delete did: hits found in between
+    // stand elsewhere now.
+    d.RestoreEntry(0, 2, u"あい", u"藍");
+    EXPECT_TRUE(changed());
+    d.DeleteEntry(0);
+    EXPECT_TRUE(changed());
 
     const EditorDictionary copy = d;  // the same list, so the same generation
     EXPECT_EQ(copy.Generation(), d.Generation());
