@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <stdexcept>
+#include <utility>
 
 namespace tama::editor {
 
@@ -116,7 +117,7 @@ std::int16_t EditorDictionary::SlotHoldingIndex(std::int32_t index) const {
     throw std::out_of_range("no slot holds the entry");
 }
 
-AddResult EditorDictionary::AddEntry(std::u16string_view reading, std::u16string_view word) {
+AddResult EditorDictionary::CheckAdd(std::u16string_view reading, std::u16string_view word) const {
     if (!InSlotDomain(reading) || word.empty())
         throw std::invalid_argument("AddEntry needs a reading with a slot and a word");
     const auto s = static_cast<std::size_t>(SlotOfReading(reading));
@@ -136,18 +137,25 @@ AddResult EditorDictionary::AddEntry(std::u16string_view reading, std::u16string
     for (std::int32_t i = p; i < EntryCount() && entries_[i].reading == reading; ++i) {
         if (entries_[i].word == word) return AddResult{AddResult::Outcome::AlreadyPresent, i};
     }
-
-    // Refused before anything changes, so a full list or slot keeps its state exactly.
     if (EntryCount() >= kMaxEntries) return AddResult{AddResult::Outcome::ListFull, 0};
     if (slots_[s].count >= kMaxSlotEntries) return AddResult{AddResult::Outcome::SlotFull, 0};
+    return AddResult{AddResult::Outcome::Inserted, p};
+}
 
+AddResult EditorDictionary::AddEntry(std::u16string_view reading, std::u16string_view word) {
+    // Refused before anything changes, so a full list or slot keeps its state exactly.
+    const AddResult result = CheckAdd(reading, word);
+    if (!result.inserted()) return result;
+
+    const auto s = static_cast<std::size_t>(SlotOfReading(reading));
+    const std::int32_t p = result.position;
     if (!Occupied(s)) slots_[s].first = p;
     entries_.Insert(p, reading, word);
     ++slots_[s].count;
     for (std::size_t t = s + 1; t <= static_cast<std::size_t>(kEndSentinel); ++t) ++slots_[t].first;
     generation_ = NextGeneration();
     saved_ = false;
-    return AddResult{AddResult::Outcome::Inserted, p};
+    return result;
 }
 
 void EditorDictionary::DeleteEntry(std::int32_t index) {
@@ -178,6 +186,14 @@ void EditorDictionary::RestoreEntry(std::int32_t index, std::int16_t slot,
 void EditorDictionary::SetWord(std::int32_t index, std::u16string_view word) {
     entries_.SetWord(index, word);
     generation_ = NextGeneration();
+    saved_ = false;
+}
+
+void EditorDictionary::SwapEntries(EditorDictionary& other) noexcept {
+    std::swap(entries_, other.entries_);
+    std::swap(slots_, other.slots_);
+    generation_ = NextGeneration();
+    other.generation_ = NextGeneration();
     saved_ = false;
 }
 

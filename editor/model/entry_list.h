@@ -157,7 +157,7 @@ class EditorDictionary {
     void SetSaved(bool saved) { saved_ = saved; }
 
     // A number that changes whenever the list does (AddEntry inserting, DeleteEntry,
-    // RestoreEntry, SetWord),
+    // RestoreEntry, SetWord, SwapEntries),
     // drawn from one counter for all dictionaries, so that no two lists made or changed in one
     // process share it unless one is a copy of the other. What is kept about a list (a search's
     // folded texts) stays good while its generation is the same.
@@ -174,6 +174,9 @@ class EditorDictionary {
     // reading, unless the same pair stands in that reading's run there. reading must be in the
     // slot domain and word not empty. A full list or slot refuses and changes nothing.
     AddResult AddEntry(std::u16string_view reading, std::u16string_view word);
+    // What AddEntry would do with the pair, changing nothing: the outcome and the position it
+    // would give. A caller that must refuse before it commits to the add asks this first.
+    AddResult CheckAdd(std::u16string_view reading, std::u16string_view word) const;
 
     // Removes the entry at index. A loaded entry that the header filed under another slot than
     // its reading's comes out of the slot whose range holds the index.
@@ -189,6 +192,12 @@ class EditorDictionary {
 
     // Replaces the word; the entry keeps its place even when the word now equals another's.
     void SetWord(std::int32_t index, std::u16string_view word);
+
+    // Exchanges the entries and the slot tables with other's, so that a change made on a copy
+    // (a long import that may be stopped) goes in at once and comes out again the same way.
+    // The current file stays; as after any change, the saved flag is false and the generation
+    // new.
+    void SwapEntries(EditorDictionary& other) noexcept;
 
     static std::int16_t TabOfSlot(std::int16_t slot);
 

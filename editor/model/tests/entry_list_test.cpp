@@ -280,5 +280,94 @@ TEST(EntryList, GenerationChangesExactlyWhenTheListDoes) {
     EXPECT_NE(copy.Generation(), d.Generation());
 }
 
+TEST(EntryList, CheckAddTellsWhatAddEntryWouldDoAndChangesNothing) {
+    // A slot at its 16-bit limit beside one with room; and a list at its own limit.
+    EntryList entries;
+    for (int i = 0; i < kMaxSlotEntries; ++i)
+        entries.push_back({u"あ" + std::u16string(1, static_cast<char16_t>(0x4E00 + i)), u"語"});
+    entries.push_back({u"か", u"蚊"});
+    entries.push_back({u"か", u"課"});
+    SlotTable slots{};
+    slots[2] = SlotInfo{0, kMaxSlotEntries};
+    slots[11] = SlotInfo{kMaxSlotEntries, 2};
+    const EditorDictionary loaded(std::move(entries), slots);
+    EntryList many;
+    for (std::int32_t i = 0; i < kMaxEntries; ++i)
+        many.push_back({std::u16string(1, static_cast<char16_t>(0x3041 + i / 30000)), u"語"});
+    SlotTable manySlots{};
+    for (std::int32_t first = 0, s = 1; first < kMaxEntries; first += 30000, ++s) {
+        manySlots[static_cast<std::size_t>(s)] = SlotInfo{
+            first, static_cast<std::int16_t>(std::min<std::int32_t>(30000, kMaxEntries - first))};
+    }
+    const EditorDictionary full(std::move(many), manySlots);
+
+    using Outcome = AddResult::Outcome;
+    struct Case {
+        const EditorDictionary* dictionary;
+        std::u16string reading;
+        std::u16string word;
+        Outcome outcome;
+        std::int32_t position;
+    };
+    const Case cases[] = {
+        {&loaded, u"か", u"課", Outcome::AlreadyPresent, kMaxSlotEntries + 1},
+        {&loaded, u"か", u"科", Outcome::Inserted, kMaxSlotEntries},
+        {&loaded, u"かき", u"柿", Outcome::Inserted, kMaxSlotEntries + 2},
+        {&loaded, u"ん", u"運", Outcome::Inserted, kMaxSlotEntries + 2},
+        {&loaded, u"ー", u"長音", Outcome::Inserted, 0},
+        {&loaded, u"あ", u"新", Outcome::SlotFull, 0},
+        {&full, u"ん", u"新", Outcome::ListFull, 0},
+        {&full, u"あ", u"語", Outcome::AlreadyPresent, 30000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "word of " << c.word.size() << " unit(s), reading "
+                                        << static_cast<int>(c.reading[0]));
+        const EditorDictionary& d = *c.dictionary;
+        const std::uint64_t generation = d.Generation();
+        const AddResult checked = d.CheckAdd(c.reading, c.word);
+        EXPECT_EQ(checked.outcome, c.outcome);
+        EXPECT_EQ(checked.position, c.position);
+        EXPECT_EQ(d.Generation(), generation);
+        EXPECT_TRUE(d.Saved());
+        // What AddEntry then does.
+        EditorDictionary copy = d;
+        const AddResult added = copy.AddEntry(c.reading, c.word);
+        EXPECT_EQ(added.outcome, checked.outcome);
+        EXPECT_EQ(added.position, checked.position);
+    }
+    EXPECT_THROW((void)loaded.CheckAdd(u"カ", u"蚊"), std::invalid_argument);
+    EXPECT_THROW((void)loaded.CheckAdd(u"か", u""), std::invalid_argument);
+}
+
+TEST(EntryList, SwapEntriesExchangesTheListsAndKeepsTheCurrentFile) {
+    EditorDictionary d;
+    d.AddEntry(u"あ", u"亜");
+    d.SetCurrentFile("d.dic", u"d.dic");
+    d.SetSaved(true);
+    EditorDictionary other = d;
+    other.AddEntry(u"か", u"蚊");
+    other.SetCurrentFile("other.dic", u"other.dic");
+    const std::uint64_t generations[] = {d.Generation(), other.Generation()};
+
+    d.SwapEntries(other);
+    EXPECT_EQ(ListOf(d), (std::vector<DicEntry>{{u"あ", u"亜"}, {u"か", u"蚊"}}));
+    EXPECT_EQ(ListOf(other), (std::vector<DicEntry>{{u"あ", u"亜"}}));
+    ExpectTiled(d);
+    ExpectTiled(other);
+    EXPECT_EQ(d.CurrentPath(), std::filesystem::path("d.dic"));
+    EXPECT_EQ(other.CurrentTitle(), u"other.dic");
+    EXPECT_FALSE(d.Saved());
+    // Neither list has a number that was given to a list with other entries.
+    for (const std::uint64_t generation : generations) {
+        EXPECT_NE(d.Generation(), generation);
+        EXPECT_NE(other.Generation(), generation);
+    }
+
+    d.SwapEntries(other);
+    EXPECT_EQ(ListOf(d), (std::vector<DicEntry>{{u"あ", u"亜"}}));
+    EXPECT_EQ(d.AddEntry(u"い", u"胃").position, 1);
+    ExpectTiled(d);
+}
+
 }  // namespace
 }  // namespace tama::editor
