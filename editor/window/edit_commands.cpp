@@ -9,38 +9,37 @@
 
 namespace tama::editor {
 
-AddCommand::AddCommand(EditorDictionary& dictionary, ShowEntry show, std::u16string reading,
-                       std::u16string word, std::int32_t position)
-    : QUndoCommand(
+namespace {
+
+// After a delete, the entry that took the deleted one's place, or the last one.
+std::int32_t AtOrLast(const EditorDictionary& dictionary, std::int32_t index) {
+    return index < dictionary.EntryCount() ? index : dictionary.EntryCount() - 1;
+}
+
+}  // namespace
+
+AddCommand::AddCommand(EditorDictionary& dictionary, std::u16string reading, std::u16string word,
+                       std::int32_t position)
+    : EditCommand(
           QStringLiteral("追加 %1/%2").arg(window::ToQString(reading), window::ToQString(word))),
       dictionary_(dictionary),
-      show_(std::move(show)),
       reading_(std::move(reading)),
       word_(std::move(word)),
       position_(position) {}
 
-void AddCommand::undo() {
-    dictionary_.DeleteEntry(position_);
-    show_(position_ < dictionary_.EntryCount() ? position_ : dictionary_.EntryCount() - 1);
-}
+void AddCommand::undo() { dictionary_.DeleteEntry(position_); }
 
 void AddCommand::redo() {
-    // The first redo is the push: the add has been made already.
-    if (done_) {
-        done_ = false;
-        return;
-    }
     const AddResult added = dictionary_.AddEntry(reading_, word_);
     if (!added.inserted() || added.position != position_)
-        throw std::logic_error("a redone add did not land where it was");
-    show_(position_);
+        throw std::logic_error("an add did not land where it was checked to");
 }
 
-DeleteCommand::DeleteCommand(EditorDictionary& dictionary, ShowEntry show, std::int32_t index,
-                             QUndoCommand* parent)
-    : QUndoCommand(parent),
+std::int32_t AddCommand::ShownAfterUndo() const { return AtOrLast(dictionary_, position_); }
+
+DeleteCommand::DeleteCommand(EditorDictionary& dictionary, std::int32_t index, QUndoCommand* parent)
+    : EditCommand(parent),
       dictionary_(dictionary),
-      show_(std::move(show)),
       index_(index),
       slot_(dictionary.SlotHoldingIndex(index)),
       entry_(dictionary.Entry(index).Copy()) {
@@ -48,60 +47,39 @@ DeleteCommand::DeleteCommand(EditorDictionary& dictionary, ShowEntry show, std::
                 .arg(window::ToQString(entry_.reading), window::ToQString(entry_.word)));
 }
 
-void DeleteCommand::undo() {
-    dictionary_.RestoreEntry(index_, slot_, entry_.reading, entry_.word);
-    show_(index_);
-}
+void DeleteCommand::undo() { dictionary_.RestoreEntry(index_, slot_, entry_.reading, entry_.word); }
 
-void DeleteCommand::redo() {
-    dictionary_.DeleteEntry(index_);
-    show_(index_ < dictionary_.EntryCount() ? index_ : dictionary_.EntryCount() - 1);
-}
+void DeleteCommand::redo() { dictionary_.DeleteEntry(index_); }
 
-DeleteManyCommand::DeleteManyCommand(EditorDictionary& dictionary, ShowEntry show,
+std::int32_t DeleteCommand::ShownAfterRedo() const { return AtOrLast(dictionary_, index_); }
+
+DeleteManyCommand::DeleteManyCommand(EditorDictionary& dictionary,
                                      std::vector<std::int32_t> indexes)
-    : show_(std::move(show)), dictionary_(dictionary) {
+    : dictionary_(dictionary) {
     std::sort(indexes.begin(), indexes.end(), std::greater<>());
     indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
     if (indexes.empty()) throw std::logic_error("a delete of no entries");
     lowest_ = indexes.back();
-    count_ = static_cast<std::int32_t>(indexes.size());
-    // Each part shows nothing: the step shows its first entry once.
-    for (const std::int32_t index : indexes)
-        new DeleteCommand(
-            dictionary, [](std::int32_t) {}, index, this);
-    setText(QStringLiteral("削除 %1 語").arg(count_));
+    // The parts, which QUndoCommand's own redo and undo run in turn, name nothing: the step
+    // shows its first entry.
+    for (const std::int32_t index : indexes) new DeleteCommand(dictionary, index, this);
+    setText(QStringLiteral("削除 %1 語").arg(indexes.size()));
 }
 
-void DeleteManyCommand::undo() {
-    QUndoCommand::undo();
-    show_(lowest_);
-}
+std::int32_t DeleteManyCommand::ShownAfterRedo() const { return AtOrLast(dictionary_, lowest_); }
 
-void DeleteManyCommand::redo() {
-    QUndoCommand::redo();
-    show_(lowest_ < dictionary_.EntryCount() ? lowest_ : dictionary_.EntryCount() - 1);
-}
-
-SetWordCommand::SetWordCommand(EditorDictionary& dictionary, ShowEntry show, std::int32_t index,
+SetWordCommand::SetWordCommand(EditorDictionary& dictionary, std::int32_t index,
                                std::u16string word)
     : dictionary_(dictionary),
-      show_(std::move(show)),
       index_(index),
       before_(dictionary.Entry(index).word),
       after_(std::move(word)) {
     setText(QStringLiteral("修正 %1").arg(window::ToQString(after_)));
 }
 
-void SetWordCommand::undo() {
-    dictionary_.SetWord(index_, before_);
-    show_(index_);
-}
+void SetWordCommand::undo() { dictionary_.SetWord(index_, before_); }
 
-void SetWordCommand::redo() {
-    dictionary_.SetWord(index_, after_);
-    show_(index_);
-}
+void SetWordCommand::redo() { dictionary_.SetWord(index_, after_); }
 
 bool SetWordCommand::mergeWith(const QUndoCommand* other) {
     const auto* next = static_cast<const SetWordCommand*>(other);
@@ -111,30 +89,15 @@ bool SetWordCommand::mergeWith(const QUndoCommand* other) {
     return true;
 }
 
-AddManyCommand::AddManyCommand(EditorDictionary& dictionary, ShowEntry show, const QString& text,
-                               std::vector<DicEntry> pairs, std::vector<std::int32_t> positions)
-    : QUndoCommand(text),
+AddManyCommand::AddManyCommand(EditorDictionary& dictionary, const QString& text,
+                               EditorDictionary imported, std::int32_t lastAdded)
+    : EditCommand(text),
       dictionary_(dictionary),
-      show_(std::move(show)),
-      pairs_(std::move(pairs)),
-      positions_(std::move(positions)) {}
+      other_(std::move(imported)),
+      lastAdded_(lastAdded) {}
 
-void AddManyCommand::undo() {
-    for (auto i = positions_.size(); i-- > 0;) dictionary_.DeleteEntry(positions_[i]);
-    show_(-1);
-}
+void AddManyCommand::undo() { dictionary_.SwapEntries(other_); }
 
-void AddManyCommand::redo() {
-    if (done_) {
-        done_ = false;
-        return;
-    }
-    for (std::size_t i = 0; i < pairs_.size(); ++i) {
-        const AddResult added = dictionary_.AddEntry(pairs_[i].reading, pairs_[i].word);
-        if (!added.inserted() || added.position != positions_[i])
-            throw std::logic_error("a redone add did not land where it was");
-    }
-    show_(positions_.empty() ? -1 : positions_.back());
-}
+void AddManyCommand::redo() { dictionary_.SwapEntries(other_); }
 
 }  // namespace tama::editor

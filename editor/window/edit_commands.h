@@ -1,11 +1,12 @@
 #pragma once
 
-// The entry list's changes as undoable steps. Each step does and undoes its change through the
-// entry list's own operations; because the stack undoes steps in the reverse order they were
-// done, a step always meets the list as it left it, so it can find its entry by position.
+// The entry list's changes as undoable steps. A step makes its change in redo(), so pushing it
+// is making the change, and takes it back in undo(), through the entry list's own operations;
+// what could refuse the change is checked before the step is made. Because the stack undoes
+// steps in the reverse order they were done, a step always meets the list as it left it, so it
+// can find its entry by position.
 
 #include <QUndoCommand>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,37 +14,43 @@
 
 namespace tama::editor {
 
-// Called after a step has been done or undone, with the entry to show (-1 for none).
-using ShowEntry = std::function<void(std::int32_t entry)>;
-
-// An add that AddEntry has already made at position.
-class AddCommand final : public QUndoCommand {
+// A step of the editor's history. The window shows the entry it names once the step has been
+// redone or undone (-1 for none: the grid is refilled as it is).
+class EditCommand : public QUndoCommand {
   public:
-    AddCommand(EditorDictionary& dictionary, ShowEntry show, std::u16string reading,
-               std::u16string word, std::int32_t position);
+    using QUndoCommand::QUndoCommand;
+    virtual std::int32_t ShownAfterRedo() const = 0;
+    virtual std::int32_t ShownAfterUndo() const = 0;
+};
+
+// An add that CheckAdd found to insert at position.
+class AddCommand final : public EditCommand {
+  public:
+    AddCommand(EditorDictionary& dictionary, std::u16string reading, std::u16string word,
+               std::int32_t position);
     void undo() override;
     void redo() override;
+    std::int32_t ShownAfterRedo() const override { return position_; }
+    std::int32_t ShownAfterUndo() const override;
 
   private:
     EditorDictionary& dictionary_;
-    ShowEntry show_;
     std::u16string reading_;
     std::u16string word_;
     std::int32_t position_;
-    bool done_ = true;
 };
 
-// A delete of the entry at index, made by the step itself.
-class DeleteCommand final : public QUndoCommand {
+// A delete of the entry at index.
+class DeleteCommand final : public EditCommand {
   public:
-    DeleteCommand(EditorDictionary& dictionary, ShowEntry show, std::int32_t index,
-                  QUndoCommand* parent = nullptr);
+    DeleteCommand(EditorDictionary& dictionary, std::int32_t index, QUndoCommand* parent = nullptr);
     void undo() override;
     void redo() override;
+    std::int32_t ShownAfterRedo() const override;
+    std::int32_t ShownAfterUndo() const override { return index_; }
 
   private:
     EditorDictionary& dictionary_;
-    ShowEntry show_;
     std::int32_t index_;
     std::int16_t slot_;
     DicEntry entry_;
@@ -51,53 +58,53 @@ class DeleteCommand final : public QUndoCommand {
 
 // Deletes of several entries made as one step: indexes are taken from the highest down, so
 // each delete meets the list as it was when the step was made.
-class DeleteManyCommand final : public QUndoCommand {
+class DeleteManyCommand final : public EditCommand {
   public:
-    DeleteManyCommand(EditorDictionary& dictionary, ShowEntry show,
-                      std::vector<std::int32_t> indexes);
-    void undo() override;
-    void redo() override;
+    DeleteManyCommand(EditorDictionary& dictionary, std::vector<std::int32_t> indexes);
+    std::int32_t ShownAfterRedo() const override;
+    std::int32_t ShownAfterUndo() const override { return lowest_; }
 
   private:
-    ShowEntry show_;
-    std::int32_t lowest_;
-    std::int32_t count_;
     EditorDictionary& dictionary_;
+    std::int32_t lowest_;
 };
 
 // A correction of the word at index. Corrections of the same entry one after another merge
 // into one step.
-class SetWordCommand final : public QUndoCommand {
+class SetWordCommand final : public EditCommand {
   public:
-    SetWordCommand(EditorDictionary& dictionary, ShowEntry show, std::int32_t index,
-                   std::u16string word);
+    SetWordCommand(EditorDictionary& dictionary, std::int32_t index, std::u16string word);
     void undo() override;
     void redo() override;
     int id() const override { return 1; }
     bool mergeWith(const QUndoCommand* other) override;
+    std::int32_t ShownAfterRedo() const override { return index_; }
+    std::int32_t ShownAfterUndo() const override { return index_; }
 
   private:
     EditorDictionary& dictionary_;
-    ShowEntry show_;
     std::int32_t index_;
     std::u16string before_;
     std::u16string after_;
 };
 
-// Pairs added in one go (an import): undone at once, newest first.
-class AddManyCommand final : public QUndoCommand {
+// Pairs added in one go (an import). The import is made on a copy of the list, where it can
+// show its progress and be stopped without touching the list; the step then exchanges the
+// copy with the list, and exchanges them back to undo. It holds the list that is not current.
+class AddManyCommand final : public EditCommand {
   public:
-    AddManyCommand(EditorDictionary& dictionary, ShowEntry show, const QString& text,
-                   std::vector<DicEntry> pairs, std::vector<std::int32_t> positions);
+    // imported: the list with the pairs added; lastAdded: the position of the last one.
+    AddManyCommand(EditorDictionary& dictionary, const QString& text, EditorDictionary imported,
+                   std::int32_t lastAdded);
     void undo() override;
     void redo() override;
+    std::int32_t ShownAfterRedo() const override { return lastAdded_; }
+    std::int32_t ShownAfterUndo() const override { return -1; }
 
   private:
     EditorDictionary& dictionary_;
-    ShowEntry show_;
-    std::vector<DicEntry> pairs_;
-    std::vector<std::int32_t> positions_;
-    bool done_ = true;
+    EditorDictionary other_;
+    std::int32_t lastAdded_;
 };
 
 }  // namespace tama::editor

@@ -544,7 +544,7 @@ void frmMain::Command1_Click() {
         const std::u16string reading = Text1->text().toStdU16String();
         const std::u16string word = Text2->text().toStdU16String();
         const std::int16_t slot = SlotOfReading(reading);
-        const AddResult added = dictionary_.AddEntry(reading, word);
+        const AddResult added = dictionary_.CheckAdd(reading, word);
         if (added.refused()) {
             SetPanel1(QString());
             MessageBox(
@@ -560,13 +560,9 @@ void frmMain::Command1_Click() {
             return;
         }
 
-        if (added.inserted()) {
-            pushing_ = true;
-            undoStack_->push(new AddCommand(
-                dictionary_, [this](std::int32_t e) { ShowChangedEntry(e); }, reading, word,
-                added.position));
-            pushing_ = false;
-        }
+        // A pair that is there already changes nothing, and the step shows where it stands.
+        if (added.inserted())
+            Push(std::make_unique<AddCommand>(dictionary_, reading, word, added.position));
 
         const int tab = EditorDictionary::TabOfSlot(slot);
         SelectTab(tab);
@@ -643,11 +639,7 @@ void frmMain::CommitCellEdit() {
     const int row = CurrentRow();
     if (row > 0) {
         const std::u16string word = CutWord(Text3->text().toStdU16String());
-        pushing_ = true;
-        undoStack_->push(new SetWordCommand(
-            dictionary_, [this](std::int32_t e) { ShowChangedEntry(e); },
-            gridModel_->EntryOfRow(row - 1), word));
-        pushing_ = false;
+        Push(std::make_unique<SetWordCommand>(dictionary_, gridModel_->EntryOfRow(row - 1), word));
         gridModel_->EntryChanged(row - 1);
     }
     MSFlexGrid1->setFocus();
@@ -671,19 +663,16 @@ void frmMain::DeleteCurrentEntry() {
     if (rows.empty()) return;
     const int column = CurrentColumn();
     RunCommand([&] {
-        const ShowEntry show = [this](std::int32_t e) { ShowChangedEntry(e); };
-        pushing_ = true;
         if (rows.size() == 1) {
             row = rows.front();
-            undoStack_->push(new DeleteCommand(dictionary_, show, gridModel_->EntryOfRow(row - 1)));
+            Push(std::make_unique<DeleteCommand>(dictionary_, gridModel_->EntryOfRow(row - 1)));
         } else {
             std::vector<std::int32_t> entries;
             entries.reserve(rows.size());
             for (const int r : rows) entries.push_back(gridModel_->EntryOfRow(r - 1));
             row = rows.front();
-            undoStack_->push(new DeleteManyCommand(dictionary_, show, std::move(entries)));
+            Push(std::make_unique<DeleteManyCommand>(dictionary_, std::move(entries)));
         }
-        pushing_ = false;
         ShowEntryCount();
         RefreshGrid();
         // The same row position stays current and now shows the entry that followed.
@@ -776,8 +765,14 @@ void frmMain::LoadDictionary(const std::filesystem::path& path, const QString& t
     RefreshGrid();
 }
 
+void frmMain::Push(std::unique_ptr<EditCommand> step) {
+    // The stack owns the step once its redo has made the change; a redo that throws leaves it
+    // to this pointer.
+    undoStack_->push(step.get());
+    step.release();
+}
+
 void frmMain::ShowChangedEntry(std::int32_t entry) {
-    if (pushing_) return;
     Text3->hide();
     ShowEntryCount();
     if (entry < 0 || entry >= dictionary_.EntryCount()) {
@@ -829,14 +824,27 @@ void frmMain::mnuHelpAbout_Click() {
                QStringLiteral("バージョン情報"));
 }
 
+const EditCommand& frmMain::Step(int index) const {
+    // Every step on the stack is one the window pushed.
+    return *static_cast<const EditCommand*>(undoStack_->command(index));
+}
+
 void frmMain::Undo() {
     if (busy_.Busy() || !undoStack_->canUndo()) return;
-    RunCommand([this] { undoStack_->undo(); });
+    RunCommand([this] {
+        const EditCommand& step = Step(undoStack_->index() - 1);
+        undoStack_->undo();
+        ShowChangedEntry(step.ShownAfterUndo());
+    });
 }
 
 void frmMain::Redo() {
     if (busy_.Busy() || !undoStack_->canRedo()) return;
-    RunCommand([this] { undoStack_->redo(); });
+    RunCommand([this] {
+        const EditCommand& step = Step(undoStack_->index());
+        undoStack_->redo();
+        ShowChangedEntry(step.ShownAfterRedo());
+    });
 }
 
 bool frmMain::WheelReport(QWheelEvent* event) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <new>
 #include <optional>
 #include <vector>
@@ -47,6 +48,7 @@ class StatusPanel;
 
 namespace tama::editor {
 
+class EditCommand;
 class EntryTableModel;
 class SearchDialog;
 
@@ -166,6 +168,9 @@ class frmMain : public QMainWindow {
 
     bool WheelReport(QWheelEvent* event);
 
+    // Makes the change by pushing its step.
+    void Push(std::unique_ptr<EditCommand> step);
+    const EditCommand& Step(int index) const;
     // After an undo or redo: the entry's tab refilled, its row current and in view.
     void ShowChangedEntry(std::int32_t entry);
     void Undo();
@@ -251,7 +256,6 @@ class frmMain : public QMainWindow {
     window::FileDialog textDialog_;
     SearchDialog* searchDialog_ = nullptr;
     QUndoStack* undoStack_ = nullptr;
-    bool pushing_ = false;  // a step being pushed has been done already: nothing to show
     // The current file as loaded or last saved; and the outside state last told to the user,
     // so the same state is not offered again.
     FileIdentity fileIdentity_;

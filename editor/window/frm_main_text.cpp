@@ -506,9 +506,12 @@ void frmMain::mnuToolsImport_Click() {
                 return;
         }
 
+        // Made on a copy, so that a stop or a failure part way leaves the list itself untouched
+        // and nothing to push; the step then puts the copy in at once.
         box.Begin(heading, AddProgressText(0, static_cast<std::int32_t>(read.pairs.size())));
-        ImportResult result =
-            ApplyImport(dictionary_, read.pairs, [&box](std::int32_t done, std::int32_t total) {
+        EditorDictionary imported = dictionary_;
+        const ImportResult result =
+            ApplyImport(imported, read.pairs, [&box](std::int32_t done, std::int32_t total) {
                 return !box.Cancelled([=] { return AddProgressText(done, total); });
             });
         box.End();
@@ -518,20 +521,13 @@ void frmMain::mnuToolsImport_Click() {
                        MessageButtons::Ok, MessageIcon::Warning);
             return;
         }
-        std::vector<DicEntry> pairs;
-        std::vector<std::int32_t> positions;
-        for (AddedEntry& added : result.added) {
-            positions.push_back(added.position);
-            pairs.push_back(std::move(added.entry));
-        }
-        const auto count = static_cast<qsizetype>(pairs.size());
-        if (!pairs.empty()) {
-            pushing_ = true;
-            undoStack_->push(new AddManyCommand(
-                dictionary_, [this](std::int32_t e) { ShowChangedEntry(e); },
-                QStringLiteral("取り込み %1 語").arg(count), std::move(pairs), positions));
-            pushing_ = false;
-            ShowChangedEntry(positions.back());
+        const auto count = static_cast<qsizetype>(result.added.size());
+        if (count > 0) {
+            const std::int32_t lastAdded = result.added.back().position;
+            Push(std::make_unique<AddManyCommand>(dictionary_,
+                                                  QStringLiteral("取り込み %1 語").arg(count),
+                                                  std::move(imported), lastAdded));
+            ShowChangedEntry(lastAdded);
         }
         QString done = QStringLiteral("%1 語を取り込みました。").arg(count);
         if (result.check.alreadyPresent > 0)

@@ -1295,8 +1295,18 @@ class TestFrmMain : public QObject {
         QVERIFY(dialogs_.messages[1].text.startsWith(QStringLiteral("2 語を取り込みました。")));
         QCOMPARE(Panel(2), QStringLiteral("語句数：3"));
 
+        const auto imported = EntryCopies();
         QTest::keyClick(Grid(), Qt::Key_Z, Qt::ControlModifier);  // one step
         QCOMPARE(Form().Dictionary().EntryCount(), 1);
+        QVERIFY(Form().Dictionary().Saved());
+        QCOMPARE(Panel(2), QStringLiteral("語句数：1"));
+        // Redone as one step too, with the last word it added shown.
+        QTest::keyClick(Focus(), Qt::Key_Y, Qt::ControlModifier);
+        QVERIFY(EntryCopies() == imported);
+        QVERIFY(!Form().Dictionary().Saved());
+        QCOMPARE(TabStrip1()->currentIndex(), 3);
+        QCOMPARE(Cell(CurrentRow(), 1), QStringLiteral("桜"));
+        QTest::keyClick(Focus(), Qt::Key_Z, Qt::ControlModifier);
         QVERIFY(Form().Dictionary().Saved());
 
         // Answered No: nothing changes.
@@ -2051,6 +2061,41 @@ class TestFrmMain : public QObject {
         dialogs_.answers = {MessageAnswer::Yes};
         TriggerMenu("mnuToolsImport");
         QCOMPARE(Form().Dictionary().EntryCount(), 3002);
+    }
+
+    void theListStaysAsItIsWhileAnImportAddsItsWords() {
+        Load({{u"あ", {u"亜"}}, {u"か", {u"蚊"}}}, QStringLiteral("C.DIC"));
+        TabStrip1()->setCurrentIndex(1);
+        // Enough words that the box shows some of them added before the last.
+        const QString text = Path("many.u");
+        std::u16string lines;
+        for (int i = 0; i < 40000; ++i)
+            lines += std::u16string(1, static_cast<char16_t>(u'ぁ' + i % 80)) +
+                     QString::number(i).toStdU16String() + u"\t" +
+                     QString::number(i).toStdU16String() + u"\n";
+        QVERIFY(WriteAll(text, Bytes(tama::testing::EucJp(lines))));
+        const auto before = EntryCopies();
+        bool seen = false;
+        std::function<void()> whileAdding = [&] {
+            QDialog* box = ImportBox();
+            if (box == nullptr || !box->isVisible()) return;
+            const QString shown = box->findChild<QLabel*>()->text();
+            if (!shown.contains(QStringLiteral("語句登録中（")) ||
+                shown.contains(QStringLiteral("語句登録中（0/"))) {
+                Soon(form_.get(), whileAdding);
+                return;
+            }
+            // Added to a copy that the step will put in: the grid reads the list as it was.
+            QVERIFY(EntryCopies() == before);
+            QCOMPARE(Form().UndoStack().count(), 0);
+            seen = true;
+        };
+        Soon(form_.get(), whileAdding);
+        dialogs_.files = {text};
+        TriggerMenu("mnuToolsImport");
+        QVERIFY(seen);
+        QCOMPARE(Form().Dictionary().EntryCount(), 40002);
+        QCOMPARE(Form().UndoStack().count(), 1);
     }
 
     void importBoxesShowNamesAndLinesEscaped() {
