@@ -1,20 +1,44 @@
 #pragma once
 
-// The grid's view. A grid with no current row (after a right-click on the header row or
-// below the last row) keeps it that way when the focus comes back, from a pop-up menu or
-// another window, so that the commands on the current entry do nothing until the user picks
-// a row; QAbstractItemView would make the first row current on such a focus.
+// The grid's view, telling its keys and clicks as the window's handlers take them: Delete, and
+// F2 or Enter (the correction in place, as a double-click on the word starts it), a right
+// button let go over the rows or the header row, a double-click with its cell made current
+// first, as the grid's own click would make it. The word column takes the width the reading
+// column leaves in the viewport, so the columns always fit and a click never scrolls the grid
+// sideways.
+//
+// A grid with no current row (after a right-click on the header row or below the last row)
+// keeps it that way when the focus comes back, from a pop-up menu or another window, so that
+// the commands on the current entry do nothing until the user picks a row; QAbstractItemView
+// would make the first row current on such a focus.
 
+#include <QPoint>
 #include <QTableView>
 
 namespace tama::editor {
 
 class EntryGrid final : public QTableView {
+    Q_OBJECT
+
   public:
-    using QTableView::QTableView;
+    explicit EntryGrid(QWidget* parent = nullptr);
+
+    // The word column gets the width the reading column leaves in the viewport.
+    void FitColumns();
+
+  Q_SIGNALS:
+    void gotFocus();
+    void deletePressed();
+    void editPressed();
+    // position is in the viewport; none on the header row.
+    void rightButtonUp(const QPoint& position, bool onHeader);
+    void cellDoubleClicked();
 
   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 }  // namespace tama::editor

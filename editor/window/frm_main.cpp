@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -26,13 +25,15 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUndoStack>
-#include <QWheelEvent>
 
 #include "editor/model/dictionary_loader.h"
 #include "editor/model/reading_filter.h"
 #include "editor/window/edit_commands.h"
+#include "editor/window/enter_button.h"
+#include "editor/window/entry_box.h"
 #include "editor/window/entry_grid.h"
 #include "editor/window/entry_table_model.h"
+#include "editor/window/grid_wheel.h"
 #include "editor/window/search_dialog.h"
 #include "window/dialogs.h"
 #include "window/file_names.h"
@@ -62,24 +63,12 @@ constexpr int kClientHeight = 6765;
 constexpr int kGridLeft = 180;
 constexpr int kGridTop = 1980;
 constexpr int kGridWidth = 6375;
-constexpr int kWheelLines = 3;
 
 const QString kMessageAccessError = QStringLiteral("ファイルアクセスでエラーが発生しました。");
 const QString kMessageDamaged = QStringLiteral("指定された辞書ファイルに異常が見つかりました。");
 
 QString EntryCountText(std::int32_t count) {
     return QStringLiteral("語句数：") + QString::number(count);
-}
-
-bool IsEnter(const QKeyEvent* key) {
-    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-}
-
-// A focus change that VB-style LostFocus handling does not see: another application's window
-// or a menu took the focus for a moment, and it comes back to the same control.
-bool LeavesTheControl(const QFocusEvent* event) {
-    return event->reason() != Qt::ActiveWindowFocusReason &&
-           event->reason() != Qt::PopupFocusReason;
 }
 
 // Half the grid's width, rounded to the nearest twip with ties to the even number.
@@ -141,7 +130,6 @@ frmMain::frmMain(window::Dialogs& dialogs, window::YieldPacing progressPacing, Q
 }
 
 frmMain::~frmMain() {
-    qApp->removeEventFilter(this);
     // The children outlive this class's members; those that read the dictionary go first. The
     // stack tells its clean state once more as it is destroyed.
     undoStack_->disconnect(this);
@@ -157,7 +145,50 @@ void frmMain::CreateControls() {
     setCentralWidget(client_);
 
     CreateToolBar();
+    CreateEntryFields();
+    CreateTabStrip();
+    CreateGrid();
+    CreateStatusBar();
 
+    // The word box comes before the reading box.
+    setTabOrder(TabStrip1, MSFlexGrid1);
+    setTabOrder(MSFlexGrid1, Text2);
+    setTabOrder(Text2, Text1);
+    setTabOrder(Text1, Command1);
+    setTabOrder(Command1, Text3);
+
+    // A file dropped on a box opens as one dropped anywhere else on the window, instead of
+    // putting its name into the box.
+    for (QLineEdit* box : {Text1, Text2, Text3}) box->setAcceptDrops(false);
+}
+
+void frmMain::CreateToolBar() {
+    tbToolBar = new QToolBar(client_);
+    tbToolBar->setObjectName(QStringLiteral("tbToolBar"));
+    tbToolBar->setMovable(false);
+    tbToolBar->setFloatable(false);
+    tbToolBar->setIconSize(QSize(16, 16));
+    PlaceControl(*tbToolBar, 0, 0, kClientWidth, 420);
+
+    const std::map<QString, QIcon> imlToolbarIcons = {
+        {QStringLiteral("Open"), window::ToolbarIcon(window::ToolbarImage::Open)},
+        {QStringLiteral("Save"), window::ToolbarIcon(window::ToolbarImage::Save)},
+        {QStringLiteral("Delete"), window::ToolbarIcon(window::ToolbarImage::Delete)},
+    };
+    const auto addButton = [&](const QString& key, const QString& image) {
+        QAction* button = tbToolBar->addAction(imlToolbarIcons.at(image), key);
+        button->setToolTip(key);
+        button->setData(key);
+        toolBarButtons_[key] = button;
+        connect(button, &QAction::triggered, this, [this, key] { tbToolBar_ButtonClick(key); });
+    };
+    addButton(QStringLiteral("開く"), QStringLiteral("Open"));
+    addButton(QStringLiteral("上書き保存"), QStringLiteral("Save"));
+    tbToolBar->addSeparator();
+    addButton(QStringLiteral("削除"), QStringLiteral("Delete"));
+}
+
+void frmMain::CreateEntryFields() {
     frame1_ = new QGroupBox(QStringLiteral("語句の登録"), client_);
     frame1_->setObjectName(QStringLiteral("Frame1"));
     PlaceControl(*frame1_, 60, 480, 6615, 1095);
@@ -165,7 +196,7 @@ void frmMain::CreateControls() {
     Label1 = new QLabel(QStringLiteral("よみ（全角ひらがな16文字まで）："), frame1_);
     Label1->setObjectName(QStringLiteral("Label1"));
     PlaceControl(*Label1, 120, 360, 2535, 195);
-    Text1 = new QLineEdit(frame1_);
+    Text1 = new EntryBox(frame1_);
     Text1->setObjectName(QStringLiteral("Text1"));
     PlaceControl(*Text1, 2640, 300, 2955, 270);
     Label2 = new QLabel(QStringLiteral("単語（半角で32文字まで）："), frame1_);
@@ -173,15 +204,24 @@ void frmMain::CreateControls() {
     PlaceControl(*Label2, 120, 660, 2535, 195);
     window::FitTextToWidth(*Label1);
     window::FitTextToWidth(*Label2);
-    Text2 = new QLineEdit(frame1_);
+    Text2 = new EntryBox(frame1_);
     Text2->setObjectName(QStringLiteral("Text2"));
     PlaceControl(*Text2, 2640, 600, 2955, 270);
-    Command1 = new QPushButton(QStringLiteral("追加"), frame1_);
+    Command1 = new EnterButton(QStringLiteral("追加"), frame1_);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setAutoDefault(false);
     Command1->setDefault(false);
     PlaceControl(*Command1, 5700, 240, 735, 675);
 
+    connect(Text1, &EntryBox::enterPressed, Text2, [this] { Text2->setFocus(); });
+    connect(Text1, &EntryBox::lostFocus, this, &frmMain::Text1_LostFocus);
+    connect(Text2, &EntryBox::enterPressed, this, &frmMain::Text2_KeyDown_Enter);
+    connect(Text2, &EntryBox::gotFocus, this, &frmMain::Text2_GotFocus);
+    connect(Text2, &EntryBox::lostFocus, this, &frmMain::Text2_LostFocus);
+    connect(Command1, &QPushButton::clicked, this, &frmMain::Command1_Click);
+}
+
+void frmMain::CreateTabStrip() {
     TabStrip1 = new QTabWidget(client_);
     TabStrip1->setObjectName(QStringLiteral("TabStrip1"));
     TabStrip1->setUsesScrollButtons(false);
@@ -197,6 +237,19 @@ void frmMain::CreateControls() {
     }
     PlaceControl(*TabStrip1, 60, 1620, 6615, 4815);
 
+    connect(TabStrip1, &QTabWidget::currentChanged, this, [this] {
+        if (!selectingTab_) TabStrip1_Click();
+    });
+    // A click on the tab already selected changes nothing, yet it refills the grid too. The
+    // signal comes with the press, before a click on another tab selects that one.
+    connect(TabStrip1->tabBar(), &QTabBar::tabBarClicked, this, [this](int index) {
+        if (index >= 0 && index == TabStrip1->currentIndex() &&
+            QGuiApplication::mouseButtons() == Qt::LeftButton)
+            TabStrip1_Click();
+    });
+}
+
+void frmMain::CreateGrid() {
     gridModel_ = new EntryTableModel(dictionary_, this);
     MSFlexGrid1 = new EntryGrid(client_);
     MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
@@ -226,12 +279,26 @@ void frmMain::CreateControls() {
     PlaceControl(*MSFlexGrid1, kGridLeft, kGridTop, kGridWidth, 4335);
     MSFlexGrid1->raise();
 
-    Text3 = new QLineEdit(client_);
+    connect(MSFlexGrid1, &EntryGrid::gotFocus, this, &frmMain::MSFlexGrid1_GotFocus);
+    connect(MSFlexGrid1, &EntryGrid::deletePressed, this, &frmMain::DeleteCurrentEntry);
+    connect(MSFlexGrid1, &EntryGrid::editPressed, this, &frmMain::EditCurrentWord);
+    connect(MSFlexGrid1, &EntryGrid::rightButtonUp, this, &frmMain::MSFlexGrid1_MouseUp);
+    connect(MSFlexGrid1, &EntryGrid::cellDoubleClicked, this, &frmMain::MSFlexGrid1_DblClick);
+    // Wheel reports anywhere in the window belong to the grid while it has the focus.
+    new GridWheel(*MSFlexGrid1);
+
+    // The in-place editor of a word, over the grid's cell while it shows.
+    Text3 = new EntryBox(client_);
     Text3->setObjectName(QStringLiteral("Text3"));
     Text3->setFrame(false);
     PlaceControl(*Text3, 240, 2640, 1275, 255);
     Text3->hide();
+    connect(Text3, &EntryBox::escapePressed, MSFlexGrid1, [this] { MSFlexGrid1->setFocus(); });
+    connect(Text3, &EntryBox::enterPressed, this, &frmMain::CommitCellEdit);
+    connect(Text3, &EntryBox::lostFocus, Text3, &QWidget::hide);
+}
 
+void frmMain::CreateStatusBar() {
     sbStatusBar = new QStatusBar(client_);
     sbStatusBar->setObjectName(QStringLiteral("sbStatusBar"));
     sbStatusBar->setSizeGripEnabled(false);
@@ -244,65 +311,17 @@ void frmMain::CreateControls() {
     sbStatusBar->addWidget(panel1_, 1);
     sbStatusBar->addWidget(panel2_, 0);
     PlaceControl(*sbStatusBar, 0, kClientHeight - 270, kClientWidth, 270);
-
-    // The word box comes before the reading box.
-    setTabOrder(TabStrip1, MSFlexGrid1);
-    setTabOrder(MSFlexGrid1, Text2);
-    setTabOrder(Text2, Text1);
-    setTabOrder(Text1, Command1);
-    setTabOrder(Command1, Text3);
-
-    connect(TabStrip1, &QTabWidget::currentChanged, this, [this] {
-        if (!selectingTab_) TabStrip1_Click();
-    });
-    // A click on the tab already selected changes nothing, yet it refills the grid too. The
-    // signal comes with the press, before a click on another tab selects that one.
-    connect(TabStrip1->tabBar(), &QTabBar::tabBarClicked, this, [this](int index) {
-        if (index >= 0 && index == TabStrip1->currentIndex() &&
-            QGuiApplication::mouseButtons() == Qt::LeftButton)
-            TabStrip1_Click();
-    });
-    connect(Command1, &QPushButton::clicked, this, &frmMain::Command1_Click);
-
-    // A file dropped on a box opens as one dropped anywhere else on the window, instead of
-    // putting its name into the box.
-    for (QLineEdit* box : {Text1, Text2, Text3}) box->setAcceptDrops(false);
-
-    for (QObject* watched :
-         std::initializer_list<QObject*>{Text1, Text2, Text3, Command1, MSFlexGrid1,
-                                         MSFlexGrid1->viewport(), header->viewport()})
-        watched->installEventFilter(this);
-    // Wheel reports anywhere in the window belong to the grid while it has the focus.
-    qApp->installEventFilter(this);
-}
-
-void frmMain::CreateToolBar() {
-    tbToolBar = new QToolBar(client_);
-    tbToolBar->setObjectName(QStringLiteral("tbToolBar"));
-    tbToolBar->setMovable(false);
-    tbToolBar->setFloatable(false);
-    tbToolBar->setIconSize(QSize(16, 16));
-    PlaceControl(*tbToolBar, 0, 0, kClientWidth, 420);
-
-    const std::map<QString, QIcon> imlToolbarIcons = {
-        {QStringLiteral("Open"), window::ToolbarIcon(window::ToolbarImage::Open)},
-        {QStringLiteral("Save"), window::ToolbarIcon(window::ToolbarImage::Save)},
-        {QStringLiteral("Delete"), window::ToolbarIcon(window::ToolbarImage::Delete)},
-    };
-    const auto addButton = [&](const QString& key, const QString& image) {
-        QAction* button = tbToolBar->addAction(imlToolbarIcons.at(image), key);
-        button->setToolTip(key);
-        button->setData(key);
-        toolBarButtons_[key] = button;
-        connect(button, &QAction::triggered, this, [this, key] { tbToolBar_ButtonClick(key); });
-    };
-    addButton(QStringLiteral("開く"), QStringLiteral("Open"));
-    addButton(QStringLiteral("上書き保存"), QStringLiteral("Save"));
-    tbToolBar->addSeparator();
-    addButton(QStringLiteral("削除"), QStringLiteral("Delete"));
 }
 
 void frmMain::CreateMenus() {
+    CreateFileMenu();
+    CreateToolsMenu();
+    CreateHelpMenu();
+    CreateTabKeys();
+    CreateEditMenu();
+}
+
+void frmMain::CreateFileMenu() {
     mnuFile = menuBar()->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
     const auto addItem = [this](const char* name, const QString& caption, auto handler) {
@@ -327,8 +346,11 @@ void frmMain::CreateMenus() {
     mnuFileExit = addItem("mnuFileExit", QStringLiteral("終了(&X)"), &frmMain::mnuFileExit_Click);
     FillRecentMenu();
     dlgCommonDialog.SetFolder(recentFiles_.LastFolder());
+}
 
-    // What the editor adds beyond its File menu: undo and redo of every change to the list.
+// What the editor adds beyond its File menu: undo and redo of every change to the list, the
+// search, and the text dictionaries in and out.
+void frmMain::CreateToolsMenu() {
     undoStack_ = new QUndoStack(this);
     connect(undoStack_, &QUndoStack::cleanChanged, this,
             [this](bool clean) { dictionary_.SetSaved(clean); });
@@ -356,6 +378,9 @@ void frmMain::CreateMenus() {
         mnuToolsRedo->setText(QStringLiteral("やり直し(&R)") +
                               (text.isEmpty() ? QString() : QStringLiteral(": ") + text));
     });
+    // A box with nothing of its own to undo or redo leaves the keys to these.
+    for (EntryBox* box : {Text1, Text2, Text3}) box->PassUndoKeysTo(mnuToolsUndo, mnuToolsRedo);
+
     mnuTools->addSeparator();
     mnuToolsFind = mnuTools->addAction(QStringLiteral("検索(&F)..."));
     mnuToolsFind->setObjectName(QStringLiteral("mnuToolsFind"));
@@ -379,14 +404,18 @@ void frmMain::CreateMenus() {
     mnuToolsExportSkk = mnuTools->addAction(QStringLiteral("SKK辞書へ書き出し(&K)..."));
     mnuToolsExportSkk->setObjectName(QStringLiteral("mnuToolsExportSkk"));
     connect(mnuToolsExportSkk, &QAction::triggered, this, [this] { ExportOther(true); });
+}
 
+void frmMain::CreateHelpMenu() {
     mnuHelp = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
     mnuHelpAbout = mnuHelp->addAction(QStringLiteral("バージョン情報(&A)..."));
     mnuHelpAbout->setObjectName(QStringLiteral("mnuHelpAbout"));
     connect(mnuHelpAbout, &QAction::triggered, this, &frmMain::mnuHelpAbout_Click);
+}
 
-    // Tabs switch from anywhere in the window, not only from the tab strip.
+// Tabs switch from anywhere in the window, not only from the tab strip.
+void frmMain::CreateTabKeys() {
     const auto addTabKeys = [this](const QList<QKeySequence>& keys, int step) {
         auto* action = new QAction(this);
         action->setShortcuts(keys);
@@ -400,8 +429,10 @@ void frmMain::CreateMenus() {
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
         -1);
+}
 
-    // Never in the menu bar: only the grid's pop-up menu.
+// Never in the menu bar: only the grid's pop-up menu.
+void frmMain::CreateEditMenu() {
     mnuEdit = new QMenu(QStringLiteral("編集(&E)"), this);
     mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
     mnuEditDel = mnuEdit->addAction(QStringLiteral("削除(&D)"));
@@ -426,7 +457,7 @@ void frmMain::Form_Load() {
     const int half = TwipsToPixels(HalfWidthTwips(kGridWidth));
     MSFlexGrid1->horizontalHeader()->resizeSection(0, half);
     MSFlexGrid1->horizontalHeader()->resizeSection(1, half);
-    FitColumns();
+    MSFlexGrid1->FitColumns();
 
     window::MakeFixedWindow(*this, kClientWidth, kClientHeight, window::MinimiseButton::Shown);
     client_->setFixedSize(TwipsToPixels(kClientWidth), TwipsToPixels(kClientHeight));
@@ -714,12 +745,6 @@ void frmMain::MSFlexGrid1_HeaderClick(int column) {
     }
 }
 
-void frmMain::FitColumns() {
-    QHeaderView* header = MSFlexGrid1->horizontalHeader();
-    const int left = MSFlexGrid1->viewport()->width() - header->sectionSize(0);
-    if (left > 0 && header->sectionSize(1) != left) header->resizeSection(1, left);
-}
-
 void frmMain::StepTab(int step) {
     if (busy_.Busy()) return;
     TabStrip1->setCurrentIndex((TabStrip1->currentIndex() + step + kTabCount) % kTabCount);
@@ -845,130 +870,6 @@ void frmMain::Redo() {
         undoStack_->redo();
         ShowChangedEntry(step.ShownAfterRedo());
     });
-}
-
-bool frmMain::WheelReport(QWheelEvent* event) {
-    const int delta = event->angleDelta().y();
-    // Each report is one step whatever its size; a report without vertical movement (a
-    // horizontal wheel, the start or end of a touchpad gesture) is none.
-    if (delta == 0 || !isActiveWindow() || !MSFlexGrid1->hasFocus()) return true;
-    QScrollBar* bar = MSFlexGrid1->verticalScrollBar();
-    for (int i = 0; i < kWheelLines; ++i) {
-        bar->triggerAction(delta < 0 ? QAbstractSlider::SliderSingleStepAdd
-                                     : QAbstractSlider::SliderSingleStepSub);
-    }
-    return true;
-}
-
-bool frmMain::PassesUndoKey(const QObject* watched, const QKeyEvent* key) const {
-    const auto* box = qobject_cast<const QLineEdit*>(watched);
-    if (box == nullptr || (box != Text1 && box != Text2 && box != Text3)) return false;
-    const QKeySequence pressed(key->keyCombination());
-    if (mnuToolsUndo->shortcuts().contains(pressed)) return !box->isUndoAvailable();
-    if (mnuToolsRedo->shortcuts().contains(pressed)) return !box->isRedoAvailable();
-    return false;
-}
-
-bool frmMain::eventFilter(QObject* watched, QEvent* event) {
-    const QEvent::Type type = event->type();
-    if (type == QEvent::ShortcutOverride &&
-        PassesUndoKey(watched, static_cast<QKeyEvent*>(event))) {
-        // Not taken by the box: the menu's shortcut runs.
-        event->ignore();
-        return true;
-    }
-    if (type == QEvent::Wheel) {
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget != nullptr && widget->window() == this)
-            return WheelReport(static_cast<QWheelEvent*>(event));
-        return false;
-    }
-    if (watched == Text1) {
-        if (type == QEvent::KeyPress) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            if (IsEnter(key)) {
-                Text2->setFocus();
-                return true;
-            }
-            if (key->key() == Qt::Key_Escape) return true;
-        } else if (type == QEvent::FocusOut && LeavesTheControl(static_cast<QFocusEvent*>(event))) {
-            Text1_LostFocus();
-        }
-    } else if (watched == Text2) {
-        if (type == QEvent::KeyPress) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            if (IsEnter(key)) {
-                Text2_KeyDown_Enter();
-                return true;
-            }
-            if (key->key() == Qt::Key_Escape) return true;
-        } else if (type == QEvent::FocusIn) {
-            Text2_GotFocus();
-        } else if (type == QEvent::FocusOut && LeavesTheControl(static_cast<QFocusEvent*>(event))) {
-            Text2_LostFocus();
-        }
-    } else if (watched == Text3) {
-        if (type == QEvent::KeyPress) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() == Qt::Key_Escape) {
-                MSFlexGrid1->setFocus();
-                return true;
-            }
-            if (IsEnter(key)) {
-                CommitCellEdit();
-                return true;
-            }
-        } else if (type == QEvent::FocusOut && LeavesTheControl(static_cast<QFocusEvent*>(event))) {
-            Text3->hide();
-        }
-    } else if (watched == Command1) {
-        // A push button in a main window does not take Enter by itself.
-        if (type == QEvent::KeyPress && IsEnter(static_cast<QKeyEvent*>(event))) {
-            Command1->click();
-            return true;
-        }
-    } else if (watched == MSFlexGrid1) {
-        if (type == QEvent::FocusIn) {
-            MSFlexGrid1_GotFocus();
-        } else if (type == QEvent::KeyPress) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() == Qt::Key_Delete) {
-                if (DataRows() != 0) DeleteCurrentEntry();
-                return true;
-            }
-            // As a double-click on the word: the correction starts in place.
-            if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
-                if (key->key() == Qt::Key_F2 || IsEnter(key)) {
-                    EditCurrentWord();
-                    return true;
-                }
-            }
-        }
-    } else if (watched == MSFlexGrid1->viewport()) {
-        // The vertical scroll bar comes and goes with the rows: the viewport's width changes.
-        if (type == QEvent::Resize) FitColumns();
-        if (type == QEvent::MouseButtonRelease &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-            MSFlexGrid1_MouseUp(static_cast<QMouseEvent*>(event)->position().toPoint(), false);
-            return true;
-        }
-        if (type == QEvent::MouseButtonDblClick &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            // Let the press settle the current cell first, as the grid's own click would.
-            const QModelIndex under =
-                MSFlexGrid1->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
-            if (under.isValid()) SetCurrentCell(under.row() + 1, under.column());
-            MSFlexGrid1_DblClick();
-            return true;
-        }
-    } else if (watched == MSFlexGrid1->horizontalHeader()->viewport()) {
-        if (type == QEvent::MouseButtonRelease &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-            MSFlexGrid1_MouseUp({}, true);
-            return true;
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
 }
 
 bool frmMain::event(QEvent* event) {

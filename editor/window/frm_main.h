@@ -31,15 +31,11 @@ class QDragEnterEvent;
 class QDropEvent;
 class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QMenu;
-class QPushButton;
 class QStatusBar;
 class QTabWidget;
-class QTableView;
 class QToolBar;
 class QUndoStack;
-class QWheelEvent;
 
 namespace tama::window {
 class Dialogs;
@@ -49,6 +45,9 @@ class StatusPanel;
 namespace tama::editor {
 
 class EditCommand;
+class EnterButton;
+class EntryBox;
+class EntryGrid;
 class EntryTableModel;
 class SearchDialog;
 
@@ -89,15 +88,24 @@ class frmMain : public QMainWindow {
 
   protected:
     bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
   private:
+    // The controls and menus, by area.
     void CreateControls();
-    void CreateMenus();
     void CreateToolBar();
+    void CreateEntryFields();
+    void CreateTabStrip();
+    void CreateGrid();
+    void CreateStatusBar();
+    void CreateMenus();
+    void CreateFileMenu();
+    void CreateToolsMenu();
+    void CreateHelpMenu();
+    void CreateTabKeys();
+    void CreateEditMenu();
     void Form_Load();
 
     void UpdateCaption();
@@ -122,13 +130,8 @@ class frmMain : public QMainWindow {
     std::vector<int> SelectedRows() const;
     // A click on a column header: sorted by it, then the other way, then list order again.
     void MSFlexGrid1_HeaderClick(int column);
-    // The word column gets the width the reading column leaves in the grid's viewport.
-    void FitColumns();
     // Ctrl+Tab and the like: the next (step 1) or previous (step -1) tab, wrapping around.
     void StepTab(int step);
-    // Whether a key press in a text box should reach the editor's undo or redo instead: the
-    // box has nothing of its own to undo or redo.
-    bool PassesUndoKey(const QObject* watched, const QKeyEvent* key) const;
 
     void mnuFileOpen_Click();
     void mnuFileSave_Click();
@@ -165,8 +168,6 @@ class frmMain : public QMainWindow {
         if (busy_.TakePendingClose()) close();
     }
     void OutOfMemory();
-
-    bool WheelReport(QWheelEvent* event);
 
     // Makes the change by pushing its step.
     void Push(std::unique_ptr<EditCommand> step);
@@ -227,12 +228,12 @@ class frmMain : public QMainWindow {
     QGroupBox* frame1_ = nullptr;
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
-    QLineEdit* Text1 = nullptr;
-    QLineEdit* Text2 = nullptr;
-    QLineEdit* Text3 = nullptr;
-    QPushButton* Command1 = nullptr;
+    EntryBox* Text1 = nullptr;
+    EntryBox* Text2 = nullptr;
+    EntryBox* Text3 = nullptr;  // the in-place editor of a word
+    EnterButton* Command1 = nullptr;
     QTabWidget* TabStrip1 = nullptr;
-    QTableView* MSFlexGrid1 = nullptr;
+    EntryGrid* MSFlexGrid1 = nullptr;
     EntryTableModel* gridModel_ = nullptr;
     QStatusBar* sbStatusBar = nullptr;
     window::StatusPanel* panel1_ = nullptr;
