@@ -507,7 +507,8 @@ void frmMain::mnuToolsImport_Click() {
         }
 
         // Made on a copy, so that a stop or a failure part way leaves the list itself untouched
-        // and nothing to push; the step then puts the copy in at once.
+        // and nothing to push; the step then puts the copy in at once. The window is busy
+        // meanwhile, so nothing else changes the list under the copy.
         box.Begin(heading, AddProgressText(0, static_cast<std::int32_t>(read.pairs.size())));
         EditorDictionary imported = dictionary_;
         const ImportResult result =
