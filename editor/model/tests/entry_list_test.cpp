@@ -10,6 +10,7 @@ namespace {
 
 std::vector<DicEntry> ListOf(const EditorDictionary& d) {
     std::vector<DicEntry> out;
+    out.reserve(static_cast<std::size_t>(d.EntryCount()));
     for (std::int32_t i = 0; i < d.EntryCount(); ++i) out.push_back(d.Entry(i).Copy());
     return out;
 }
