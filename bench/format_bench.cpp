@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "converter/engine/conversion_engine.h"
-#include "converter/engine/formatted_dictionary.h"
+#include "converter/engine/formatted_source.h"
 #include "large_input.h"
 #include "testing/quiet_report.h"
 

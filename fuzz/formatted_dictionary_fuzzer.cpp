@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/engine/formatted_dictionary.h"
+#include "core/formatted_dictionary.h"
 #include "core/skk_dictionary.h"
 #include "core/tsv_dictionary.h"
 #include "fuzz/fuzz_check.h"

@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "converter/engine/conversion_engine.h"
-#include "converter/engine/dictionary_line.h"
-#include "converter/engine/text_dictionary.h"
 #include "core/dictionary_check.h"
 #include "core/dictionary_reader.h"
 #include "core/legacy_text.h"
+#include "core/text_dictionary_line.h"
+#include "core/text_dictionary_reader.h"
 #include "fuzz/fuzz_check.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "converter/engine/conversion_engine.h"
-#include "converter/engine/formatted_dictionary.h"
+#include "converter/engine/formatted_source.h"
 
 namespace tama::tool {
 

@@ -19,11 +19,11 @@
 
 #include "converter/engine/conversion_engine.h"
 #include "converter/engine/run_preconditions.h"
-#include "converter/engine/text_export.h"
 #include "core/dictionary_check.h"
 #include "core/dictionary_reader.h"
 #include "core/message_text.h"
 #include "core/project_info.h"
+#include "core/text_dictionary_writer.h"
 #include "core/unicode_text.h"
 #include "tools/arguments.h"
 #include "tools/dump_input.h"

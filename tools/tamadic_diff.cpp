@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "converter/engine/formatted_dictionary.h"
+#include "converter/engine/formatted_source.h"
 #include "converter/engine/run_preconditions.h"
 #include "converter/engine/table_reading.h"
 #include "core/dictionary_reader.h"

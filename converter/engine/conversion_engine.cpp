@@ -1,9 +1,9 @@
 #include "converter/engine/conversion_engine.h"
 
-#include "converter/engine/dictionary_line.h"
 #include "converter/engine/table_reading.h"
-#include "converter/engine/text_dictionary.h"
 #include "core/table_order.h"
+#include "core/text_dictionary_line.h"
+#include "core/text_dictionary_reader.h"
 
 namespace tama {
 

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "converter/engine/conversion_engine.h"
+#include "converter/engine/conversion_report.h"
 #include "core/table_order.h"
 #include "editor/model/dictionary_saver.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/engine/text_export.h"
+#include "core/text_dictionary_writer.h"
 #include "editor/model/entry_list.h"
 
 namespace tama::editor {

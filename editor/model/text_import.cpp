@@ -11,12 +11,12 @@
 #include <unordered_set>
 #include <utility>
 
-#include "converter/engine/dictionary_line.h"
-#include "converter/engine/text_dictionary.h"
 #include "core/dictionary_builder.h"
 #include "core/dictionary_writer.h"
 #include "core/legacy_text.h"
 #include "core/message_text.h"
+#include "core/text_dictionary_line.h"
+#include "core/text_dictionary_reader.h"
 
 namespace tama::editor {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "converter/engine/formatted_dictionary.h"
 #include "core/file_read_error.h"
+#include "core/formatted_dictionary.h"
 #include "core/text_encoding.h"
 #include "core/text_formats.h"
 #include "editor/model/entry_list.h"

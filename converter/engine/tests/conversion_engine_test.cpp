@@ -11,7 +11,7 @@
 #include <fstream>
 #include <functional>
 
-#include "converter/engine/text_dictionary.h"
+#include "core/text_dictionary_reader.h"
 #include "core/unicode_text.h"
 #include "testing/text_fixtures.h"
 

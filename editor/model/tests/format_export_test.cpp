@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "converter/engine/formatted_dictionary.h"
+#include "converter/engine/formatted_source.h"
 #include "editor/model/dictionary_loader.h"
 #include "editor/model/dictionary_saver.h"
 #include "testing/quiet_report.h"

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "converter/engine/text_dictionary.h"
 #include "core/dictionary_builder.h"
 #include "core/dictionary_writer.h"
 #include "core/message_text.h"
+#include "core/text_dictionary_reader.h"
 #include "core/text_encoding.h"
 #include "testing/text_fixtures.h"
 

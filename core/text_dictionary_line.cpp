@@ -1,4 +1,4 @@
-#include "converter/engine/dictionary_line.h"
+#include "core/text_dictionary_line.h"
 
 namespace tama {
 

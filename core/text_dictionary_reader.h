@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "converter/engine/dictionary_line.h"
 #include "core/file_read_error.h"
+#include "core/text_dictionary_line.h"
 
 namespace tama {
 

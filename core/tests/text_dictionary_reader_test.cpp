@@ -1,4 +1,4 @@
-#include "converter/engine/text_dictionary.h"
+#include "core/text_dictionary_reader.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>

@@ -1,4 +1,4 @@
-#include "converter/engine/formatted_dictionary.h"
+#include "core/formatted_dictionary.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
-#include "converter/engine/text_dictionary.h"
 #include "core/kana_folding.h"
+#include "core/text_dictionary_reader.h"
 
 namespace tama {
 namespace {
@@ -141,27 +141,6 @@ FormattedFileRead ReadFormattedDictionaryFile(const std::string& fileName,
 bool ReadsAsOurOwnLines(const FormattedFileRead& read, const FormatChoice& choice) {
     return read.format == TextFormat::Tama && read.encoding == CharacterEncoding::EucJp &&
            !choice.foldKana;
-}
-
-TableReading::Result FormattedSource::Read(TableReading& table, const std::string& fileName) {
-    // Named as ours in EUC-JP: read exactly as a run without a source reads it.
-    if (choice_.format == TextFormat::Tama && !choice_.foldKana &&
-        (!choice_.encoding || *choice_.encoding == CharacterEncoding::EucJp))
-        return table.ReadFile(fileName);
-    FormattedFileRead read = ReadFormattedDictionaryFile(fileName, choice_);
-    if (read.status == FormattedFileRead::Status::Unreadable) {
-        table.StartFile(fileName);
-        table.FileUnreadable(fileName, read.error);
-        return TableReading::Result::Read;
-    }
-    report_.FormatRead(fileName, read);
-    if (ReadsAsOurOwnLines(read, choice_)) {
-        read = FormattedFileRead();  // its memory is the reader's now
-        return table.ReadFile(fileName);
-    }
-    table.StartFile(fileName);
-    return table.TakeNumberedLines(read.LineCount(),
-                                   [&read](std::size_t i) { return read.Line(i); });
 }
 
 }  // namespace tama

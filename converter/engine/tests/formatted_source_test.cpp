@@ -1,4 +1,4 @@
-#include "converter/engine/formatted_dictionary.h"
+#include "converter/engine/formatted_source.h"
 
 #include <gtest/gtest.h>
 
@@ -174,20 +174,6 @@ TEST(FormattedSource, ReportsUnreadableFilesAndReadsTheOthers) {
     EXPECT_EQ(recorder.events[0], "file gone.skk");
     EXPECT_EQ(recorder.events[1], "unreadable gone.skk errno 2");
     EXPECT_EQ(recorder.events[3], "unreadable . errno 21");
-}
-
-TEST(FormattedDictionary, KeepsItsViewsWhenMoved) {
-    // Short texts live inside their strings: a move must not leave the lines pointing at the
-    // moved-from read.
-    std::vector<FormattedFileRead> reads;
-    reads.reserve(20);
-    const Bytes skk = Encoded("UTF-8", u"あ /愛/\n");
-    for (int i = 0; i < 20; ++i) reads.push_back(ReadFormattedDictionary(skk, {}));
-    for (const FormattedFileRead& read : reads) {
-        ASSERT_EQ(read.LineCount(), 1u);
-        EXPECT_EQ(read.Line(0).fields.first, u"あ");
-        EXPECT_EQ(read.Line(0).fields.second, u"愛");
-    }
 }
 
 }  // namespace

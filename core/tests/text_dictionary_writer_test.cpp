@@ -1,9 +1,9 @@
-#include "converter/engine/text_export.h"
+#include "core/text_dictionary_writer.h"
 
 #include <gtest/gtest.h>
 
-#include "converter/engine/dictionary_line.h"
-#include "converter/engine/text_dictionary.h"
+#include "core/text_dictionary_line.h"
+#include "core/text_dictionary_reader.h"
 #include "testing/text_fixtures.h"
 
 namespace tama {

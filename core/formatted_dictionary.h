@@ -3,7 +3,7 @@
 // Text dictionaries of any input method's format for the converter and the editor: a file read
 // whole, its encoding and format detected or as named, and its pairs as the lines the
 // converter takes (a reading and a word each), with the reader's problems and counts. Our own
-// lines in EUC-JP go through the converter's reader as they always have.
+// lines in EUC-JP go through TextDictionaryReader as they always have.
 
 #include <cstdint>
 #include <memory>
@@ -12,9 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "converter/engine/dictionary_line.h"
-#include "converter/engine/table_reading.h"
 #include "core/file_read_error.h"
+#include "core/text_dictionary_line.h"
 #include "core/text_encoding.h"
 #include "core/text_formats.h"
 
@@ -82,25 +81,5 @@ FormattedFileRead ReadFormattedDictionary(std::span<const std::uint8_t> bytes,
 // Whether a file so read goes through the converter's own reader unchanged: our format in
 // EUC-JP, readings not folded.
 bool ReadsAsOurOwnLines(const FormattedFileRead& read, const FormatChoice& choice);
-
-// Told what each file was read as, with its problems and counts, before its lines are taken.
-class FormatReport {
-  public:
-    virtual ~FormatReport() = default;
-    virtual void FormatRead(const std::string& fileName, const FormattedFileRead& read) = 0;
-};
-
-// A run's files read as choice says: our lines in EUC-JP by the converter's reader, as a
-// run without a source reads them; any other through ReadFormattedDictionaryFile.
-class FormattedSource final : public DictionarySource {
-  public:
-    FormattedSource(const FormatChoice& choice, FormatReport& report)
-        : choice_(choice), report_(report) {}
-    TableReading::Result Read(TableReading& table, const std::string& fileName) override;
-
-  private:
-    FormatChoice choice_;
-    FormatReport& report_;
-};
 
 }  // namespace tama

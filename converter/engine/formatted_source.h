@@ -1,0 +1,33 @@
+#pragma once
+
+// The converter's files read in any input method's format: a DictionarySource that reads each
+// file as a FormatChoice names it, our own lines in EUC-JP by the converter's own reader.
+
+#include <string>
+
+#include "converter/engine/table_reading.h"
+#include "core/formatted_dictionary.h"
+
+namespace tama {
+
+// Told what each file was read as, with its problems and counts, before its lines are taken.
+class FormatReport {
+  public:
+    virtual ~FormatReport() = default;
+    virtual void FormatRead(const std::string& fileName, const FormattedFileRead& read) = 0;
+};
+
+// A run's files read as choice says: our lines in EUC-JP by the converter's reader, as a
+// run without a source reads them; any other through ReadFormattedDictionaryFile.
+class FormattedSource final : public DictionarySource {
+  public:
+    FormattedSource(const FormatChoice& choice, FormatReport& report)
+        : choice_(choice), report_(report) {}
+    TableReading::Result Read(TableReading& table, const std::string& fileName) override;
+
+  private:
+    FormatChoice choice_;
+    FormatReport& report_;
+};
+
+}  // namespace tama
