@@ -299,10 +299,7 @@ std::u16string CutToLegacyBytes(std::u16string_view text, std::size_t limit) {
 
 std::int16_t InitialSlot(std::u16string_view reading) {
     if (reading.empty()) throw std::invalid_argument("InitialSlot of an empty reading");
-    if (reading.front() == kVu) return kVuSlot;
-    const std::int16_t code = LegacyCode(reading);
-    if (code < kLegacySmallA) return kSymbolSlot;
-    return static_cast<std::int16_t>(code - kLegacySmallA + 1);
+    return InitialSlotOfCode(LegacyCode(reading));
 }
 
 void ThrowNoBytes(const char* function) {

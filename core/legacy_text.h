@@ -65,7 +65,8 @@ std::int16_t InitialSlot(std::u16string_view reading);
 
 inline bool HasSlot(std::int16_t slot) { return slot >= 0 && slot < kSlotCount; }
 
-// The InitialSlot of a reading whose initial has this legacy code.
+// The InitialSlot of a reading whose initial has this legacy code: the one place of the rule,
+// which InitialSlot and InitialSlotOfBytes both apply.
 inline std::int16_t InitialSlotOfCode(std::int16_t code) {
     // "ヴ" is the one character that code page 932 stores as 83 94.
     if (code == kLegacyVu) return kVuSlot;

@@ -3,7 +3,9 @@
 namespace tama {
 
 TableOrderKey MakeTableOrderKey(std::u16string_view reading, std::uint32_t entered) {
-    // A hiragana or "ヴ" is no symbol; only other initials are looked up.
+    // A hiragana or "ヴ" is no symbol; only other initials are looked up. A shortcut past
+    // InitialSlotOfCode (legacy_text.h), the rule itself: table_order_test ties the two over
+    // every character.
     const char16_t first = reading[0];
     const bool kana = (first >= u'ぁ' && first <= u'ん') || first == u'ヴ';
     if (!kana && InitialSlot(reading) == kSymbolSlot) {

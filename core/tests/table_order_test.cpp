@@ -113,5 +113,21 @@ TEST(TableOrder, OfReadingsReadMostlyInOrderEqualsTheTableBuiltOneReadingAtATime
     }
 }
 
+TEST(TableOrderKey, TakesAReadingForASymbolExactlyWhenItsInitialIsInSlot0) {
+    // The key leaves the slot lookup out for hiragana and "ヴ": every initial, on its own and
+    // before another character, must still be a symbol for the key when InitialSlot says so.
+    for (char32_t c = 1; c < 0x10000; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        for (const std::u16string& reading :
+             {std::u16string(1, static_cast<char16_t>(c)),
+              std::u16string(1, static_cast<char16_t>(c)) + u"あ"}) {
+            // A symbol's key holds the legacy code below bit 48; any other's, its first unit.
+            const bool symbolKey = (MakeTableOrderKey(reading, 7).key >> 48) == 0;
+            ASSERT_EQ(symbolKey, InitialSlot(reading) == kSymbolSlot)
+                << "for U+" << std::hex << static_cast<int>(c);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tama
