@@ -2,6 +2,8 @@
 
 namespace tama {
 
+// The rule's text form; its byte forms are LineSplitter::Feed and SplitWholeLine in
+// text_dictionary_reader.cpp.
 DictionaryLine SplitDictionaryLine(std::u16string_view line) {
     DictionaryLine result;
     const std::size_t first = line.find_first_not_of(u' ');

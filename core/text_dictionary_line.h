@@ -28,6 +28,10 @@ struct NumberedLine {
 // Leading blanks are dropped. A blank, a tab or a carriage return ends a field; after the
 // first separator only that character (and the carriage return) separates, and a run of it
 // counts once. A line of blanks only has no field.
+// TextDictionaryReader applies the same rule to a line's bytes as it decodes them, in two
+// copies kept for the conversion's speed (text_dictionary_reader.cpp: LineSplitter::Feed for a
+// line in parts, SplitWholeLine for a line in one piece); a change here is a change there, and
+// text_dictionary_reader_test ties the three on a table of tricky lines.
 DictionaryLine SplitDictionaryLine(std::u16string_view line);
 
 }  // namespace tama

@@ -317,6 +317,9 @@ std::size_t AppendDecodedEucJp(std::span<const std::uint8_t> bytes, std::u16stri
 // text: no sequence of EUC-JP-MS holds a byte below 0x80 after its first, and each such byte
 // is the character of the same value, so a blank, tab, CR or LF byte is that character
 // wherever it stands, and the bytes between two of them decode as they do within the whole.
+// A copy of SplitDictionaryLine's rule (text_dictionary_line.cpp) for a line in parts;
+// SplitWholeLine is the other, for a line in one piece. They are kept apart for speed: the
+// whole line, nearly every one, decodes straight into the piece's buffers.
 class TextDictionaryReader::LineSplitter {
   public:
     enum class End { Continues, LineFeed, EndOfFile };
@@ -539,9 +542,10 @@ TextDictionaryRead Unreadable(FileReadError::Kind kind, int errorNumber) {
 }  // namespace
 
 void TextDictionaryReader::SplitWholeLine(const std::uint8_t* p, const std::uint8_t* const end) {
-    // The splitter's rules for a line in one part, its two fields decoded as they are found
-    // into the room after the piece's earlier lines: a piece's fields take no more units than
-    // it has bytes, and stored no more than two bytes a unit.
+    // The splitter's rules for a line in one part (SplitDictionaryLine's, copied for speed; see
+    // LineSplitter), its two fields decoded as they are found into the room after the piece's
+    // earlier lines: a piece's fields take no more units than it has bytes, and stored no more
+    // than two bytes a unit.
     DictionaryLine line;
     FieldOut first{units_.data() + unitsUsed_, bytes_.data() + bytesUsed_};
     FieldOut second = first;

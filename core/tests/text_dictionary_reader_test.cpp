@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <ostream>
 #include <tuple>
@@ -248,6 +249,96 @@ TEST(TextDictionaryReader, GivesTheLinesOfTheWholeTextWhateverThePiecesItReads) 
                 ASSERT_EQ(reader.Read("a.u", list).status, TextDictionaryRead::Status::Read);
                 ASSERT_EQ(list.lines, whole) << ::testing::PrintToString(bytes) << " in pieces of "
                                              << piece << ", fields held to " << held;
+            }
+        }
+    }
+}
+
+Bytes Joined(std::initializer_list<Bytes> parts) {
+    Bytes joined;
+    for (const Bytes& part : parts) joined.insert(joined.end(), part.begin(), part.end());
+    return joined;
+}
+
+// The rule of splitting a line stands three times: SplitDictionaryLine on text, and in the
+// reader on bytes, once for a line that lies whole in a piece and once for a line that comes in
+// parts. Each line here must split as the table says by all three: the text of the whole line,
+// and the reader with pieces that hold it whole or cut it anywhere, after a line that puts it
+// off a piece's start, with and without a line feed after it, and with its fields held short.
+TEST(SplitDictionaryLine, SplitsTrickyLinesAsTheReaderDoesWhateverThePieces) {
+    const tama::testing::WorkingFolder folder("tama-reader-tricky");
+    using tama::testing::EucJp;
+    const std::u16string longReading(3000, u'あ');
+    const std::u16string longWord(5000, u'愛');
+    const std::u16string r = u"\uFFFD";
+    struct Case {
+        const char* name;
+        Bytes line;
+        LineSeen expected;
+    };
+    const Case cases[] = {
+        {"leading blanks, a run of blanks", EucJp(u"  あい  愛"), {2, u"あい", u"愛", false}},
+        {"a run of tabs", EucJp(u"あい\t\t\t愛"), {2, u"あい", u"愛", false}},
+        {"a blank after a tab is text", EucJp(u"あい\t \t愛"), {3, u"あい", u" ", false}},
+        {"a tab after a blank is text", EucJp(u"あい 愛\t情"), {2, u"あい", u"愛\t情", false}},
+        {"a tab starts an empty reading", EucJp(u"\tあい"), {2, u"", u"あい", false}},
+        {"a tab alone", EucJp(u"\t"), {2, u"", u"", false}},
+        {"a leading blank before a tab", EucJp(u" \tあ"), {2, u"", u"あ", false}},
+        {"a reading alone", EucJp(u"あい"), {1, u"あい", u"", false}},
+        {"blanks only", EucJp(u"   "), {0, u"", u"", false}},
+        {"nothing", {}, {0, u"", u"", false}},
+        {"a CR before the line feed", EucJp(u"あい\t愛\r"), {3, u"あい", u"愛", false}},
+        {"an empty word between a tab and a CR", EucJp(u"あ\t\r"), {3, u"あ", u"", false}},
+        {"a CR alone between fields", EucJp(u"お\r尾"), {2, u"お", u"尾", true}},
+        {"lines that end in CR alone", EucJp(u"あ 亜\rい 胃"), {3, u"あ", u"亜", true, true}},
+        {"blanks and tabs after a CR", EucJp(u"あ 亜\r \t"), {3, u"あ", u"亜", false}},
+        {"a reading without a slot", EucJp(u"アイ 愛"), {2, u"アイ", u"愛", false}},
+        {"ASCII", EucJp(u"abc\tdef ghi"), {2, u"abc", u"def ghi", false}},
+        {"half-width katakana", EucJp(u"ｱｲ\tｳｴ"), {2, u"ｱｲ", u"ｳｴ", false}},
+        {"three-byte characters", EucJp(u"丂\t丄丅"), {2, u"丂", u"丄丅", false}},
+        {"lead bytes before separators",
+         Bytes{0xA4, ' ', 0xA2, '\t', 'x'},
+         {2, r, r + u"\tx", false}},
+        // 0x80 stands for U+0080 in the table Windows decodes with; 0xFF for nothing.
+        {"bytes above 0x7F that are no kana",
+         Bytes{0xFF, '\t', 0x80, 0xA4, 0xA2},
+         {2, r, u"\u0080あ", false}},
+        {"a NUL", Bytes{'a', 0x00, '\t', 'b'}, {2, u"a" + r, u"b", false}},
+        {"a cut-short triple",
+         Bytes{'a', '\t', 0x8F, 0xB0, ' ', 'b'},
+         {2, u"a", r + r + u" b", false}},
+        {"long fields",
+         EucJp(longReading + u"\t" + longWord + u" 情"),
+         {2, longReading, longWord + u" 情", false}},
+        {"a long third field", EucJp(u"あ 愛 " + longWord), {3, u"あ", u"愛", false}},
+        {"a long third field after a CR",
+         EucJp(u"あ 愛\r" + longWord),
+         {3, u"あ", u"愛", true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Seen(SplitDictionaryLine(DecodeEucJp(c.line))), c.expected);
+        for (const std::size_t held : {kHeldFieldCharacters, std::size_t{2}}) {
+            LineSeen expected = c.expected;
+            expected.first = expected.first.substr(0, held);
+            expected.second = expected.second.substr(0, held);
+            for (const bool lineFeed : {true, false}) {
+                const Bytes file = Joined({{'x', '\n'}, c.line, lineFeed ? Bytes{'\n'} : Bytes{}});
+                tama::testing::WriteFile("a.u", file);
+                for (const std::size_t piece : {1, 2, 3, 7, 64, 32768}) {
+                    TextDictionaryReader reader(piece, held);
+                    LineList list;
+                    ASSERT_EQ(reader.Read("a.u", list).status, TextDictionaryRead::Status::Read);
+                    // A file that ends after "x\n" has no line after it.
+                    if (c.line.empty() && !lineFeed) {
+                        EXPECT_EQ(list.lines.size(), 1u);
+                        continue;
+                    }
+                    ASSERT_EQ(list.lines.size(), 2u) << "in pieces of " << piece;
+                    EXPECT_EQ(list.lines[1], expected)
+                        << "in pieces of " << piece << ", fields held to " << held
+                        << (lineFeed ? "" : ", at the end of the file");
+                }
             }
         }
     }
