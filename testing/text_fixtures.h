@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -13,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "core/dictionary_builder.h"
-#include "core/dictionary_writer.h"
+#include "core/dictionary_format.h"
 #include "testing/file_fixtures.h"
+#include "testing/reference_dictionary.h"
 
 namespace tama::testing {
 
@@ -40,16 +41,6 @@ inline Bytes Encoded(const char* charset, const std::u16string& text) {
 
 // The EUC-JP form of text, as a text dictionary holds it.
 inline Bytes EucJp(const std::u16string& text) { return Encoded("EUC-JP-MS", text); }
-
-// What WriteDictionaryFile makes of groups: the bytes a conversion must leave in its file.
-inline Bytes DictionaryFileBytes(const std::vector<ReadingGroup>& groups) {
-    const BuildResult built = BuildDictionary(groups, nullptr);
-    if (built.status != BuildResult::Status::Built)
-        throw std::invalid_argument("groups cannot be built");
-    Bytes bytes = EncodeIndexHeader(built.dictionary.header);
-    bytes.insert(bytes.end(), built.dictionary.body.begin(), built.dictionary.body.end());
-    return bytes;
-}
 
 // The four groups of the format's worked example: a symbol, two hiragana, "ヴ".
 inline const std::vector<ReadingGroup> kWorkedExample = {
@@ -86,11 +77,10 @@ inline std::vector<ReadingGroup> ManyEmptyWords(std::int32_t count, std::int32_t
 // A dictionary file of a header with the given entries (the others -1) and the body bytes, for
 // files the writer would never make.
 inline Bytes DictionaryFileOf(const std::map<int, std::int32_t>& entries, const Bytes& body) {
-    IndexHeader header{};
-    header.offsets.fill(kNoRecord);
-    for (const auto& [slot, value] : entries)
-        header.offsets[static_cast<std::size_t>(slot)] = value;
-    Bytes bytes = EncodeIndexHeader(header);
+    std::array<std::int32_t, 85> header;
+    header.fill(-1);
+    for (const auto& [slot, value] : entries) header.at(static_cast<std::size_t>(slot)) = value;
+    Bytes bytes = HeaderBytes(header);
     bytes.insert(bytes.end(), body.begin(), body.end());
     return bytes;
 }

@@ -10,6 +10,7 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <map>
 #include <thread>
 
 #include "core/atomic_file.h"
@@ -61,6 +62,41 @@ TEST(BuildDictionary, StoresAnEmptyWordAsItsTerminatorAlone) {
     EXPECT_EQ(built.header.offsets[84], 7);
     EXPECT_EQ(built.body, (Bytes{0x07, 0x00, 0x82, 0xA0, 0x00, 0x01, 0x00, 0xFF, 0xFF, 0x83, 0x94,
                                  0x00, 0x02, 0x00, 'x', 0x00, 0x00}));
+}
+
+// The tests expect what the programs write to be the files that testing/reference_dictionary.h
+// makes without the builder; it must make the format's own examples to the byte.
+TEST(ReferenceDictionaryFile, MakesTheFormatsExamplesByteForByte) {
+    const auto header = [](const std::map<int, std::uint8_t>& entries) {
+        Bytes bytes(kHeaderBytes, 0xFF);
+        for (const auto& [slot, offset] : entries) {
+            const auto at = static_cast<std::size_t>(4 * slot);
+            bytes[at] = offset;
+            bytes[at + 1] = bytes[at + 2] = bytes[at + 3] = 0;
+        }
+        return bytes;
+    };
+    const auto file = [](Bytes head, const Bytes& body) {
+        head.insert(head.end(), body.begin(), body.end());
+        return head;
+    };
+    const std::pair<std::vector<ReadingGroup>, Bytes> cases[] = {
+        {kWorkedExample,
+         file(header({{0, 0}, {2, 9}, {4, 21}, {84, 30}}),
+              {0x09, 0x00, 0x81, 0x41, 0x00, 0x01, 0x81, 0x43, 0x00, 0x0C, 0x00, 0x82, 0xA0, 0x00,
+               0x02, 0x88, 0xA4, 0x00, 0x97, 0x95, 0x00, 0x09, 0x00, 0x82, 0xA2, 0x00, 0x01, 0x88,
+               0xDD, 0x00, 0xFF, 0xFF, 0x83, 0x94, 0x00, 0x01, 0x83, 0x94, 0x00, 0x00})},
+        {{{u"あ", {u"愛"}}},
+         file(header({{2, 0}}), {0xFF, 0xFF, 0x82, 0xA0, 0x00, 0x01, 0x88, 0xA4, 0x00, 0x00})},
+        {{{u"あ", {u""}}, {u"ヴ", {u"", u"x"}}},
+         file(header({{2, 0}, {84, 7}}), {0x07, 0x00, 0x82, 0xA0, 0x00, 0x01, 0x00, 0xFF, 0xFF,
+                                          0x83, 0x94, 0x00, 0x02, 0x00, 'x', 0x00, 0x00})},
+        // A character without a form is "?"; "〜" is stored as its best-fit twin.
+        {{{u"〜", {u"é"}}},
+         file(header({{0, 0}}), {0xFF, 0xFF, 0x81, 0x60, 0x00, 0x01, '?', 0x00, 0x00})},
+    };
+    for (const auto& [groups, bytes] : cases)
+        EXPECT_EQ(testing::DictionaryFileBytes(groups), bytes);
 }
 
 TEST(BuildDictionary, ReportsEachGroupAndStopsWhenAsked) {

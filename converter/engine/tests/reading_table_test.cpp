@@ -9,6 +9,7 @@
 
 #include "converter/engine/conversion_engine.h"
 #include "core/legacy_text.h"
+#include "testing/reference_dictionary.h"
 
 namespace tama {
 namespace {
@@ -84,20 +85,21 @@ TEST(ReadingTable, KeepsEachReadingsDistinctWordsInTheOrderFirstAdded) {
         EXPECT_EQ(table.WordCount(i), expected[entered[i]].size());
     }
 
-    // The build gives what BuildDictionary makes of the same groups in table order.
+    // The build gives the dictionary of the same groups in table order.
     table.DropIndex();
     const std::vector<std::uint32_t> order = table.TableOrder();
     std::vector<ReadingGroup> groups;
     for (const std::uint32_t i : order) {
         ReadingGroup group{entered[i], {}};
-        for (const Bytes& word : expected[entered[i]]) group.words.push_back(FromLegacyBytes(word));
+        for (const Bytes& word : expected[entered[i]])
+            group.words.emplace_back(word.begin(), word.end());  // ASCII
         groups.push_back(group);
     }
     const BuildResult built = table.Build(order, nullptr);
-    const BuildResult direct = BuildDictionary(groups, nullptr);
     ASSERT_EQ(built.status, BuildResult::Status::Built);
-    EXPECT_EQ(built.dictionary.body, direct.dictionary.body);
-    EXPECT_EQ(built.dictionary.header.offsets, direct.dictionary.header.offsets);
+    Bytes file = EncodeIndexHeader(built.dictionary.header);
+    file.insert(file.end(), built.dictionary.body.begin(), built.dictionary.body.end());
+    EXPECT_EQ(file, tama::testing::DictionaryFileBytes(groups));
 }
 
 TEST(ReadingTable, AddsNothingThatWouldTakeTheRecordsPastWhatABodyHolds) {

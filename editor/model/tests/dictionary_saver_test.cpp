@@ -35,6 +35,13 @@ std::vector<DicEntry> Words(const std::u16string& reading, int count) {
     return entries;
 }
 
+// The file a built dictionary makes.
+testing::Bytes FileOf(const BuildResult& built) {
+    testing::Bytes file = EncodeIndexHeader(built.dictionary.header);
+    file.insert(file.end(), built.dictionary.body.begin(), built.dictionary.body.end());
+    return file;
+}
+
 std::vector<DicEntry> Concat(std::vector<std::vector<DicEntry>> parts) {
     std::vector<DicEntry> all;
     for (auto& part : parts) all.insert(all.end(), part.begin(), part.end());
@@ -70,7 +77,7 @@ TEST(FormReadingGroups, MakesOneGroupPerRunOfEqualReadingsWithItsWordsInListOrde
     EXPECT_EQ(FormReadingGroups(twoRuns), expected);
     const BuildResult built = BuildDictionaryForSave(twoRuns, nullptr);
     ASSERT_EQ(built.status, BuildResult::Status::Built);
-    EXPECT_EQ(built.dictionary.body, BuildDictionary(expected, nullptr).dictionary.body);
+    EXPECT_EQ(FileOf(built), testing::DictionaryFileBytes(expected));
 
     EXPECT_TRUE(FormReadingGroups(EditorDictionary()).empty());
 }
@@ -92,9 +99,7 @@ TEST(FormReadingGroups, OrdersGroupsOutOfSlotOrderStablyBySlot) {
 
     const BuildResult built = BuildDictionaryForSave(loaded, nullptr);
     ASSERT_EQ(built.status, BuildResult::Status::Built);
-    const BuildResult direct = BuildDictionary(expected, nullptr);
-    EXPECT_EQ(built.dictionary.header.offsets, direct.dictionary.header.offsets);
-    EXPECT_EQ(built.dictionary.body, direct.dictionary.body);
+    EXPECT_EQ(FileOf(built), testing::DictionaryFileBytes(expected));
 
     // Many groups of one slot behind a later slot's keep their list order, whatever their
     // code-unit order.
@@ -150,7 +155,7 @@ TEST(BuildDictionaryForSave, RefusesWhatTheFormatCannotHoldNamingTheReading) {
               BuildResult::Status::Built);
 }
 
-TEST(BuildDictionaryForSave, BuildsWhatBuildDictionaryBuildsOfTheGroups) {
+TEST(BuildDictionaryForSave, BuildsTheDictionaryOfTheGroupsByteForByte) {
     // Texts whose bytes differ from their characters' count: half-width kana, a character code
     // page 932 lacks (written as "?"), a best-fit twin, a surrogate pair; groups of many words.
     std::vector<DicEntry> symbols = {{u"〜", u"波"}, {u"＃", u"ｱｲ"}};
@@ -158,11 +163,8 @@ TEST(BuildDictionaryForSave, BuildsWhatBuildDictionaryBuildsOfTheGroups) {
     slot2.push_back({u"あう", u"\U0001F600\u00E9"});
     const EditorDictionary dictionary = Loaded({{0, symbols}, {2, slot2}, {84, {{u"ヴ", u"v"}}}});
     const BuildResult saved = BuildDictionaryForSave(dictionary, nullptr);
-    const BuildResult direct = BuildDictionary(FormReadingGroups(dictionary), nullptr);
     ASSERT_EQ(saved.status, BuildResult::Status::Built);
-    ASSERT_EQ(direct.status, BuildResult::Status::Built);
-    EXPECT_EQ(saved.dictionary.header.offsets, direct.dictionary.header.offsets);
-    EXPECT_EQ(saved.dictionary.body, direct.dictionary.body);
+    EXPECT_EQ(FileOf(saved), testing::DictionaryFileBytes(FormReadingGroups(dictionary)));
 
     EXPECT_EQ(BuildDictionaryForSave(EditorDictionary(), nullptr).error.kind,
               BuildError::Kind::NoGroups);
