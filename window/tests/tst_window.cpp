@@ -19,8 +19,10 @@
 #include <QWidget>
 #include <cerrno>
 #include <chrono>
+#include <clocale>
 #include <csignal>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "testing/scripted_dialogs.h"
@@ -559,8 +561,14 @@ class TestWindow : public QObject {
         QFETCH(QString, text);
         QFETCH(QString, expected);
         QCOMPARE(text, expected);
-        QVERIFY(!SystemErrorText(ENOSPC).isEmpty());
-        QVERIFY(SystemErrorText(ENOSPC) != SystemErrorText(ENOENT));
+        // The system's own words for the number: in the C locale, glibc's English ones.
+        const std::string messages = std::setlocale(LC_MESSAGES, nullptr);
+        std::setlocale(LC_MESSAGES, "C");
+        const QString noSpace = SystemErrorText(ENOSPC);
+        const QString noFile = SystemErrorText(ENOENT);
+        std::setlocale(LC_MESSAGES, messages.c_str());
+        QCOMPARE(noSpace, QStringLiteral("No space left on device"));
+        QCOMPARE(noFile, QStringLiteral("No such file or directory"));
     }
 
     void versionComesFromTheProject() {
