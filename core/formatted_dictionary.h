@@ -78,7 +78,7 @@ FormattedFileRead ReadFormattedDictionaryFile(const std::string& fileName,
 FormattedFileRead ReadFormattedDictionary(std::span<const std::uint8_t> bytes,
                                           const FormatChoice& choice);
 
-// Whether a file so read goes through the converter's own reader unchanged: our format in
+// Whether a file so read goes through TextDictionaryReader unchanged: our format in
 // EUC-JP, readings not folded.
 bool ReadsAsOurOwnLines(const FormattedFileRead& read, const FormatChoice& choice);
 

@@ -40,7 +40,7 @@ struct TextExport {
 };
 
 // Writes lines one reading at a time. The separator is a tab, or a blank when the word holds a
-// tab: the converter's splitter keeps to the first separator it meets, so the word may then
+// tab: SplitDictionaryLine keeps to the first separator it meets, so the word may then
 // hold blanks or tabs but not both. EUC-JP is written through the table the converter decodes
 // with, so every character of code page 932 comes back as itself.
 class TextDictionaryWriter {

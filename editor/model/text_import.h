@@ -138,15 +138,15 @@ class ImportReadReport {
     virtual bool StopRequested() = 0;
 };
 
-// Reads the files in the order given with the converter's reader (EUC-JP as Windows decodes
-// it, lines ending at LF, a piece at a time) and its line splitter; lines of blanks only are
-// skipped as the converter skips them. A reading is taken when its initial has a slot, as the
-// converter takes it: it need not be what the reading box would keep. Words are taken as they
-// stand, not cut to the word box's 32 bytes, as a loaded file's words are; a line whose record
-// alone would pass the format's limit (65,534 bytes) is refused. The read stops at the line
-// whose pair takes the distinct pairs past kMaxEntries, or their records past kMaxRecordBytes,
-// so memory stays bounded whatever the files hold. Limits that depend on the dictionary (its
-// entries, a slot's count) are CheckImport's.
+// Reads the files in the order given with TextDictionaryReader, as the converter reads them
+// (EUC-JP as Windows decodes it, lines ending at LF, a piece at a time, split by
+// SplitDictionaryLine's rule); lines of blanks only are skipped as the converter skips them. A
+// reading is taken when its initial has a slot, as the converter takes it: it need not be what
+// the reading box would keep. Words are taken as they stand, not cut to the word box's 32
+// bytes, as a loaded file's words are; a line whose record alone would pass the format's limit
+// (65,534 bytes) is refused. The read stops at the line whose pair takes the distinct pairs past
+// kMaxEntries, or their records past kMaxRecordBytes, so memory stays bounded whatever the files
+// hold. Limits that depend on the dictionary (its entries, a slot's count) are CheckImport's.
 ImportReading ReadTextDictionaries(const std::vector<std::string>& fileNames,
                                    ImportReadReport& report);
 ImportReading ReadTextDictionaries(const std::vector<std::string>& fileNames);
