@@ -759,6 +759,8 @@ TEST(TamadicDump, PrintsWhatTheEditorExportsAndBuildsBackWhatItSaves) {
     Bytes savedBytes = EncodeIndexHeader(saved.dictionary.header);
     savedBytes.insert(savedBytes.end(), saved.dictionary.body.begin(), saved.dictionary.body.end());
     EXPECT_EQ(ReadFile("back.dic"), savedBytes);
+    // Both are the dictionary of the list's groups, whatever the builder they share does.
+    EXPECT_EQ(savedBytes, DictionaryFileBytes(editor::FormReadingGroups(d)));
 }
 
 TEST(TamadicDump, WarnsOfWhatItsLinesCannotCarry) {

@@ -120,7 +120,8 @@ TEST(ExportTextDictionary, BuildsBackIntoTheFileSaveWritesAfterEdits) {
     EXPECT_TRUE(exported.text.warnings.empty());
     EXPECT_TRUE(exported.differences.empty());
     const Bytes saved = SaveBytes(d);
-    ASSERT_FALSE(saved.empty());
+    // The dictionary of the list's groups, whatever the builder Save and the converter share.
+    EXPECT_EQ(saved, DictionaryFileBytes(FormReadingGroups(d)));
     EXPECT_EQ(BuiltBack(exported.text.text, "back"), saved);
 }
 
