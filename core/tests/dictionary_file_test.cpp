@@ -70,7 +70,7 @@ TEST(ReferenceDictionaryFile, MakesTheFormatsExamplesByteForByte) {
     const auto header = [](const std::map<int, std::uint8_t>& entries) {
         Bytes bytes(kHeaderBytes, 0xFF);
         for (const auto& [slot, offset] : entries) {
-            const auto at = static_cast<std::size_t>(4 * slot);
+            const std::size_t at = 4 * static_cast<std::size_t>(slot);
             bytes[at] = offset;
             bytes[at + 1] = bytes[at + 2] = bytes[at + 3] = 0;
         }
