@@ -148,10 +148,10 @@ std::optional<BuildError> DictionaryBuilder::Add(std::u16string_view reading,
     }
     // What StartRecord and EndRecord do for a group that passes their checks, in one step.
     OpenRecord(slot, head);
-    // A record of a few dozen bytes is put together beside, and goes in by one insert.
-    std::uint8_t near[256];
-    std::vector<std::uint8_t> far;
-    std::uint8_t* const record = length <= sizeof near ? near : (far.resize(length), far.data());
+    // Written in place rather than put together beside and inserted: the body grows within
+    // the room set aside for it, so resizing only moves its end and clears the few new bytes.
+    body.resize(start_ + length);
+    std::uint8_t* const record = body.data() + start_;
     record[0] = LowByte(static_cast<std::int32_t>(length));
     record[1] = HighByte(static_cast<std::int32_t>(length));
     std::memcpy(record + 2, readingBytes.data(), readingBytes.size());
@@ -159,7 +159,6 @@ std::optional<BuildError> DictionaryBuilder::Add(std::u16string_view reading,
     p[0] = 0;
     p[1] = static_cast<std::uint8_t>(wordCount);
     if (!storedWords.empty()) std::memcpy(p + 2, storedWords.data(), storedWords.size());
-    body.insert(body.end(), record, record + length);
     return std::nullopt;
 }
 

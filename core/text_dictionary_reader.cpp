@@ -35,7 +35,8 @@ std::array<std::atomic<std::uint32_t>, 0x10000> tripleTable{};  // after 0x8F
 // The pairs of two bytes A1 to FE, JIS X 0208 and its extensions, which make up nearly all of
 // a dictionary's kana and kanji, in a table small enough to stay in cache: the character in the
 // low 16 bits, 0 while the pair has not been met or is no character; in the high 16 bits its
-// two code-page-932 bytes, as WriteLegacyBytes writes them, or 0 when it has no form of two.
+// two code-page-932 bytes as they stand in memory, as WriteLegacyBytes writes them, so that
+// one store of 16 bits writes both; 0 when it has no form of two.
 constexpr std::size_t kRowBytes = 0xFE - 0xA1 + 1;
 std::array<std::atomic<std::uint32_t>, kRowBytes * kRowBytes> commonPairs{};
 
@@ -51,8 +52,9 @@ std::uint32_t CommonPairEntry(char16_t c) {
     std::uint8_t stored[2];
     bool whole = true;
     const std::size_t n = WriteLegacyBytes(std::u16string_view(&c, 1), stored, whole);
-    const std::uint32_t code = n == 2 && whole ? (std::uint32_t{stored[0]} << 8) | stored[1] : 0;
-    return c | (code << 16);
+    std::uint16_t code = 0;
+    if (n == 2 && whole) std::memcpy(&code, stored, 2);
+    return c | (std::uint32_t{code} << 16);
 }
 
 iconv_t EucJpDecoder() {
@@ -248,18 +250,24 @@ const std::uint8_t* DecodeFieldUntil(const std::uint8_t* p, const std::uint8_t* 
     bool whole = true;
     while (p < end) {
         const std::uint8_t b = *p;
-        if (b < 0x80 && stop(b)) break;
-        // The byte after the first of a pair is the line's own, at end at the latest.
-        if (IsCommonPair(b, p[1])) {
+        // A common pair, the usual character, is looked for first, each byte by one compare; no
+        // byte of one is ASCII, so none is a separator. The byte after the first of a pair is
+        // the line's own, at end at the latest.
+        const unsigned row = b - 0xA1u;
+        const unsigned cell = p[1] - 0xA1u;
+        if (row < kRowBytes && cell < kRowBytes) {
             const std::uint32_t entry =
-                commonPairs[CommonPair(b, p[1])].load(std::memory_order_relaxed);
-            if ((entry >> 16) != 0) {
+                commonPairs[row * kRowBytes + cell].load(std::memory_order_relaxed);
+            const auto code = static_cast<std::uint16_t>(entry >> 16);
+            if (code != 0) {
                 *text++ = static_cast<char16_t>(entry);
-                *bytes++ = static_cast<std::uint8_t>(entry >> 24);
-                *bytes++ = static_cast<std::uint8_t>(entry >> 16);
+                std::memcpy(bytes, &code, 2);
+                bytes += 2;
                 p += 2;
                 continue;
             }
+        } else if (b < 0x80 && stop(b)) {
+            break;
         }
         const auto left = static_cast<std::size_t>(end - p) + 1;
         p += DecodeSequence(p, std::min<std::size_t>(left, 3), true, *text);
