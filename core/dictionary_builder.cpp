@@ -1,5 +1,8 @@
 #include "core/dictionary_builder.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -48,9 +51,24 @@ std::optional<BuildError> CheckGroup(std::u16string_view reading, std::int16_t s
 
 }  // namespace
 
+DictionaryBuilder::DictionaryBuilder() {
+    built_.header.offsets.fill(kNoRecord);
+    built_.body.reserve(kMaxRecordBytes + 1);
+}
+
 DictionaryBuilder::DictionaryBuilder(std::size_t bodyBytes) {
     built_.header.offsets.fill(kNoRecord);
     built_.body.reserve(bodyBytes);
+#ifdef MADV_POPULATE_WRITE
+    // The whole room will be written: its pages are faulted in by one call rather than one
+    // fault each, which costs the converter more than the copying (a body of 2 MB is some
+    // 500 pages). Where the system cannot, they come as they are written.
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(built_.body.data());
+    const std::uintptr_t first = (start + page - 1) / page * page;
+    const std::uintptr_t end = (start + bodyBytes) / page * page;
+    if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#endif
 }
 
 // Starts a record at the end of the body. A slot's header entry is set at the first record of

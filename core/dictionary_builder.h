@@ -61,8 +61,11 @@ BuildResult BuildDictionary(std::span<const ReadingGroup> groups, const BuildPro
 // check and lay out a group exactly as BuildDictionary does.
 class DictionaryBuilder {
   public:
-    // bodyBytes: the room to set aside for the body, when the caller knows its size.
-    explicit DictionaryBuilder(std::size_t bodyBytes = kMaxRecordBytes + 1);
+    // Sets aside room for the largest body.
+    DictionaryBuilder();
+    // For a caller that knows the body's size (records and terminator): room for that much,
+    // its memory asked for at once.
+    explicit DictionaryBuilder(std::size_t bodyBytes);
 
     // Puts the group's record into the body; last says that no group follows (only the last
     // record may be longer than kMaxRecordLength, as it carries the end mark). Returns why the
