@@ -34,6 +34,14 @@ std::size_t ZeroBytes(std::span<const std::uint8_t> bytes) {
     return zeros;
 }
 
+// AppendLegacyBytes into a body.
+void AppendLegacyBytesTo(std::u16string_view text, DictionaryBody& body) {
+    const std::size_t start = body.size();
+    body.resize(start + 2 * text.size());
+    bool stored = true;
+    body.resize(start + WriteLegacyBytes(text, body.data() + start, stored));
+}
+
 // What the group alone must satisfy; record length and body size are checked once its bytes
 // are in place. slot is the reading's initial slot, words the number of words, holdsNul
 // whether a text holds U+0000, the one character whose code-page-932 form holds a zero byte.
@@ -61,8 +69,8 @@ DictionaryBuilder::DictionaryBuilder(std::size_t bodyBytes) {
     built_.body.reserve(bodyBytes);
 #ifdef MADV_POPULATE_WRITE
     // The whole room will be written: its pages are faulted in by one call rather than one
-    // fault each, which costs the converter more than the copying (a body of 2 MB is some
-    // 500 pages). Where the system cannot, they come as they are written.
+    // fault each, which costs the converter more than the copying where the body is too small
+    // for large pages. Where the system cannot, they come as they are written.
     const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     const auto start = reinterpret_cast<std::uintptr_t>(built_.body.data());
     const std::uintptr_t first = (start + page - 1) / page * page;
@@ -89,7 +97,7 @@ void DictionaryBuilder::OpenRecord(std::int16_t slot, std::int16_t head) {
 std::optional<BuildError> DictionaryBuilder::StartRecord(std::u16string_view reading,
                                                          std::int16_t slot, std::int16_t head) {
     using Kind = BuildError::Kind;
-    std::vector<std::uint8_t>& body = built_.body;
+    DictionaryBody& body = built_.body;
     // Each of the slots 1 to 84 has one initial, so with the slots never going down every
     // slot's records stand together as one run, and its entry points at its first record. A
     // slot that goes down would move an entry to a later run or file records under a wrong slot.
@@ -105,7 +113,7 @@ std::optional<BuildError> DictionaryBuilder::StartRecord(std::u16string_view rea
 
 std::optional<BuildError> DictionaryBuilder::EndRecord(std::u16string_view reading, bool last) {
     using Kind = BuildError::Kind;
-    std::vector<std::uint8_t>& body = built_.body;
+    DictionaryBody& body = built_.body;
     const std::size_t length = body.size() - start_;
     if (body.size() > kMaxRecordBytes)
         return BuildError{Kind::BodyTooLarge, std::u16string(reading), body.size()};
@@ -123,12 +131,12 @@ std::optional<BuildError> DictionaryBuilder::Add(const ReadingGroup& group, bool
     const std::int16_t slot = group.reading.empty() ? kSymbolSlot : InitialSlot(group.reading);
     if (auto error = CheckGroup(group.reading, slot, group.words.size(), holdsNul)) return error;
     if (auto error = StartRecord(group.reading, slot, LegacyCode(group.reading))) return error;
-    std::vector<std::uint8_t>& body = built_.body;
-    AppendLegacyBytes(group.reading, body);
+    DictionaryBody& body = built_.body;
+    AppendLegacyBytesTo(group.reading, body);
     body.push_back(0);
     body.push_back(static_cast<std::uint8_t>(group.words.size()));
     for (const std::u16string& word : group.words) {
-        AppendLegacyBytes(word, body);
+        AppendLegacyBytesTo(word, body);
         body.push_back(0);
     }
     return EndRecord(group.reading, last);
@@ -148,7 +156,7 @@ std::optional<BuildError> DictionaryBuilder::Add(std::u16string_view reading,
     // unless the group is refused.
     const std::int16_t head = LegacyCodeOfBytes(readingBytes);
     const std::int16_t slot = InitialSlotOfCode(head);
-    std::vector<std::uint8_t>& body = built_.body;
+    DictionaryBody& body = built_.body;
     const std::size_t length = 2 + readingBytes.size() + 2 + storedWords.size();
     const bool fits = HasSlot(slot) && wordCount > 0 && wordCount <= kMaxWordsPerRecord &&
                       !holdsNul && slot >= previousSlot_ &&

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/dictionary_format.h"
+#include "core/large_page_allocator.h"
 
 namespace tama {
 
@@ -35,9 +36,12 @@ struct BuildError {
     std::size_t value = 0;
 };
 
+// A body's bytes: one near the format's limit lies on large pages.
+using DictionaryBody = std::vector<std::uint8_t, LargePageAllocator<std::uint8_t>>;
+
 struct BuiltDictionary {
     IndexHeader header;
-    std::vector<std::uint8_t> body;  // records, then the terminator byte
+    DictionaryBody body;  // records, then the terminator byte
 };
 
 struct BuildResult {

@@ -29,6 +29,8 @@ using tama::testing::ReadFile;
 using tama::testing::WriteFile;
 namespace fs = std::filesystem;
 
+Bytes BodyOf(const BuiltDictionary& built) { return {built.body.begin(), built.body.end()}; }
+
 BuiltDictionary Build(const std::vector<ReadingGroup>& groups) {
     BuildResult result = BuildDictionary(groups, nullptr);
     EXPECT_EQ(result.status, BuildResult::Status::Built)
@@ -42,17 +44,17 @@ TEST(BuildDictionary, MakesTheWorkedExampleByteForByte) {
         const std::int32_t expected = s == 0 ? 0 : s == 2 ? 9 : s == 4 ? 21 : s == 84 ? 30 : -1;
         EXPECT_EQ(built.header.offsets[static_cast<std::size_t>(s)], expected) << "slot " << s;
     }
-    EXPECT_EQ(built.body, (Bytes{0x09, 0x00, 0x81, 0x41, 0x00, 0x01, 0x81, 0x43, 0x00, 0x0C,
-                                 0x00, 0x82, 0xA0, 0x00, 0x02, 0x88, 0xA4, 0x00, 0x97, 0x95,
-                                 0x00, 0x09, 0x00, 0x82, 0xA2, 0x00, 0x01, 0x88, 0xDD, 0x00,
-                                 0xFF, 0xFF, 0x83, 0x94, 0x00, 0x01, 0x83, 0x94, 0x00, 0x00}));
+    EXPECT_EQ(BodyOf(built), (Bytes{0x09, 0x00, 0x81, 0x41, 0x00, 0x01, 0x81, 0x43, 0x00, 0x0C,
+                                    0x00, 0x82, 0xA0, 0x00, 0x02, 0x88, 0xA4, 0x00, 0x97, 0x95,
+                                    0x00, 0x09, 0x00, 0x82, 0xA2, 0x00, 0x01, 0x88, 0xDD, 0x00,
+                                    0xFF, 0xFF, 0x83, 0x94, 0x00, 0x01, 0x83, 0x94, 0x00, 0x00}));
 }
 
 TEST(BuildDictionary, PutsTheEndMarkOnASingleRecord) {
     const BuiltDictionary built = Build({{u"あ", {u"愛"}}});
     for (int s = 0; s < kSlotCount; ++s)
         EXPECT_EQ(built.header.offsets[static_cast<std::size_t>(s)], s == 2 ? 0 : -1);
-    EXPECT_EQ(built.body, (Bytes{0xFF, 0xFF, 0x82, 0xA0, 0x00, 0x01, 0x88, 0xA4, 0x00, 0x00}));
+    EXPECT_EQ(BodyOf(built), (Bytes{0xFF, 0xFF, 0x82, 0xA0, 0x00, 0x01, 0x88, 0xA4, 0x00, 0x00}));
 }
 
 TEST(BuildDictionary, StoresAnEmptyWordAsItsTerminatorAlone) {
@@ -60,8 +62,8 @@ TEST(BuildDictionary, StoresAnEmptyWordAsItsTerminatorAlone) {
     EXPECT_EQ(built.header.offsets[0], -1);
     EXPECT_EQ(built.header.offsets[2], 0);
     EXPECT_EQ(built.header.offsets[84], 7);
-    EXPECT_EQ(built.body, (Bytes{0x07, 0x00, 0x82, 0xA0, 0x00, 0x01, 0x00, 0xFF, 0xFF, 0x83, 0x94,
-                                 0x00, 0x02, 0x00, 'x', 0x00, 0x00}));
+    EXPECT_EQ(BodyOf(built), (Bytes{0x07, 0x00, 0x82, 0xA0, 0x00, 0x01, 0x00, 0xFF, 0xFF, 0x83,
+                                    0x94, 0x00, 0x02, 0x00, 'x', 0x00, 0x00}));
 }
 
 // The tests expect what the programs write to be the files that testing/reference_dictionary.h
@@ -274,7 +276,7 @@ TEST(BuildDictionary, RefusesGroupsWhoseSlotsGoDown) {
 
         // One record per group, in order; each listed slot points at its first record, and
         // the slots with no record are not listed.
-        const auto records = RecordsOf(result.dictionary.body);
+        const auto records = RecordsOf(BodyOf(result.dictionary));
         ASSERT_EQ(records.size(), groups.size());
         std::array<std::int32_t, kSlotCount> firstRecord;
         firstRecord.fill(kNoRecord);
@@ -323,7 +325,7 @@ TEST(BuildDictionary, KeepsTheLengthFieldOfRecordsThatAreNotTheLast) {
             continue;
         }
         ASSERT_EQ(result.status, BuildResult::Status::Built);
-        const Bytes& body = result.dictionary.body;
+        const Bytes body = BodyOf(result.dictionary);
         EXPECT_EQ(body[0], static_cast<std::uint8_t>(c.length & 0xFF));
         EXPECT_EQ(body[1], static_cast<std::uint8_t>(c.length >> 8));
         EXPECT_EQ((Bytes(body.begin() + 2, body.begin() + 6)), (Bytes{0x82, 0xA0, 0x00, 0x01}));
