@@ -83,6 +83,14 @@ void GrowingBytes::Commit(std::size_t size) {
     // does. Without them, the memory works the same.
     if (committed_ > 0 || expected_ >= kLargePage / 4)
         ::madvise(data_ + committed_, committed - committed_, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+    // What is expected to be used is faulted in by one call: a small page costs the converter
+    // a fault of some microseconds, and two when it is read before it is written (the index is
+    // probed before its places are taken), as the first maps it to the shared zero page.
+    const std::size_t expected = std::min(committed, RoundUp(std::max(expected_, size), 4096));
+    if (expected > committed_)
+        ::madvise(data_ + committed_, expected - committed_, MADV_POPULATE_WRITE);
+#endif
     committed_ = committed;
 }
 

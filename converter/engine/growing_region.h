@@ -4,8 +4,9 @@
 // is used is committed, in steps of 2 MiB, so that growing never copies. Where the buffer is
 // expected to be large, or has grown past its first step, the steps are asked to be large
 // pages, so that a table of a few megabytes takes a few page faults instead of thousands;
-// a small buffer keeps small pages, so that it does not clear 2 MiB for a few bytes. What is
-// committed counts as the process's data (ulimit -d); the reservation does not.
+// a small buffer keeps small pages, so that it does not clear 2 MiB for a few bytes. What the
+// buffer is expected to use is faulted in at once. What is committed counts as the process's
+// data (ulimit -d); the reservation does not.
 
 #include <algorithm>
 #include <cstddef>
