@@ -12,11 +12,11 @@
 
 namespace tama {
 
-namespace {
-
-std::filesystem::path FolderOf(const std::filesystem::path& target) {
-    return target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+std::filesystem::path FolderOf(const std::filesystem::path& file) {
+    return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
 }
+
+namespace {
 
 std::string RandomName(const std::filesystem::path& folder) {
     static constexpr char kLetters[] =

@@ -48,6 +48,9 @@ class AtomicFileWrite {
     bool committed_ = false;
 };
 
+// The folder that holds file, where its new content is written: "." for a bare name.
+std::filesystem::path FolderOf(const std::filesystem::path& file);
+
 // The hidden names are this prefix and six random characters, short enough that a target
 // whose own name has the longest length a folder allows still has a temporary name.
 inline constexpr char kTemporaryNamePrefix[] = ".tama-";

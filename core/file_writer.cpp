@@ -29,10 +29,6 @@ WriteResult Failed(Failure failure, int errorNumber) {
 constexpr WriteResult kStopped{WriteResult::Status::Stopped, Failure::None, 0};
 constexpr WriteResult kWritten{WriteResult::Status::Written, Failure::None, 0};
 
-std::filesystem::path FolderOf(const std::filesystem::path& path) {
-    return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-}
-
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
     while (size > 0) {
         const ssize_t n = CurrentFileCalls().write(fd, data, size);
