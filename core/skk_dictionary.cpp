@@ -10,7 +10,6 @@ namespace {
 
 using format_detail::AddPair;
 using format_detail::AddProblem;
-using Kind = FormatProblem::Kind;
 
 bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
@@ -98,6 +97,7 @@ bool DecodeConcat(std::u16string_view form, std::u16string& out, bool& unknownEs
 }  // namespace
 
 FormatReading ReadSkkDictionary(std::u16string_view text, const FormatOptions& options) {
+    using Kind = FormatProblem::Kind;
     FormatReading out = format_detail::StartReading(TextFormat::Skk, text);
     format_detail::LineWalker lines(text);
     bool inOkuriAri = false;
