@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "core/message_text.h"
-#include "core/unicode_text.h"
 #include "tools/arguments.h"
 #include "tools/error_text.h"
 
@@ -18,8 +17,6 @@ const char kFormatOptionsHelp[] =
 
 namespace {
 
-std::string Quoted(std::u16string_view text) { return "\"" + ToUtf8(MessageText(text)) + "\""; }
-
 void Count(std::string& out, std::int32_t n, const char* one, const char* many, const char* what) {
     if (n == 0) return;
     out += ", " + std::to_string(n) + " " + (n == 1 ? one : many) + " " + what;
@@ -33,18 +30,18 @@ std::string ProblemText(const FormatProblem& problem, const FormattedFileRead& r
                    std::string(CharacterEncodingName(read.encoding)) +
                    " text; each is read as U+FFFD";
         case Kind::NotTheFormat:
-            return "the line " + Quoted(problem.text) + " is not a " +
+            return "the line " + QuotedMessageText(problem.text) + " is not a " +
                    std::string(TextFormatName(read.format)) + " entry; it is left out";
         case Kind::NoWord:
-            return "the line " + Quoted(problem.text) + " has no word; it is left out";
+            return "the line " + QuotedMessageText(problem.text) + " has no word; it is left out";
         case Kind::UnclosedQuote:
             return "a quoted field is not closed before the end of the file; the record is left "
                    "out";
         case Kind::Program:
-            return "the candidate " + Quoted(problem.text) +
+            return "the candidate " + QuotedMessageText(problem.text) +
                    " is a program, not a word; it is left out";
         case Kind::UnknownEscape:
-            return "the candidate " + Quoted(problem.text) +
+            return "the candidate " + QuotedMessageText(problem.text) +
                    " holds an escape that is not known; the character after the backslash is "
                    "taken as it stands";
     }

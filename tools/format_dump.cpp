@@ -65,13 +65,12 @@ bool TakeValue(const std::vector<std::string>& args, std::size_t& i, const std::
     return false;
 }
 
-std::string Quoted(std::u16string_view text) { return QuotedMessageText(text); }
-
 std::string WarningText(const FormatWriteWarning& warning, const char* format,
                         CharacterEncoding encoding) {
     if (warning.kind == FormatWriteWarning::Kind::LeftOut) {
-        return "the entry of the reading " + Quoted(warning.reading) + " and the word " +
-               Quoted(warning.word) + " cannot be written as " + format + "; it is left out";
+        return "the entry of the reading " + QuotedMessageText(warning.reading) + " and the word " +
+               QuotedMessageText(warning.word) + " cannot be written as " + format +
+               "; it is left out";
     }
     char code[16];
     std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(warning.character));
