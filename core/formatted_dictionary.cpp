@@ -18,7 +18,7 @@ struct FileBytes {
     std::vector<std::uint8_t> bytes;
 };
 
-FileBytes Unreadable(FileReadError::Kind kind, int errorNumber) {
+FileBytes UnreadableFile(FileReadError::Kind kind, int errorNumber) {
     FileBytes out;
     out.status = FormattedFileRead::Status::Unreadable;
     out.error = {kind, errorNumber};
@@ -28,32 +28,33 @@ FileBytes Unreadable(FileReadError::Kind kind, int errorNumber) {
 FileBytes ReadWholeFile(const std::string& fileName) {
     // O_NONBLOCK: opening a FIFO must not wait for a writer before fstat can refuse it.
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return Unreadable(FileReadError::Kind::Open, errno);
+    if (fd < 0) return UnreadableFile(FileReadError::Kind::Open, errno);
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
     struct stat info {};
-    if (::fstat(fd, &info) != 0) return Unreadable(FileReadError::Kind::Read, errno);
-    if (S_ISDIR(info.st_mode)) return Unreadable(FileReadError::Kind::Folder, EISDIR);
-    if (!S_ISREG(info.st_mode)) return Unreadable(FileReadError::Kind::NotRegularFile, 0);
+    if (::fstat(fd, &info) != 0) return UnreadableFile(FileReadError::Kind::Read, errno);
+    if (S_ISDIR(info.st_mode)) return UnreadableFile(FileReadError::Kind::Folder, EISDIR);
+    if (!S_ISREG(info.st_mode)) return UnreadableFile(FileReadError::Kind::NotRegularFile, 0);
     FileBytes out;
     out.bytes.resize(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)) + 1);
     std::size_t used = 0;
     for (;;) {
         if (used == out.bytes.size()) {
-            if (used > kMaxFormattedFileBytes) return Unreadable(FileReadError::Kind::Read, EFBIG);
+            if (used > kMaxFormattedFileBytes)
+                return UnreadableFile(FileReadError::Kind::Read, EFBIG);
             out.bytes.resize(2 * used);
         }
         const ssize_t n = ::read(fd, out.bytes.data() + used, out.bytes.size() - used);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return Unreadable(FileReadError::Kind::Read, errno);
+            return UnreadableFile(FileReadError::Kind::Read, errno);
         }
         if (n == 0) break;
         used += static_cast<std::size_t>(n);
     }
-    if (used > kMaxFormattedFileBytes) return Unreadable(FileReadError::Kind::Read, EFBIG);
+    if (used > kMaxFormattedFileBytes) return UnreadableFile(FileReadError::Kind::Read, EFBIG);
     out.bytes.resize(used);
     return out;
 }

@@ -57,7 +57,7 @@ std::uint32_t CommonPairEntry(char16_t c) {
     return c | (std::uint32_t{code} << 16);
 }
 
-iconv_t EucJpDecoder() {
+iconv_t EucJpHandle() {
     struct Handle {
         iconv_t cd = iconv_open("UTF-16LE", "EUC-JP-MS");
         ~Handle() {
@@ -71,7 +71,7 @@ iconv_t EucJpDecoder() {
 }
 
 std::uint32_t AskIconv(const std::uint8_t* bytes, std::size_t length) {
-    const iconv_t cd = EucJpDecoder();
+    const iconv_t cd = EucJpHandle();
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     char* in = reinterpret_cast<char*>(const_cast<std::uint8_t*>(bytes));
     std::size_t inLeft = length;
@@ -100,7 +100,7 @@ std::array<std::atomic<bool>, kRowBytes> commonRowFilled{};
     }
     char16_t out[kRowBytes] = {};
     bool decoded[kRowBytes] = {};
-    const iconv_t cd = EucJpDecoder();
+    const iconv_t cd = EucJpHandle();
     for (std::size_t t = 0; t < kRowBytes;) {
         // As far as iconv goes; the pair it stops at is no character of the row.
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
