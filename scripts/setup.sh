@@ -2,7 +2,7 @@
 # Expects TAMA_ROOT to be the project's root.
 
 tama_packages=(
-    build-essential cmake pkg-config
+    build-essential cmake ninja-build pkg-config
     qt6-base-dev libgl-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     fonts-ipafont-gothic
@@ -39,26 +39,54 @@ tama_install_missing() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
 }
 
-# tama_build [TARGET...]: configures build/ and builds those targets and what they link, or
-# everything (the tests and benchmarks too) when none is named. The build's own output goes
-# to build/build.log and is shown only when the build fails, so that a program started
-# through ./run speaks for itself.
-tama_build() {
+# tama_configure_and_build BUILD [CMAKE_OPTION...] -- [TARGET...]: configures BUILD as
+# RelWithDebInfo with warnings as errors and the options given, and builds those targets and what
+# they link, or everything (the tests and benchmarks too) when none is named. The build's own
+# output goes to BUILD/build.log and is shown only when the build fails, so that a program
+# started through ./run speaks for itself.
+tama_configure_and_build() {
+    local build="$1"
+    shift
+    local options=()
+    while [ $# -gt 0 ] && [ "$1" != -- ]; do
+        options+=("$1")
+        shift
+    done
+    [ $# -gt 0 ] && shift
     local targets=()
     [ $# -gt 0 ] && targets=(--target "$@")
-    local build="$TAMA_ROOT/build"
+    # Ninja starts a target's sources once the headers they read exist, not once the libraries
+    # it links are built, so both cores keep busy. A folder made with Makefiles before keeps
+    # them: CMake cannot change a folder's generator.
+    local generator=()
+    [ -f "$build/CMakeCache.txt" ] || generator=(-G Ninja)
     mkdir -p "$build"
     local log="$build/build.log"
     echo "Building in $build ..." >&2
     if ! {
-        cmake -S "$TAMA_ROOT" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DTAMA_WARNINGS_AS_ERRORS=ON &&
+        cmake -S "$TAMA_ROOT" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DTAMA_WARNINGS_AS_ERRORS=ON "${options[@]}" &&
             cmake --build "$build" --parallel "$(nproc)" "${targets[@]}"
     } >"$log" 2>&1; then
         cat "$log" >&2
         echo "The build failed; its output is above and in $log." >&2
         exit 1
     fi
+}
+
+# tama_build [TARGET...]: ./test's build, in build/, with the debug information a debugger needs.
+tama_build() {
+    tama_configure_and_build "$TAMA_ROOT/build" -- "$@"
+}
+
+# tama_build_program PROGRAM: ./run's build, in build-run/: PROGRAM and the libraries it links,
+# without debug information, which is a fifth of a first build's time and of no use to someone
+# who only runs the program. The code is the same: -g does not change what GCC generates, and
+# the optimisation is RelWithDebInfo's -O2 as in build/, where the suite tests it. A folder of
+# its own, since build/ would be rebuilt whole each time ./test and ./run changed its flags.
+tama_build_program() {
+    tama_configure_and_build "$TAMA_ROOT/build-run" -DTAMA_BENCHMARKS=OFF \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -- "$1"
 }
 
 # The second build of ./test: clang with AddressSanitizer and UndefinedBehaviorSanitizer, and
@@ -70,8 +98,11 @@ tama_build_sanitized() {
     mkdir -p "$build"
     local log="$build/build.log"
     echo "Building with sanitizers in $build ..." >&2
+    # Ninja for a new folder, as in tama_configure_and_build.
+    local generator=()
+    [ -f "$build/CMakeCache.txt" ] || generator=(-G Ninja)
     if ! {
-        cmake -S "$TAMA_ROOT" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        cmake -S "$TAMA_ROOT" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
             -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
             -DTAMA_SANITIZE=ON -DTAMA_FUZZ=ON -DTAMA_BENCHMARKS=OFF -DTAMA_UNITY_BUILD=OFF &&
             cmake --build "$build" --parallel "$(nproc)"
