@@ -38,7 +38,7 @@ bool IsLeadByte(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 
 bool Decodes(std::span<const std::uint8_t> bytes, const std::u16string& text) {
     if (text.find(u'\uFFFD') != std::u16string::npos) return false;
     std::size_t i = 0;
-    while (i < bytes.size()) i += IsLeadByte(bytes[i]) ? 2 : 1;
+    while (i < bytes.size()) i += IsLeadByte(bytes[i]) ? 2U : 1U;
     return i == bytes.size();
 }
 

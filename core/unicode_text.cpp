@@ -35,7 +35,7 @@ char32_t CodePointAt(std::u16string_view text, std::size_t& i) {
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
         text[i + 1] <= 0xDFFF) {
         ++i;
-        return 0x10000 + ((c - 0xD800) << 10) + (text[i] - 0xDC00);
+        return 0x10000 + ((char32_t{c} - 0xD800) << 10) + (char32_t{text[i]} - 0xDC00);
     }
     return c;
 }
