@@ -181,7 +181,7 @@ std::u16string SkkCandidate(std::u16string_view word) {
 }
 
 FormatWrite WriteSkkDictionary(std::span<const FormatEntry> entries, CharacterEncoding encoding) {
-    using Kind = FormatWriteWarning::Kind;
+    using WarningKind = FormatWriteWarning::Kind;
     FormatWrite out;
     std::vector<std::u16string_view> readings;
     std::unordered_map<std::u16string_view, std::vector<const FormatEntry*>> words;
@@ -190,7 +190,7 @@ FormatWrite WriteSkkDictionary(std::span<const FormatEntry> entries, CharacterEn
         const bool carried = !r.empty() && r.find_first_of(u" /\t\r\n") == r.npos &&
                              r.front() != u';' && !HasOkurigana(r) && !entry.word.empty();
         if (!carried) {
-            out.warnings.push_back({Kind::LeftOut, entry.at, std::u16string(entry.reading),
+            out.warnings.push_back({WarningKind::LeftOut, entry.at, std::u16string(entry.reading),
                                     std::u16string(entry.word), 0});
             continue;
         }
@@ -212,16 +212,16 @@ FormatWrite WriteSkkDictionary(std::span<const FormatEntry> entries, CharacterEn
         text += u" /";
         encoder.Append(text, out.bytes, &missing);
         for (const char32_t c : missing)
-            out.warnings.push_back(
-                {Kind::Unencodable, of.front()->at, std::u16string(reading), std::u16string(), c});
+            out.warnings.push_back({WarningKind::Unencodable, of.front()->at,
+                                    std::u16string(reading), std::u16string(), c});
         for (const FormatEntry* entry : of) {
             missing.clear();
             text = SkkCandidate(entry->word);
             text += u'/';
             encoder.Append(text, out.bytes, &missing);
             for (const char32_t c : missing)
-                out.warnings.push_back({Kind::Unencodable, entry->at, std::u16string(reading),
-                                        std::u16string(entry->word), c});
+                out.warnings.push_back({WarningKind::Unencodable, entry->at,
+                                        std::u16string(reading), std::u16string(entry->word), c});
         }
         out.bytes.push_back('\n');
     }
