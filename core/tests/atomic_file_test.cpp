@@ -109,8 +109,8 @@ TEST_P(AtomicFileWriteTest, RemovesTheFileWhenItCannotReplaceTheTarget) {
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, AtomicFileWriteTest,
                          ::testing::Values(Kind::Unnamed, Kind::Named),
-                         [](const ::testing::TestParamInfo<Kind>& info) {
-                             return info.param == Kind::Unnamed ? "Unnamed" : "Named";
+                         [](const ::testing::TestParamInfo<Kind>& instance) {
+                             return instance.param == Kind::Unnamed ? "Unnamed" : "Named";
                          });
 
 }  // namespace

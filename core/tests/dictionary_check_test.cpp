@@ -75,9 +75,9 @@ void SetEntry(Bytes& file, int slot, std::int32_t value) {
 TEST(CheckDictionary, PassesWhatTheWriterWrites) {
     std::vector<ReadingGroup> groups = {{u"！", {u"", u"感嘆"}}, {u"ー", {u"長音"}}};
     for (char16_t initial = u'ぁ'; initial <= u'ん'; initial += 3) {
-        for (int n = 0; n < 4; ++n)
+        for (std::size_t n = 0; n < 4; ++n)
             groups.push_back({std::u16string(1, initial) + std::u16string(n, u'い'),
-                              std::vector<std::u16string>(static_cast<std::size_t>(n + 1), u"語")});
+                              std::vector<std::u16string>(n + 1, u"語")});
     }
     groups.push_back({u"ヴぃ", {u"ヴィ"}});
     // A last record longer than any other may be: it carries the end mark, not its length.

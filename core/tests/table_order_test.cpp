@@ -97,7 +97,7 @@ TEST(TableOrder, OfReadingsReadMostlyInOrderEqualsTheTableBuiltOneReadingAtATime
         if (seen.insert(reading).second) distinct.push_back(reading);
     }
     const std::vector<std::u16string> sorted = InsertedOneByOne(distinct);
-    for (const std::size_t moved : {0, 1, 5, 30, 37, 100}) {
+    for (const std::size_t moved : {0U, 1U, 5U, 30U, 37U, 100U}) {
         SCOPED_TRACE(moved);
         std::vector<std::u16string> read = sorted;
         for (std::size_t m = 0; m < moved; ++m) {

@@ -243,7 +243,7 @@ TEST(TextDictionaryReader, GivesTheLinesOfTheWholeTextWhateverThePiecesItReads) 
         tama::testing::WriteFile("a.u", bytes);
         for (const std::size_t held : {kHeldFieldCharacters, std::size_t{2}}) {
             const std::vector<LineSeen> whole = LinesOfTheWholeText(bytes, held);
-            for (const std::size_t piece : {1, 2, 3, 7, 64}) {
+            for (const std::size_t piece : {1U, 2U, 3U, 7U, 64U}) {
                 TextDictionaryReader reader(piece, held);
                 LineList list;
                 ASSERT_EQ(reader.Read("a.u", list).status, TextDictionaryRead::Status::Read);
@@ -386,7 +386,7 @@ TEST(TextDictionaryReader, NotesWhereTheFirstBytesThatAreNotEucJpStandWhateverTh
     };
     for (const auto& [bytes, offsets] : cases) {
         tama::testing::WriteFile("a.u", bytes);
-        for (const std::size_t piece : {1, 2, 3, 7, 64, 32768}) {
+        for (const std::size_t piece : {1U, 2U, 3U, 7U, 64U, 32768U}) {
             SCOPED_TRACE(::testing::PrintToString(bytes) + " in pieces of " +
                          std::to_string(piece));
             TextDictionaryReader reader(piece);

@@ -446,8 +446,8 @@ TEST(Tamadic, AddsUpWhatItWarnedOfAndTellsOnlyThatWhenQuiet) {
     const WorkingFolder folder("tama-tool-summary");
     std::u16string text = u"あ 愛\nカナ 仮名\nキ 木\nい é\nう 宇\rえ 絵\nあ 愛\n";
     for (int i = 0; i < 103; ++i)
-        text += u"お w" + std::u16string(1, u'a' + (i % 26)) + std::u16string(1, u'a' + (i / 26)) +
-                u"\n";
+        text += u"お w" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) +
+                std::u16string(1, static_cast<char16_t>(u'a' + i / 26)) + u"\n";
     folder.Write("a.u", text);
     const std::string summary =
         "tamadic: in all, 2 lines without a slot left out, 2 words past the 101st of a reading "
