@@ -30,8 +30,8 @@ const LargeInput& InputOf(const benchmark::State& state) {
 void CountInput(benchmark::State& state, const LargeInput& input) {
     state.counters["lines"] = static_cast<double>(input.dictionary.lines);
     state.counters["readings"] = static_cast<double>(input.dictionary.readings);
-    state.SetBytesProcessed(
-        static_cast<std::int64_t>(state.iterations() * input.dictionary.text.size()));
+    state.SetBytesProcessed(state.iterations() *
+                            static_cast<std::int64_t>(input.dictionary.text.size()));
 }
 
 // Counts what the lines hold, so that nothing is optimised away.
@@ -151,7 +151,7 @@ void WriteBenchmark(benchmark::State& state, bool perByteProgress) {
                                                        perByteProgress ? progress : nullptr);
         if (!written.ok()) state.SkipWithError("not written");
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * built.body.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(built.body.size()));
 }
 void BM_Write(benchmark::State& state) { WriteBenchmark(state, true); }
 BENCHMARK(BM_Write)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

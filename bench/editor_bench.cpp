@@ -59,7 +59,7 @@ void BM_IconvDecode(benchmark::State& state) {
         iconv_close(cd);
         benchmark::DoNotOptimize(out.data());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
 BENCHMARK(BM_IconvDecode)->Unit(benchmark::kMillisecond);
 
