@@ -92,7 +92,7 @@ tama_build_program() {
 # The second build of ./test: clang with AddressSanitizer and UndefinedBehaviorSanitizer, and
 # the libFuzzer harnesses, in build-sanitize/. Optimised a little and with line tables only, so
 # that it builds fast and still names the lines of a report; the benchmarks are left out.
-# Warnings are the first build's business.
+# Warnings are errors here too, so that clang's view of them counts as gcc's does.
 tama_build_sanitized() {
     local build="$TAMA_ROOT/build-sanitize"
     mkdir -p "$build"
@@ -104,7 +104,8 @@ tama_build_sanitized() {
     if ! {
         cmake -S "$TAMA_ROOT" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
             -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
-            -DTAMA_SANITIZE=ON -DTAMA_FUZZ=ON -DTAMA_BENCHMARKS=OFF -DTAMA_UNITY_BUILD=OFF &&
+            -DTAMA_SANITIZE=ON -DTAMA_FUZZ=ON -DTAMA_BENCHMARKS=OFF -DTAMA_UNITY_BUILD=OFF \
+            -DTAMA_WARNINGS_AS_ERRORS=ON &&
             cmake --build "$build" --parallel "$(nproc)"
     } >"$log" 2>&1; then
         cat "$log" >&2
