@@ -63,7 +63,8 @@ void GrowingBytes::Commit(std::size_t size) {
         auto* start = static_cast<std::uint8_t*>(mapping);
         auto* data = reinterpret_cast<std::uint8_t*>(
             RoundUp(reinterpret_cast<std::uintptr_t>(start), kLargePage));
-        if (committed_ > 0) {
+        // data_ is set whenever committed_ is; both are tested for the analyzer's sake.
+        if (data_ != nullptr && committed_ > 0) {
             if (::mprotect(data, committed_, PROT_READ | PROT_WRITE) != 0) {
                 ::munmap(mapping, bytes);
                 throw std::bad_alloc();
