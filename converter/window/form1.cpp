@@ -112,6 +112,7 @@ std::vector<std::string> TextDictionariesInWorkingDirectory() {
     // Name order by the shown names' code units, the same on every machine whatever its locale;
     // names shown alike keep their byte order.
     std::vector<std::pair<QString, std::string>> shown;
+    shown.reserve(names.size());
     for (std::string& name : names) shown.emplace_back(ShownName(name), std::move(name));
     std::sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) {
         const int c = a.first.compare(b.first, Qt::CaseSensitive);

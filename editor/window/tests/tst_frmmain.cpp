@@ -202,6 +202,7 @@ class TestFrmMain : public QObject {
     // A copy of every entry of the list, to compare the list before and after.
     std::vector<tama::editor::DicEntry> EntryCopies() {
         std::vector<tama::editor::DicEntry> entries;
+        entries.reserve(static_cast<std::size_t>(Form().Dictionary().EntryCount()));
         for (std::int32_t i = 0; i < Form().Dictionary().EntryCount(); ++i)
             entries.push_back(Form().Dictionary().Entry(i).Copy());
         return entries;
