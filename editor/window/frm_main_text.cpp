@@ -69,7 +69,7 @@ QString PlaceText(const std::string& fileName, std::int32_t line) {
 }
 
 QString ProblemText(const ImportProblem& problem) {
-    const QString place = PlaceText(problem.fileName, problem.line) + QStringLiteral(": ");
+    QString place = PlaceText(problem.fileName, problem.line) + QStringLiteral(": ");
     switch (problem.kind) {
         case ImportProblem::Kind::NoReading:
             return place + QStringLiteral("読みがありません");
@@ -185,7 +185,7 @@ QString FormatReadText(const ImportFormatRead& read) {
 }
 
 QString FormatProblemText(const std::string& fileName, const FormatProblem& problem) {
-    const QString place = PlaceText(fileName, problem.line) + QStringLiteral(": ");
+    QString place = PlaceText(fileName, problem.line) + QStringLiteral(": ");
     const QString text = Shown(problem.text);
     switch (problem.kind) {
         case FormatProblem::Kind::Undecodable:
@@ -359,7 +359,7 @@ class ImportReadProgress final : public ImportReadReport {
 };
 
 QString DifferenceText(const BuildBackDifference& difference) {
-    const QString place = QString::number(difference.line) + QStringLiteral(" 行目: ");
+    QString place = QString::number(difference.line) + QStringLiteral(" 行目: ");
     switch (difference.kind) {
         case BuildBackDifference::Kind::NotStored:
             return place +
