@@ -826,7 +826,7 @@ void frmMain::mnuToolsFind_Click() {
         searchDialog_ = new SearchDialog(
             dictionary_, [this](std::int32_t entry) { ShowFoundEntry(entry); }, this);
     }
-    searchDialog_->Open();
+    searchDialog_->Present();
 }
 
 void frmMain::ShowFoundEntry(std::int32_t entry) {

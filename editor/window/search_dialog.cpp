@@ -121,7 +121,7 @@ void SearchDialog::PlaceBesideParent() {
     move(at);
 }
 
-void SearchDialog::Open() {
+void SearchDialog::Present() {
     // Beside the window the first time, so that it covers no row it shows; afterwards where
     // the user left it.
     if (!placed_) {

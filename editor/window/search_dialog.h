@@ -27,8 +27,9 @@ class SearchDialog final : public QDialog {
     SearchDialog(const EditorDictionary& dictionary, std::function<void(std::int32_t)> show,
                  QWidget* parent);
 
-    // Shows the dialog in front, its query selected for typing over.
-    void Open();
+    // Shows the dialog in front, its query selected for typing over. Not named Open, which
+    // QDialog::open (modal to the window) is too near to.
+    void Present();
     // Runs the query in the boxes and lists its hits.
     void Search();
     // Shows the hit on the given row of the list in the main window.
