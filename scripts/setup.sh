@@ -114,57 +114,64 @@ tama_build_sanitized() {
     fi
 }
 
-# The C++ files changed on this branch: since it left TAMA_BASE (by default origin/main, or
-# main), committed or not, deleted ones left out. Nothing when git or the base is missing.
-tama_changed_files() {
-    git -C "$TAMA_ROOT" rev-parse --git-dir >/dev/null 2>&1 || return 0
-    local base="${TAMA_BASE:-}"
-    if [ -z "$base" ]; then
-        local candidate
-        for candidate in origin/main main; do
-            if git -C "$TAMA_ROOT" rev-parse --verify -q "$candidate" >/dev/null; then
-                base="$candidate"
-                break
-            fi
+# The project's C++ files: those git knows and new ones it does not ignore, or, outside a git
+# checkout, every one under the source folders.
+tama_cpp_files() {
+    if git -C "$TAMA_ROOT" rev-parse --git-dir >/dev/null 2>&1; then
+        local f
+        git -C "$TAMA_ROOT" ls-files --cached --others --exclude-standard -- '*.cpp' '*.h' |
+            sort -u | while IFS= read -r f; do
+            [ -f "$TAMA_ROOT/$f" ] && printf '%s\n' "$f"
         done
+    else
+        (cd "$TAMA_ROOT" && find bench converter core editor fuzz testing tools window \
+            -name '*.cpp' -o -name '*.h' | sort)
     fi
-    [ -n "$base" ] || return 0
-    local fork
-    fork="$(git -C "$TAMA_ROOT" merge-base HEAD "$base")" || return 0
-    {
-        git -C "$TAMA_ROOT" diff --name-only --diff-filter=d "$fork" -- '*.cpp' '*.h'
-        git -C "$TAMA_ROOT" ls-files --others --exclude-standard -- '*.cpp' '*.h'
-    } | sort -u
 }
 
-# clang-format and the repository's clang-tidy checks on the changed files. clang-tidy looks
-# at the Qt-free sources, with the sanitizer build's compile commands (clang's own flags, and
-# the fuzz harnesses are there).
+# clang-format on every C++ file, and the repository's clang-tidy checks on every source, the
+# window code with its Qt flags and moc output, our headers through the sources that include
+# them (HeaderFilterRegex). clang-tidy reads the sanitizer build's compile commands: clang's own
+# flags, with the fuzz harnesses; the benchmarks, which that build leaves out, are read with
+# the first build's. Nothing is cached: each run checks the whole tree, in parallel.
 tama_style_check() {
     local files=()
-    mapfile -t files < <(tama_changed_files)
-    if [ ${#files[@]} -eq 0 ]; then
-        echo "Style: no changed C++ files." >&2
-        return 0
-    fi
-    echo "Style: clang-format and clang-tidy on ${#files[@]} changed files ..." >&2
+    mapfile -t files < <(tama_cpp_files)
     # Called as a condition, so errexit is off here: each failure is counted by hand.
     local status=0
+    echo "Style: clang-format on ${#files[@]} files ..." >&2
     (cd "$TAMA_ROOT" && clang-format --dry-run -Werror "${files[@]}") || status=1
-    local sources=()
-    local f
+
+    local sanitized=() first=() missing=()
+    local known_sanitized known_first f
+    known_sanitized="$(grep -o '"file": "[^"]*"' "$TAMA_ROOT/build-sanitize/compile_commands.json")"
+    known_first="$(grep -o '"file": "[^"]*"' "$TAMA_ROOT/build/compile_commands.json")"
     for f in "${files[@]}"; do
-        case "$f" in
-            window/* | converter/window/* | editor/window/*) ;;
-            # The benchmarks that drive the windows are not in the sanitizer build either.
-            bench/*) grep -q '^#include <Q' "$TAMA_ROOT/$f" || sources+=("$f") ;;
-            *.cpp) sources+=("$f") ;;
-        esac
+        case "$f" in *.cpp) ;; *) continue ;; esac
+        if grep -qxF "\"file\": \"$TAMA_ROOT/$f\"" <<<"$known_sanitized"; then
+            sanitized+=("$f")
+        elif grep -qxF "\"file\": \"$TAMA_ROOT/$f\"" <<<"$known_first"; then
+            first+=("$f")
+        else
+            missing+=("$f")
+        fi
     done
-    if [ ${#sources[@]} -gt 0 ]; then
-        (cd "$TAMA_ROOT" && printf '%s\n' "${sources[@]}" |
-            xargs -P "$(nproc)" -n 1 clang-tidy -p build-sanitize --quiet \
-                --warnings-as-errors='*' 2>/dev/null) || status=1
+    if [ ${#missing[@]} -gt 0 ]; then
+        printf 'Style: in no build, so clang-tidy cannot check it: %s\n' "${missing[@]}" >&2
+        status=1
     fi
+    echo "Style: clang-tidy on $((${#sanitized[@]} + ${#first[@]})) sources, $(nproc) at a time ..." >&2
+    # Each line names a build and a source. gcc's own warning options mean nothing to clang:
+    # it is told so, or -Werror would make each an error. clang-tidy's count of the warnings
+    # it hid in system headers is left out; everything else it says is shown.
+    {
+        printf 'build-sanitize %s\n' "${sanitized[@]}"
+        [ ${#first[@]} -eq 0 ] || printf 'build %s\n' "${first[@]}"
+    } | (cd "$TAMA_ROOT" && xargs -P "$(nproc)" -n 2 bash -c \
+        'extra=()
+         [ "$1" = build ] && extra=(--extra-arg=-Wno-unknown-warning-option)
+         clang-tidy -p "$1" "${extra[@]}" --quiet --warnings-as-errors="*" "$2" 2>&1 >&3 |
+             grep -Ev "^[0-9]+ (warnings?|errors?)( and [0-9]+ errors?)? generated\.$" >&2
+         exit "${PIPESTATUS[0]}"' bash) 3>&1 || status=1
     return "$status"
 }
