@@ -325,7 +325,7 @@ TEST(SplitDictionaryLine, SplitsTrickyLinesAsTheReaderDoesWhateverThePieces) {
             for (const bool lineFeed : {true, false}) {
                 const Bytes file = Joined({{'x', '\n'}, c.line, lineFeed ? Bytes{'\n'} : Bytes{}});
                 tama::testing::WriteFile("a.u", file);
-                for (const std::size_t piece : {1, 2, 3, 7, 64, 32768}) {
+                for (const std::size_t piece : {1U, 2U, 3U, 7U, 64U, 32768U}) {
                     TextDictionaryReader reader(piece, held);
                     LineList list;
                     ASSERT_EQ(reader.Read("a.u", list).status, TextDictionaryRead::Status::Read);
