@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/file_read_error.h"
@@ -97,6 +99,29 @@ class TextDictionaryReader {
 
   private:
     class LineSplitter;
+    // Leaves what a buffer grows by as it is instead of clearing it: each of the reader's
+    // buffers is written before it is read, and clearing their 160 KiB cost a short run more
+    // than reading its file (the clearing, and a page fault for each of their 40 pages).
+    template <typename T>
+    struct Uncleared : std::allocator<T> {
+        template <typename U>
+        struct rebind {
+            using other = Uncleared<U>;
+        };
+        Uncleared() = default;
+        template <typename U>
+        explicit Uncleared(const Uncleared<U>& /*other*/) noexcept {}
+        template <typename U>
+        void construct(U* p) noexcept {
+            ::new (static_cast<void*>(p)) U;
+        }
+        template <typename U, typename... Args>
+        void construct(U* p, Args&&... args) {
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        }
+    };
+    template <typename T>
+    using Buffer = std::vector<T, Uncleared<T>>;
 
     // Reads fd piece by piece to its end.
     TextDictionaryRead ReadPieces(int fd, Lines& lines);
@@ -110,15 +135,15 @@ class TextDictionaryReader {
     // Gives the splitter's line, of any length, on its own.
     bool GiveLongLine(Lines& lines);
 
-    std::vector<std::uint8_t> piece_;
+    Buffer<std::uint8_t> piece_;
     std::int64_t pieceOffset_ = 0;  // where the current piece starts in the file
     std::unique_ptr<LineSplitter> splitter_;
     std::size_t heldFieldCharacters_;
     // The lines that ended in the current piece, given at its end: their fields in units_, set
     // aside for a piece's worth, and their stored forms in bytes_.
-    std::vector<char16_t> units_;
+    Buffer<char16_t> units_;
     std::size_t unitsUsed_ = 0;
-    std::vector<std::uint8_t> bytes_;
+    Buffer<std::uint8_t> bytes_;
     std::size_t bytesUsed_ = 0;
     std::vector<DictionaryLine> given_;
     std::vector<StoredFields> givenStored_;

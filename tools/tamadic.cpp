@@ -261,6 +261,9 @@ class TerminalReport : public tama::ConversionReport {
         if (showProgress_ && (++calls_ & 1023) == 0) DrawProgress(false);
     }
     bool StopRequested() override { return interrupted != 0; }
+    // The progress line says "writing" from the start of the write to its end, and a Ctrl-C
+    // is seen after the flush as well: nothing is gained from waiting on other threads.
+    bool YieldsWhileFlushing() const override { return false; }
 
   private:
     enum class Phase { Reading, Building, Writing };

@@ -63,12 +63,14 @@ class Conversion {
             return !report_.StopRequested();
         };
         const auto progress = [&](std::int32_t, std::int32_t) { return goOn(); };
+        const FlushWait whileFlushing =
+            report_.YieldsWhileFlushing() ? FlushWait([&] { report_.Yield(); }) : FlushWait();
         const WriteResult written =
             streams_.outputDescriptor >= 0
                 ? WriteDictionaryStream(streams_.outputDescriptor, built.dictionary.header,
                                         built.dictionary.body, progress)
                 : WriteDictionaryFile(output, built.dictionary.header, built.dictionary.body,
-                                      progress, goOn, [&] { report_.Yield(); });
+                                      progress, goOn, whileFlushing);
         switch (written.status) {
             case WriteResult::Status::Written:
                 return Finish(ConversionOutcome::Result::Written);

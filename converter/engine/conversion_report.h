@@ -71,6 +71,10 @@ class ConversionReport {
     // piece, and every kFlushWaitInterval while the file and its folder are flushed.
     virtual void Yield() = 0;
     virtual bool StopRequested() = 0;
+    // Whether Yield is to be called while the file and its folder are flushed. A report whose
+    // Yield would show nothing new then (tamadic's) answers false: the flush then waits on the
+    // engine's own thread, which spares the run the two threads it would start for it.
+    virtual bool YieldsWhileFlushing() const { return true; }
 };
 
 struct ConversionOutcome {

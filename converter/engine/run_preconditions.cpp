@@ -2,16 +2,42 @@
 
 #include <iconv.h>
 
+#include <mutex>
+#include <string>
 #include <system_error>
+#include <vector>
 
 namespace tama {
 
 namespace {
 
+// A conversion that opens is kept open for the life of the process, and not asked for again:
+// glibc unloads a gconv module soon after its last handle is closed, and the run that follows
+// the check would map and relocate it again (code page 932's in every tamadic build).
 bool CanConvert(const char* to, const char* from) {
+    struct Held {
+        std::string to;
+        std::string from;
+        iconv_t handle;
+    };
+    struct Conversions {
+        std::mutex mutex;
+        std::vector<Held> held;
+        Conversions() = default;
+        Conversions(const Conversions&) = delete;
+        Conversions& operator=(const Conversions&) = delete;
+        ~Conversions() {
+            for (const Held& h : held) iconv_close(h.handle);
+        }
+    };
+    static Conversions conversions;
+    const std::lock_guard<std::mutex> lock(conversions.mutex);
+    for (const Held& h : conversions.held) {
+        if (h.to == to && h.from == from) return true;
+    }
     const iconv_t handle = iconv_open(to, from);
     if (handle == reinterpret_cast<iconv_t>(-1)) return false;
-    iconv_close(handle);
+    conversions.held.push_back({to, from, handle});
     return true;
 }
 

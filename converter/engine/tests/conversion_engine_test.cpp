@@ -6,13 +6,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "core/text_dictionary_reader.h"
 #include "core/unicode_text.h"
+#include "testing/slow_flush.h"
 #include "testing/text_fixtures.h"
 
 namespace tama {
@@ -347,6 +350,45 @@ TEST(ConvertDictionaries, ReportsAFailedWrite) {
     EXPECT_EQ(report.events.back(), "write failed missing/TAMA.DIC");
     EXPECT_EQ(report.writeFailure.failure, WriteResult::Failure::CreateTemporary);
     EXPECT_EQ(report.writeFailure.errorNumber, ENOENT);
+}
+
+// A report that has something to show while the file is flushed is called every
+// kFlushWaitInterval meanwhile, the flush on a thread of its own; for one that has nothing,
+// the flush waits on the run's own thread, and no thread is started for it.
+TEST(ConvertDictionaries, FlushesOnAThreadOfItsOwnOnlyForAReportThatYieldsMeanwhile) {
+    class FlushReport : public RecordingReport {
+      public:
+        explicit FlushReport(bool yields) : yields_(yields) {}
+        bool YieldsWhileFlushing() const override { return yields_; }
+
+      private:
+        bool yields_;
+    };
+    for (const bool yieldsWhileFlushing : {true, false}) {
+        SCOPED_TRACE(yieldsWhileFlushing ? "yields while flushing" : "does not");
+        const WorkingFolder folder("tama-engine-flush");
+        folder.Write("a.u", u"あ 愛\n");
+        FlushReport report(yieldsWhileFlushing);
+        const std::thread::id runThread = std::this_thread::get_id();
+        std::atomic<bool> flushedOnRunThread{false};
+        {
+            const testing::SlowFlush slow([&] {
+                flushedOnRunThread = std::this_thread::get_id() == runThread;
+                std::this_thread::sleep_for(5 * kFlushWaitInterval);
+                return 0;
+            });
+            EXPECT_EQ(ConvertDictionaries({"a.u"}, report).result, Result::Written);
+            EXPECT_EQ(slow.regularFiles(), 1);
+        }
+        EXPECT_EQ(flushedOnRunThread.load(), !yieldsWhileFlushing);
+        // The yields after the body's one piece and before the old file is replaced, and for a
+        // report that yields, one every kFlushWaitInterval of the flush.
+        if (yieldsWhileFlushing) {
+            EXPECT_GE(report.yieldsWhileWriting, 2 + 3);
+        } else {
+            EXPECT_EQ(report.yieldsWhileWriting, 2);
+        }
+    }
 }
 
 // The command line's "-": the files of that name come from a descriptor, a pipe here, and
