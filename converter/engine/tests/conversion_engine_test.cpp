@@ -358,7 +358,7 @@ TEST(ConvertDictionaries, ReportsAFailedWrite) {
 TEST(ConvertDictionaries, FlushesOnAThreadOfItsOwnOnlyForAReportThatYieldsMeanwhile) {
     class FlushReport : public RecordingReport {
       public:
-        explicit FlushReport(bool yields) : yields_(yields) {}
+        explicit FlushReport(bool yieldsMeanwhile) : yields_(yieldsMeanwhile) {}
         bool YieldsWhileFlushing() const override { return yields_; }
 
       private:
