@@ -175,7 +175,8 @@ std::optional<BuildError> DictionaryBuilder::Add(std::u16string_view reading,
     // What StartRecord and EndRecord do for a group that passes their checks, in one step.
     OpenRecord(slot, head);
     // Written in place rather than put together beside and inserted: the body grows within
-    // the room set aside for it, so resizing only moves its end and clears the few new bytes.
+    // the room set aside for it, so resizing only moves its end (it leaves the new bytes
+    // uncleared, see DictionaryBody).
     body.resize(start_ + length);
     std::uint8_t* const record = body.data() + start_;
     record[0] = LowByte(static_cast<std::int32_t>(length));
