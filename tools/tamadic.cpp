@@ -264,6 +264,9 @@ class TerminalReport : public tama::ConversionReport {
     // The progress line says "writing" from the start of the write to its end, and a Ctrl-C
     // is seen after the flush as well: nothing is gained from waiting on other threads.
     bool YieldsWhileFlushing() const override { return false; }
+    // Only the progress line shows the counts and records as they grow, and Yield only draws
+    // it; a Ctrl-C is still seen after each batch of lines and after the build.
+    bool ReportsEachLine() const override { return showProgress_; }
 
   private:
     enum class Phase { Reading, Building, Writing };

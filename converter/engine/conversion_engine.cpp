@@ -41,11 +41,20 @@ class Conversion {
         reading_.FinishReading();
         ReadingTable& table = reading_.table();
         const std::int32_t readings = reading_.readingCount();
-        BuildResult built = table.BuildInTableOrder([&](std::int32_t number, std::int32_t) {
-            report_.RecordBuilt(number, readings);
+        // A report that is not told of each line is told of the records once they are all
+        // built: the build then calls no function a record.
+        BuildResult built = report_.ReportsEachLine()
+                                ? table.BuildInTableOrder([&](std::int32_t number, std::int32_t) {
+                                      report_.RecordBuilt(number, readings);
+                                      report_.Yield();
+                                      return !report_.StopRequested();
+                                  })
+                                : table.BuildInTableOrder({});
+        if (built.status == BuildResult::Status::Built && !report_.ReportsEachLine()) {
+            report_.RecordBuilt(readings, readings);
             report_.Yield();
-            return !report_.StopRequested();
-        });
+            if (report_.StopRequested()) built.status = BuildResult::Status::Stopped;
+        }
         if (built.status == BuildResult::Status::Stopped)
             return Finish(ConversionOutcome::Result::Stopped);
         if (built.status == BuildResult::Status::Refused) {

@@ -75,6 +75,14 @@ class ConversionReport {
     // Yield would show nothing new then (tamadic's) answers false: the flush then waits on the
     // engine's own thread, which spares the run the two threads it would start for it.
     virtual bool YieldsWhileFlushing() const { return true; }
+    // Whether LineTaken, ReadingCount, WordCount, Yield and StopRequested are to be called for
+    // each line, and RecordBuilt, Yield and StopRequested for each record. A report that
+    // answers false shows no progress (the command line's without a progress line): it is
+    // spared LineTaken, gets the counts, Yield and StopRequested once per batch of lines the
+    // reader hands on, and RecordBuilt, Yield and StopRequested once all records are built;
+    // the calls a line and a record cost a real dictionary's run some 3 %. ProblemFound and
+    // the other reports come as before.
+    virtual bool ReportsEachLine() const { return true; }
 };
 
 struct ConversionOutcome {

@@ -126,11 +126,24 @@ bool TableReading::TakeNumbered(std::span<const DictionaryLine> lines,
         } else if (lineNumber_ < std::numeric_limits<std::int32_t>::max()) {
             ++lineNumber_;
         }
-        if (!TakeLine(lines[j], stored[j], prepared_[j])) return false;
-        report_.Yield();
-        if (report_.StopRequested()) return false;
+        if (!TakeLine(lines[j], stored[j], prepared_[j])) {
+            if (!reportsEachLine_) ReportCounts();
+            return false;
+        }
+        if (reportsEachLine_) {
+            report_.Yield();
+            if (report_.StopRequested()) return false;
+        }
     }
-    return true;
+    if (reportsEachLine_) return true;
+    ReportCounts();
+    report_.Yield();
+    return !report_.StopRequested();
+}
+
+void TableReading::ReportCounts() {
+    report_.ReadingCount(readingCount_);
+    report_.WordCount(wordCount_);
 }
 
 // A line of a real dictionary takes some 18 bytes, and a reading some 1.2 to 1.4 lines (an
@@ -184,7 +197,7 @@ void TableReading::StoredAsQuestionMarks(const DictionaryLine& fields, const Sto
 bool TableReading::TakeLine(const DictionaryLine& fields, const StoredFields& stored,
                             const Prepared& prepared) {
     if (fields.count == 0) return true;
-    report_.LineTaken(fields.first, fields.second);
+    if (reportsEachLine_) report_.LineTaken(fields.first, fields.second);
     if (fields.textLeftOutAfterCarriageReturn) {
         Problem(fields, LineProblem::Kind::TextLeftOutAfterCarriageReturn);
     } else if (fields.textAfterCarriageReturn) {
@@ -214,7 +227,7 @@ bool TableReading::TakeLine(const DictionaryLine& fields, const StoredFields& st
                     return false;
                 case ReadingTable::Added::NewReading:
                     ++readingCount_;
-                    report_.ReadingCount(readingCount_);
+                    if (reportsEachLine_) report_.ReadingCount(readingCount_);
                     ++wordCount_;
                     break;
                 case ReadingTable::Added::NewWord:
@@ -234,7 +247,7 @@ bool TableReading::TakeLine(const DictionaryLine& fields, const StoredFields& st
             break;
         }
     }
-    report_.WordCount(wordCount_);
+    if (reportsEachLine_) report_.WordCount(wordCount_);
     return true;
 }
 

@@ -19,7 +19,8 @@ namespace tama {
 
 class TableReading final : private TextDictionaryReader::Lines {
   public:
-    explicit TableReading(ConversionReport& report) : report_(report) {}
+    explicit TableReading(ConversionReport& report)
+        : report_(report), reportsEachLine_(report.ReportsEachLine()) {}
 
     enum class Result {
         Read,     // to its end, or it was unreadable (and reported so)
@@ -64,6 +65,8 @@ class TableReading final : private TextDictionaryReader::Lines {
     bool TakeNumbered(std::span<const DictionaryLine> lines, std::span<const StoredFields> stored,
                       std::span<const std::int32_t> numbers);
     bool GoOn() override;
+    // ReadingCount and WordCount with the counts so far.
+    void ReportCounts();
     void Opened(std::uint64_t bytes) override;
     void Prepare(std::span<const DictionaryLine> lines, std::span<const StoredFields> stored);
     bool TakeLine(const DictionaryLine& fields, const StoredFields& stored,
@@ -75,6 +78,7 @@ class TableReading final : private TextDictionaryReader::Lines {
     void StoredAsQuestionMarks(const DictionaryLine& fields, const StoredFields& stored);
 
     ConversionReport& report_;
+    bool reportsEachLine_;  // else the counts, Yield and StopRequested come once per batch
     std::optional<TextDictionaryReader> reader_{std::in_place};
     ReadingTable table_;
     EmptyReadingWords emptyReadingWords_;

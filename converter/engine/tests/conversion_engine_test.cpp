@@ -132,6 +132,50 @@ TEST(ConvertDictionaries, ReportsEachStepInOrderAndWritesTheMergedTable) {
               DictionaryFileBytes({{u"あい", {u"愛", u"藍", u"哀"}}, {u"か", {u"蚊"}}}));
 }
 
+// A report that shows no line of its own gets the counts once per batch of lines, no line's
+// texts, and the problems in their order among the files, as a report of each line does.
+TEST(ConvertDictionaries, GivesAReportThatAsksForNoLineTheCountsOncePerBatch) {
+    class BatchReport : public RecordingReport {
+      public:
+        bool ReportsEachLine() const override { return false; }
+    };
+    const WorkingFolder folder("tama-engine-batch");
+    folder.Write("a.u", u"あい 愛\nabc x\nあい 藍\n");
+    folder.Write("b.u", u"あい 愛\nか 蚊\n漢 字\nあい 哀\n");
+    BatchReport report;
+    const ConversionOutcome outcome = ConvertDictionaries({"a.u", "b.u"}, report);
+
+    EXPECT_EQ(outcome.result, Result::Written);
+    EXPECT_EQ(outcome.readingCount, 2);
+    EXPECT_EQ(outcome.wordCount, 4);
+    EXPECT_EQ(report.events, (Events{
+                                 "file a.u",
+                                 "problem a.u:2 no slot",
+                                 "readings 1",
+                                 "words 2",
+                                 "file b.u",
+                                 "problem b.u:3 no slot",
+                                 "readings 2",
+                                 "words 4",
+                                 "built 2/2",
+                                 "writing",
+                             }));
+    EXPECT_EQ(ReadFile("TAMA.DIC"),
+              DictionaryFileBytes({{u"あい", {u"愛", u"藍", u"哀"}}, {u"か", {u"蚊"}}}));
+
+    // A stop asked for during a batch is seen at its end, and one during the build once the
+    // records are built: nothing more is read, built or written.
+    for (const std::string last : {"words 2", "built 2/2"}) {
+        SCOPED_TRACE(last);
+        BatchReport stopping;
+        stopping.stopWhen = [&](const Events& e) { return !e.empty() && e.back() == last; };
+        EXPECT_EQ(ConvertDictionaries({"a.u", "b.u"}, stopping).result, Result::Stopped);
+        EXPECT_EQ(stopping.events.back(), last);
+        EXPECT_EQ(ReadFile("TAMA.DIC"),
+                  DictionaryFileBytes({{u"あい", {u"愛", u"藍", u"哀"}}, {u"か", {u"蚊"}}}));
+    }
+}
+
 TEST(ConvertDictionaries, KeepsTheTableOrderOfSymbolsAndKana) {
     const WorkingFolder folder("tama-engine-table");
     // Symbols by the code-page-932 value of their initial, equal initials in read order,
