@@ -2318,8 +2318,11 @@ class TestFrmMain : public QObject {
         TriggerMenu("mnuToolsExportTsv");
         QCOMPARE(dialogs_.choiceRequests.size(), 1u);
         QCOMPARE(dialogs_.choiceRequests[0].lists[0].items.front(), QStringLiteral("名詞"));
+        // The file's UTF-16 after its byte order mark, taken by its size: it ends in no NUL.
+        const QByteArray utf16 = ReadAll(Path("pos.txt"));
+        QVERIFY(utf16.size() >= 2 && utf16.size() % 2 == 0);
         const QString text = QString::fromUtf16(
-            reinterpret_cast<const char16_t*>(ReadAll(Path("pos.txt")).constData() + 2));
+            reinterpret_cast<const char16_t*>(utf16.constData() + 2), (utf16.size() - 2) / 2);
         QCOMPARE(text.count(QStringLiteral("\t固有名詞\r\n")), 4);
         // Cancelled, nothing is written.
         dialogs_.files = {Path("none.txt")};
