@@ -5,18 +5,15 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <new>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <type_traits>
-#include <utility>
 #include <vector>
 
 #include "core/dictionary_format.h"
 #include "core/large_page_allocator.h"
+#include "core/uncleared_allocator.h"
 
 namespace tama {
 
@@ -40,34 +37,10 @@ struct BuildError {
     std::size_t value = 0;
 };
 
-// LargePageAllocator whose vectors leave the elements that resize adds uninitialised: the
-// builder grows a body by each record and writes all of it at once, and clearing each record
-// first cost it a memset a record.
-template <typename T>
-class UnclearedLargePageAllocator : public LargePageAllocator<T> {
-  public:
-    template <typename U>
-    struct rebind {
-        using other = UnclearedLargePageAllocator<U>;
-    };
-
-    UnclearedLargePageAllocator() = default;
-    template <typename U>
-    explicit UnclearedLargePageAllocator(const UnclearedLargePageAllocator<U>& /*other*/) {}
-
-    template <typename U>
-    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <typename U, typename... Args>
-    void construct(U* p, Args&&... args) {
-        std::construct_at(p, std::forward<Args>(args)...);
-    }
-};
-
 // A body's bytes: one near the format's limit lies on large pages. resize leaves the new
-// bytes as they were, to be written by the caller.
-using DictionaryBody = std::vector<std::uint8_t, UnclearedLargePageAllocator<std::uint8_t>>;
+// bytes as they were: the builder grows a body by each record and writes all of it at once.
+using DictionaryBody =
+    std::vector<std::uint8_t, UnclearedAllocator<std::uint8_t, LargePageAllocator>>;
 
 struct BuiltDictionary {
     IndexHeader header;

@@ -14,6 +14,7 @@
 
 #include "core/file_read_error.h"
 #include "core/text_dictionary_line.h"
+#include "core/uncleared_allocator.h"
 
 namespace tama {
 
@@ -103,25 +104,7 @@ class TextDictionaryReader {
     // buffers is written before it is read, and clearing their 160 KiB cost a short run more
     // than reading its file (the clearing, and a page fault for each of their 40 pages).
     template <typename T>
-    struct Uncleared : std::allocator<T> {
-        template <typename U>
-        struct rebind {
-            using other = Uncleared<U>;
-        };
-        Uncleared() = default;
-        template <typename U>
-        explicit Uncleared(const Uncleared<U>& /*other*/) noexcept {}
-        template <typename U>
-        void construct(U* p) noexcept {
-            ::new (static_cast<void*>(p)) U;
-        }
-        template <typename U, typename... Args>
-        void construct(U* p, Args&&... args) {
-            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-        }
-    };
-    template <typename T>
-    using Buffer = std::vector<T, Uncleared<T>>;
+    using Buffer = std::vector<T, UnclearedAllocator<T>>;
 
     // Reads fd piece by piece to its end.
     TextDictionaryRead ReadPieces(int fd, Lines& lines);
