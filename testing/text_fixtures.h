@@ -42,6 +42,19 @@ inline Bytes Encoded(const char* charset, const std::u16string& text) {
 // The EUC-JP form of text, as a text dictionary holds it.
 inline Bytes EucJp(const std::u16string& text) { return Encoded("EUC-JP-MS", text); }
 
+// count lines "さXY 語" of distinct three-kana readings under さ, enough to carry a text
+// dictionary past a read piece when count is in the thousands (at most 6,400).
+inline std::u16string ManySaReadings(int count) {
+    std::u16string lines;
+    for (int i = 0; i < count; ++i) {
+        lines += u"さ" +
+                 std::u16string{static_cast<char16_t>(u'ぁ' + i % 80),
+                                static_cast<char16_t>(u'ぁ' + i / 80)} +
+                 u" 語\n";
+    }
+    return lines;
+}
+
 // The four groups of the format's worked example: a symbol, two hiragana, "ヴ".
 inline const std::vector<ReadingGroup> kWorkedExample = {
     {u"、", {u"，"}},

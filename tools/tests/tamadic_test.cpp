@@ -636,12 +636,7 @@ TEST(Tamadic, LeavesOutAllOfAFileWhoseReadFailsPartWay) {
     const WorkingFolder folder("tama-tool-failing-read");
     // A line it warns of, a word for b.u's reading, and new readings past the first piece.
     std::u16string a = u"漢字 x\nあい 藍\n";
-    for (int i = 0; i < 4000; ++i) {
-        a += u"さ" +
-             std::u16string{static_cast<char16_t>(u'ぁ' + i % 80),
-                            static_cast<char16_t>(u'ぁ' + i / 80)} +
-             u" 語\n";
-    }
+    a += tama::testing::ManySaReadings(4000);
     folder.Write("a.u", a);
     folder.Write("b.u", u"あい 愛\n");
     folder.Write("c.u", u"かき 柿\n");

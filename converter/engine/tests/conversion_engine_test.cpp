@@ -249,12 +249,7 @@ TEST(ConvertDictionariesWithAFailingRead, LeavesOutAllOfTheFileAndGoesOn) {
     // word of the empty reading, a line left out, and new readings enough to go past the first
     // piece.
     std::u16string a = u"あい 藍\nあい 藍色に染めた木綿の布\nかき 牡蠣\n\t空\n漢字 x\n";
-    for (int i = 0; i < 4000; ++i) {
-        a += u"さ" +
-             std::u16string{static_cast<char16_t>(u'ぁ' + i % 80),
-                            static_cast<char16_t>(u'ぁ' + i / 80)} +
-             u" 語\n";
-    }
+    a += tama::testing::ManySaReadings(4000);
     folder.Write("a.u", a);
     ASSERT_GT(std::filesystem::file_size("a.u"), kReadPieceBytes);
     // Readings and words that a.u had added come anew.
