@@ -94,24 +94,9 @@ tama_build_program() {
 # that it builds fast and still names the lines of a report; the benchmarks are left out.
 # Warnings are errors here too, so that clang's view of them counts as gcc's does.
 tama_build_sanitized() {
-    local build="$TAMA_ROOT/build-sanitize"
-    mkdir -p "$build"
-    local log="$build/build.log"
-    echo "Building with sanitizers in $build ..." >&2
-    # Ninja for a new folder, as in tama_configure_and_build.
-    local generator=()
-    [ -f "$build/CMakeCache.txt" ] || generator=(-G Ninja)
-    if ! {
-        cmake -S "$TAMA_ROOT" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
-            -DTAMA_SANITIZE=ON -DTAMA_FUZZ=ON -DTAMA_BENCHMARKS=OFF -DTAMA_UNITY_BUILD=OFF \
-            -DTAMA_WARNINGS_AS_ERRORS=ON &&
-            cmake --build "$build" --parallel "$(nproc)"
-    } >"$log" 2>&1; then
-        cat "$log" >&2
-        echo "The sanitizer build failed; its output is above and in $log." >&2
-        exit 1
-    fi
+    tama_configure_and_build "$TAMA_ROOT/build-sanitize" -DCMAKE_CXX_COMPILER=clang++ \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DTAMA_SANITIZE=ON \
+        -DTAMA_FUZZ=ON -DTAMA_BENCHMARKS=OFF -DTAMA_UNITY_BUILD=OFF --
 }
 
 # The project's C++ files: those git knows and new ones it does not ignore, or, outside a git
