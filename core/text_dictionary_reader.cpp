@@ -33,15 +33,18 @@ std::array<std::atomic<std::uint32_t>, 0x10000> pairTable{};
 std::array<std::atomic<std::uint32_t>, 0x10000> tripleTable{};  // after 0x8F
 
 // The pairs of two bytes A1 to FE, JIS X 0208 and its extensions, which make up nearly all of
-// a dictionary's kana and kanji, in a table small enough to stay in cache: the character in the
-// low 16 bits, 0 while the pair has not been met or is no character; in the high 16 bits its
-// two code-page-932 bytes as they stand in memory, as WriteLegacyBytes writes them, so that
-// one store of 16 bits writes both; 0 when it has no form of two.
+// a dictionary's kana and kanji: the character in the low 16 bits, 0 while the pair has not
+// been met or is no character; in the high 16 bits its two code-page-932 bytes as they stand
+// in memory, as WriteLegacyBytes writes them, so that one store of 16 bits writes both; 0 when
+// it has no form of two. The table is indexed by the two bytes as one number, so that decoding
+// looks a pair up without checking either byte's range first: every other pair's entry stays 0
+// and sends it the long way. Only the common pairs' entries are ever touched, a row's 94 side
+// by side, so what the decoding keeps in cache is no more than a table of the pairs alone.
 constexpr std::size_t kRowBytes = 0xFE - 0xA1 + 1;
-std::array<std::atomic<std::uint32_t>, kRowBytes * kRowBytes> commonPairs{};
+std::array<std::atomic<std::uint32_t>, 0x10000> commonPairs{};
 
 std::size_t CommonPair(std::uint8_t lead, std::uint8_t trail) {
-    return (lead - 0xA1) * kRowBytes + (trail - 0xA1);
+    return (std::size_t{lead} << 8) | trail;
 }
 
 bool IsCommonPair(std::uint8_t lead, std::uint8_t trail) {
@@ -250,25 +253,20 @@ const std::uint8_t* DecodeFieldUntil(const std::uint8_t* p, const std::uint8_t* 
     bool whole = true;
     while (p < end) {
         const std::uint8_t b = *p;
-        // A common pair, the usual character, is looked for first, each byte by one compare; no
-        // byte of one is ASCII, so none is a separator. The byte after the first of a pair is
-        // the line's own, at end at the latest.
-        const unsigned row = b - 0xA1u;
-        const unsigned cell = p[1] - 0xA1u;
-        if (row < kRowBytes && cell < kRowBytes) {
-            const std::uint32_t entry =
-                commonPairs[row * kRowBytes + cell].load(std::memory_order_relaxed);
-            const auto code = static_cast<std::uint16_t>(entry >> 16);
-            if (code != 0) {
-                *text++ = static_cast<char16_t>(entry);
-                std::memcpy(bytes, &code, 2);
-                bytes += 2;
-                p += 2;
-                continue;
-            }
-        } else if (b < 0x80 && stop(b)) {
-            break;
+        // A common pair, the usual character, is looked up first by its two bytes; no byte of
+        // one is ASCII, so none is a separator. The byte after the first of a pair is the
+        // line's own, at end at the latest.
+        const std::uint32_t entry =
+            commonPairs[CommonPair(b, p[1])].load(std::memory_order_relaxed);
+        const auto code = static_cast<std::uint16_t>(entry >> 16);
+        if (code != 0) {
+            *text++ = static_cast<char16_t>(entry);
+            std::memcpy(bytes, &code, 2);
+            bytes += 2;
+            p += 2;
+            continue;
         }
+        if (b < 0x80 && stop(b)) break;
         const auto left = static_cast<std::size_t>(end - p) + 1;
         p += DecodeSequence(p, std::min<std::size_t>(left, 3), true, *text);
         bool stored = true;
