@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 namespace tama {
 
@@ -55,22 +56,40 @@ class GrowingRegion {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
 
   public:
+    GrowingRegion() = default;
+    GrowingRegion(GrowingRegion&& other) noexcept
+        : bytes_(std::move(other.bytes_)), size_(std::exchange(other.size_, 0)) {}
+    GrowingRegion& operator=(GrowingRegion&& other) noexcept {
+        bytes_ = std::move(other.bytes_);
+        size_ = std::exchange(other.size_, 0);
+        return *this;
+    }
+
     T* data() const { return reinterpret_cast<T*>(bytes_.data()); }
-    std::size_t size() const { return bytes_.size() / sizeof(T); }
-    bool empty() const { return bytes_.size() == 0; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
     T& operator[](std::size_t i) const { return data()[i]; }
 
-    void Resize(std::size_t size) { bytes_.Resize(size * sizeof(T)); }
+    void Resize(std::size_t size) {
+        bytes_.Resize(size * sizeof(T));
+        size_ = size;
+    }
     void Expect(std::size_t size) { bytes_.Expect(size * sizeof(T)); }
     void PushBack(const T& value) {
-        const std::size_t n = size();
+        const std::size_t n = size_;
         Resize(n + 1);
         data()[n] = value;
     }
-    void Release() { bytes_.Release(); }
+    void Release() {
+        bytes_.Release();
+        size_ = 0;
+    }
 
   private:
     GrowingBytes bytes_;
+    // Kept apart from the bytes' size, which a value of 24 bytes would have to divide on every
+    // look at it (the reading table asks for its records' count at each line).
+    std::size_t size_ = 0;
 };
 
 }  // namespace tama

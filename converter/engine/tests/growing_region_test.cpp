@@ -52,6 +52,26 @@ TEST(GrowingRegion, ReleasesAndMovesWhatItHolds) {
     // Usable again after, from zero.
     moved.Resize(20);
     EXPECT_EQ(moved.data()[9], 0);
+
+    // A region counts its values itself: swapped, each keeps its own count, and a region
+    // moved from is empty.
+    struct Value {
+        std::uint64_t a, b, c;
+    };
+    GrowingRegion<Value> three;
+    GrowingRegion<Value> five;
+    three.Resize(3);
+    five.Resize(5);
+    five[4] = {1, 2, 3};
+    std::swap(three, five);
+    EXPECT_EQ(three.size(), 5u);
+    EXPECT_EQ(three[4].c, 3u);
+    EXPECT_EQ(five.size(), 3u);
+    GrowingRegion<Value> taken(std::move(three));
+    EXPECT_EQ(taken.size(), 5u);
+    EXPECT_TRUE(three.empty());  // NOLINT(bugprone-use-after-move): moved from is empty
+    taken.Release();
+    EXPECT_TRUE(taken.empty());
 }
 
 }  // namespace
