@@ -194,8 +194,9 @@ void TableReading::StoredAsQuestionMarks(const DictionaryLine& fields, const Sto
 }
 
 // Returns false when the line would take the table beyond the format.
-bool TableReading::TakeLine(const DictionaryLine& fields, const StoredFields& stored,
-                            const Prepared& prepared) {
+[[gnu::always_inline]] inline bool TableReading::TakeLine(const DictionaryLine& fields,
+                                                          const StoredFields& stored,
+                                                          const Prepared& prepared) {
     if (fields.count == 0) return true;
     if (reportsEachLine_) report_.LineTaken(fields.first, fields.second);
     if (fields.textLeftOutAfterCarriageReturn) {
