@@ -33,15 +33,29 @@ std::array<std::atomic<std::uint32_t>, 0x10000> pairTable{};
 std::array<std::atomic<std::uint32_t>, 0x10000> tripleTable{};  // after 0x8F
 
 // The pairs of two bytes A1 to FE, JIS X 0208 and its extensions, which make up nearly all of
-// a dictionary's kana and kanji: the character in the low 16 bits, 0 while the pair has not
-// been met or is no character; in the high 16 bits its two code-page-932 bytes as they stand
-// in memory, as WriteLegacyBytes writes them, so that one store of 16 bits writes both; 0 when
-// it has no form of two. The table is indexed by the two bytes as one number, so that decoding
-// looks a pair up without checking either byte's range first: every other pair's entry stays 0
-// and sends it the long way. Only the common pairs' entries are ever touched, a row's 94 side
-// by side, so what the decoding keeps in cache is no more than a table of the pairs alone.
+// a dictionary's kana and kanji: the character in the low 16 bits, 0 when the pair alone is no
+// character; in the high 16 bits its two code-page-932 bytes as they stand in memory, as
+// WriteLegacyBytes writes them, so that one store of 16 bits writes both; 0 when it has no
+// form of two. The entries are made from the same two conversions when the project is built
+// (common_pairs_generator.cpp), since asking for them at each run cost a short one more than
+// a tenth of its work; the tests check every pair against the conversions.
 constexpr std::size_t kRowBytes = 0xFE - 0xA1 + 1;
-std::array<std::atomic<std::uint32_t>, 0x10000> commonPairs{};
+constexpr std::uint32_t kCommonPairRows[kRowBytes * kRowBytes] = {
+#include "core/common_pairs.inc"
+};
+
+// The same, indexed by the two bytes as one number, so that decoding looks a pair up without
+// checking either byte's range first: every other pair's entry is 0 and sends it the long way.
+// Only the common pairs' entries are ever read, a row's 94 side by side, so what decoding
+// keeps in cache is no more than the rows it meets.
+constexpr std::array<std::uint32_t, 0x10000> commonPairs = [] {
+    std::array<std::uint32_t, 0x10000> table{};
+    for (std::size_t row = 0; row < kRowBytes; ++row) {
+        for (std::size_t cell = 0; cell < kRowBytes; ++cell)
+            table[((0xA1 + row) << 8) | (0xA1 + cell)] = kCommonPairRows[row * kRowBytes + cell];
+    }
+    return table;
+}();
 
 std::size_t CommonPair(std::uint8_t lead, std::uint8_t trail) {
     return (std::size_t{lead} << 8) | trail;
@@ -49,15 +63,6 @@ std::size_t CommonPair(std::uint8_t lead, std::uint8_t trail) {
 
 bool IsCommonPair(std::uint8_t lead, std::uint8_t trail) {
     return lead >= 0xA1 && lead <= 0xFE && trail >= 0xA1 && trail <= 0xFE;
-}
-
-std::uint32_t CommonPairEntry(char16_t c) {
-    std::uint8_t stored[2];
-    bool whole = true;
-    const std::size_t n = WriteLegacyBytes(std::u16string_view(&c, 1), stored, whole);
-    std::uint16_t code = 0;
-    if (n == 2 && whole) std::memcpy(&code, stored, 2);
-    return c | (std::uint32_t{code} << 16);
 }
 
 iconv_t EucJpHandle() {
@@ -86,51 +91,6 @@ std::uint32_t AskIconv(const std::uint8_t* bytes, std::size_t length) {
         return kKnown | kCharacter | out[0];
     }
     return kKnown | (errno == EINVAL ? kLonger : kBroken);
-}
-
-// Whether a row of common pairs (one lead byte) has been filled at once.
-std::array<std::atomic<bool>, kRowBytes> commonRowFilled{};
-
-// Fills the common pairs of a lead byte's row at once, when the first of them is met: a
-// dictionary meets thousands of distinct kanji, and one iconv call for a row of 94 costs about
-// what one for a single pair does. Each pair gets the entry that meeting it alone gives it;
-// a pair that is no character is left to that.
-[[gnu::noinline]] void FillCommonRow(std::uint8_t lead) {
-    std::uint8_t in[2 * kRowBytes];
-    for (std::size_t t = 0; t < kRowBytes; ++t) {
-        in[2 * t] = lead;
-        in[2 * t + 1] = static_cast<std::uint8_t>(0xA1 + t);
-    }
-    char16_t out[kRowBytes] = {};
-    bool decoded[kRowBytes] = {};
-    const iconv_t cd = EucJpHandle();
-    for (std::size_t t = 0; t < kRowBytes;) {
-        // As far as iconv goes; the pair it stops at is no character of the row.
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        char* ip = reinterpret_cast<char*>(in + 2 * t);
-        std::size_t inLeft = 2 * (kRowBytes - t);
-        char* op = reinterpret_cast<char*>(out + t);
-        std::size_t outLeft = sizeof(char16_t) * (kRowBytes - t);
-        iconv(cd, &ip, &inLeft, &op, &outLeft);
-        const std::size_t pairs = (2 * (kRowBytes - t) - inLeft) / 2;
-        const std::size_t units = (sizeof(char16_t) * (kRowBytes - t) - outLeft) / sizeof(char16_t);
-        // One unit a pair, or the pairs are left to be met one by one.
-        if (pairs != units || inLeft % 2 != 0) break;
-        for (std::size_t k = t; k < t + pairs; ++k) decoded[k] = out[k] != 0;
-        t += pairs + 1;
-    }
-    std::u16string characters;
-    for (std::size_t t = 0; t < kRowBytes; ++t) {
-        if (decoded[t]) characters.push_back(out[t]);
-    }
-    PrepareLegacyBytes(characters);
-    for (std::size_t t = 0; t < kRowBytes; ++t) {
-        if (decoded[t]) {
-            commonPairs[CommonPair(lead, static_cast<std::uint8_t>(0xA1 + t))].store(
-                CommonPairEntry(out[t]), std::memory_order_relaxed);
-        }
-    }
-    commonRowFilled[lead - 0xA1].store(true, std::memory_order_relaxed);
 }
 
 template <std::size_t N>
@@ -162,9 +122,8 @@ inline std::size_t DecodeSequence(const std::uint8_t* p, std::size_t left, bool 
                                   char16_t& c) {
     const std::uint8_t b = p[0];
     if (left >= 2 && IsCommonPair(b, p[1])) {
-        if (!commonRowFilled[b - 0xA1].load(std::memory_order_relaxed)) FillCommonRow(b);
         // A pair that is a character looks no further than its two bytes.
-        c = static_cast<char16_t>(commonPairs[CommonPair(b, p[1])].load(std::memory_order_relaxed));
+        c = static_cast<char16_t>(commonPairs[CommonPair(b, p[1])]);
         if (c != 0) return 2;
     }
     std::uint32_t entry = Lookup(singleTable, b, p, 1);
@@ -189,8 +148,6 @@ inline std::size_t DecodeSequence(const std::uint8_t* p, std::size_t left, bool 
     }
     if (entry & kCharacter) {
         c = static_cast<char16_t>(entry & 0xFFFF);
-        if (length == 2 && IsCommonPair(b, p[1]) && c != 0)
-            commonPairs[CommonPair(b, p[1])].store(CommonPairEntry(c), std::memory_order_relaxed);
         if (c == u'\0') c = kReplacement;
         return length;
     }
@@ -256,8 +213,7 @@ const std::uint8_t* DecodeFieldUntil(const std::uint8_t* p, const std::uint8_t* 
         // A common pair, the usual character, is looked up first by its two bytes; no byte of
         // one is ASCII, so none is a separator. The byte after the first of a pair is the
         // line's own, at end at the latest.
-        const std::uint32_t entry =
-            commonPairs[CommonPair(b, p[1])].load(std::memory_order_relaxed);
+        const std::uint32_t entry = commonPairs[CommonPair(b, p[1])];
         const auto code = static_cast<std::uint16_t>(entry >> 16);
         if (code != 0) {
             *text++ = static_cast<char16_t>(entry);

@@ -99,8 +99,8 @@ TEST(DecodeEucJp, AgreesWithIconvOnAnyBytes) {
 }
 
 TEST(DecodeEucJp, DecodesEveryTwoBytePairAndStoresItAsEachAloneWould) {
-    // The pairs of a lead byte are looked up a row at a time when the first of them is met:
-    // each must come out as iconv gives it alone, and be stored as its text's own bytes.
+    // The pairs' table is made when the project is built: each pair must come out as iconv
+    // gives it alone here and now, and be stored as its text's own bytes.
     class Collect final : public TextDictionaryReader::Lines {
       public:
         bool Take(std::span<const DictionaryLine> lines,
