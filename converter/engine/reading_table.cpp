@@ -58,7 +58,8 @@ constexpr std::array<std::uint32_t, kRoomClasses> kRoom = [] {
         room[k] = (room[k - 1] + room[k - 1] / 2 + 7) & ~std::uint32_t{7};
     return room;
 }();
-static_assert(kRoom[kRoomClasses - 1] > 2 * kMaxRecordBytes);
+// A record that a body holds takes no more bytes than it, and its text two a byte at most.
+static_assert(kRoom[kRoomClasses - 1] > 3 * kMaxRecordBytes);
 
 // The smallest room class that holds size bytes.
 std::size_t RoomClass(std::size_t size) {
@@ -126,8 +127,9 @@ void ReadingTable::FreeBlock(std::uint32_t block, std::size_t k) {
 }
 
 std::u16string_view ReadingTable::Reading(std::uint32_t i) const {
-    const std::size_t end = i + 1 < records_.size() ? records_[i + 1].text : text_.size();
-    return {text_.data() + records_[i].text, end - records_[i].text};
+    const Record& record = records_[i];
+    // Blocks start on 8 bytes and the text takes two a unit, so it stands where a char16_t may.
+    return {reinterpret_cast<const char16_t*>(bytes_.data() + StartOf(record)), record.textLength};
 }
 
 std::span<const std::uint8_t> ReadingTable::ReadingBytes(std::uint32_t i) const {
@@ -157,16 +159,18 @@ bool ReadingTable::HoldsWord(const std::uint8_t* p, const std::uint8_t* end,
 
 void ReadingTable::AppendWord(Record& record, std::span<const std::uint8_t> word) {
     const std::size_t needed = record.size + word.size() + 1;
+    const std::uint32_t textBytes = 2 * record.textLength;
     const std::size_t k = record.roomClass;
-    if (needed > kRoom[k]) {
-        const std::size_t grown = RoomClass(needed);
-        if (record.block + kRoom[k] == bytes_.size()) {
-            bytes_.Resize(record.block + kRoom[grown]);  // the last grows where it stands
+    if (textBytes + needed > kRoom[k]) {
+        const std::size_t grown = RoomClass(textBytes + needed);
+        const std::uint32_t start = StartOf(record);
+        if (start + kRoom[k] == bytes_.size()) {
+            bytes_.Resize(start + kRoom[grown]);  // the last grows where it stands
         } else {
             const std::uint32_t moved = NewBlock(grown);
-            std::memcpy(bytes_.data() + moved, bytes_.data() + record.block, record.size);
-            FreeBlock(record.block, k);
-            record.block = moved;
+            std::memcpy(bytes_.data() + moved, bytes_.data() + start, textBytes + record.size);
+            FreeBlock(start, k);
+            record.block = moved + textBytes;
         }
         record.roomClass = static_cast<std::uint8_t>(grown);
     }
@@ -198,10 +202,10 @@ void ReadingTable::ExpectMore(std::size_t readings) {
     // No more readings than a body can hold records.
     constexpr std::size_t kMostRecords = kMaxRecordBytes / 7 + 1;
     const std::size_t expected = records_.size() + std::min(readings, kMostRecords);
-    // A reading of a real dictionary takes some 7 code units and 24 bytes of its block.
+    // A reading of a real dictionary takes some 24 bytes of its block, and 14 more for its 7
+    // code units of text.
     records_.Expect(expected);
-    text_.Expect(7 * expected);
-    bytes_.Expect(24 * expected);
+    bytes_.Expect(38 * expected);
     std::size_t places = index_.size();
     while (4 * expected > 3 * places) places *= 2;
     if (places != index_.size()) Grow(places);
@@ -237,20 +241,21 @@ ReadingTable::Addition ReadingTable::Add(std::u16string_view reading,
         recordBytes_ + kRecordOverhead + readingBytes.size() + wordBytes.size() + 1;
     if (grown > kMaxRecordBytes) return {Added::BeyondFormat, grown};
     const auto number = static_cast<std::uint32_t>(records_.size());
-    // Room for the reading and its first word at once.
+    // Room for the text, the reading and its first word at once.
+    const std::size_t textBytes = 2 * reading.size();
     const std::size_t used = readingBytes.size() + wordBytes.size() + 1;
-    const std::size_t k = RoomClass(used);
-    const std::uint32_t block = NewBlock(k);
-    std::uint8_t* p = bytes_.data() + block;
+    const std::size_t k = RoomClass(textBytes + used);
+    const std::uint32_t start = NewBlock(k);
+    std::uint8_t* t = bytes_.data() + start;
+    CopyShort(t, reinterpret_cast<const std::uint8_t*>(reading.data()), textBytes);
+    std::uint8_t* p = t + textBytes;
     CopyShort(p, readingBytes.data(), readingBytes.size());
     CopyShort(p + readingBytes.size(), wordBytes.data(), wordBytes.size());
     p[used - 1] = 0;
-    const auto text = static_cast<std::uint32_t>(text_.size());
-    text_.Resize(text + reading.size());
-    CopyShort(reinterpret_cast<std::uint8_t*>(text_.data() + text),
-              reinterpret_cast<const std::uint8_t*>(reading.data()), 2 * reading.size());
-    records_.PushBack({hash, block, static_cast<std::uint32_t>(readingBytes.size()),
-                       static_cast<std::uint32_t>(used), text, 1, static_cast<std::uint8_t>(k), 0});
+    records_.PushBack({hash, static_cast<std::uint32_t>(start + textBytes),
+                       static_cast<std::uint32_t>(readingBytes.size()),
+                       static_cast<std::uint32_t>(used), static_cast<std::uint32_t>(reading.size()),
+                       1, static_cast<std::uint8_t>(k), 0});
     index_[i] = tag | (number + 1);
     recordBytes_ = grown;
     return {Added::NewReading, recordBytes_};
@@ -263,7 +268,7 @@ ReadingTable::Mark ReadingTable::MarkNow() {
     markedRecords_ = size();
     markedBytes_ = bytes_.size();
     std::copy(std::begin(freeBlocks_), std::end(freeBlocks_), std::begin(markedFreeBlocks_));
-    return {markedRecords_, text_.size(), bytes_.size(), recordBytes_};
+    return {markedRecords_, bytes_.size(), recordBytes_};
 }
 
 void ReadingTable::KeepMarkedRecord(std::uint32_t number) {
@@ -282,14 +287,15 @@ void ReadingTable::Undo(const Mark& mark) {
         while ((index_[i] & kRecordMask) != r + 1) i = (i + 1) & indexMask_;
         index_[i] = 0;
     }
-    // Words are only ever appended, so a record's bytes then are the first bytes of its block
-    // now, wherever it moved. Those that moved are gathered before any is put back, as the
-    // block one of them left may be another's now.
+    // Words are only ever appended, so a record's text and bytes then are the first bytes of
+    // its block now, wherever it moved. Those that moved are gathered before any is put back,
+    // as the block one of them left may be another's now (and a free block's first bytes hold
+    // the next free one).
     std::vector<std::uint8_t> moved;
     for (const auto& [number, before] : markedRecordsBefore_) {
-        const std::uint8_t* now = bytes_.data() + records_[number].block;
+        const std::uint8_t* now = bytes_.data() + StartOf(records_[number]);
         if (records_[number].block != before.block)
-            moved.insert(moved.end(), now, now + before.size);
+            moved.insert(moved.end(), now, now + 2 * before.textLength + before.size);
     }
     // Each free block taken since gets back the next free block it held at the mark: the one
     // noted when it was first taken, so written last. A block that was a record's then is
@@ -299,8 +305,9 @@ void ReadingTable::Undo(const Mark& mark) {
     std::size_t at = 0;
     for (const auto& [number, before] : markedRecordsBefore_) {
         if (records_[number].block != before.block) {
-            std::memcpy(bytes_.data() + before.block, moved.data() + at, before.size);
-            at += before.size;
+            const std::size_t n = 2 * before.textLength + before.size;
+            std::memcpy(bytes_.data() + StartOf(before), moved.data() + at, n);
+            at += n;
         }
         records_[number] = before;
     }
@@ -309,7 +316,6 @@ void ReadingTable::Undo(const Mark& mark) {
     takenFreeBlocks_.clear();
     // What was added since lies beyond these, or in blocks free again.
     records_.Resize(mark.records);
-    text_.Resize(mark.text);
     bytes_.Resize(mark.bytes);
     recordBytes_ = mark.recordBytes;
 }

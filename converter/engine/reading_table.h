@@ -87,7 +87,6 @@ class ReadingTable {
     // then on the table notes what an addition changes of what it held, and nothing else.
     struct Mark {
         std::uint32_t records = 0;
-        std::size_t text = 0;   // code units of text_
         std::size_t bytes = 0;  // bytes of bytes_
         std::size_t recordBytes = 0;
     };
@@ -108,23 +107,30 @@ class ReadingTable {
     BuildResult BuildInTableOrder(const BuildProgress& progress);
 
   private:
-    // A record's stored bytes stand in one block of bytes_: the reading's bytes, then each
-    // word's bytes and 0x00, as the body holds them after the reading's zero and the count.
-    // A block's room follows from the bytes it uses: room classes of 8 bytes at a time up to
-    // 64, then half as much again each. A block that outgrows its class moves to a block of the
-    // next (the last block grows where it stands) and leaves its own to the next block of that
-    // class, so moving wastes no memory for long. The record keeps its reading's hash beside
-    // it, so that the index holds only record numbers and grows without hashing again.
+    // A record stands in one block of bytes_: its reading's text as first read (UTF-16), then
+    // the reading's stored bytes, then each word's bytes and 0x00, as the body holds them after
+    // the reading's zero and the count. Kept together, a reading's text and bytes take one
+    // buffer and its pages rather than two, and the sort that reads the text finds the bytes
+    // that the build reads next. A block's room follows from the bytes it uses: room classes of
+    // 8 bytes at a time up to 64, then half as much again each. A block that outgrows its class
+    // moves to a block of the next (the last block grows where it stands) and leaves its own to
+    // the next block of that class, so moving wastes no memory for long. The record keeps its
+    // reading's hash beside it, so that the index holds only record numbers and grows without
+    // hashing again.
     struct Record {
         std::uint32_t hash;
-        std::uint32_t block;          // start of its block in bytes_
-        std::uint32_t readingLength;  // bytes of the reading
-        std::uint32_t size;           // bytes used in the block
-        std::uint32_t text;           // start of the reading in text_
+        std::uint32_t block;          // where the reading's stored bytes start in bytes_
+        std::uint32_t readingLength;  // stored bytes of the reading
+        std::uint32_t size;           // bytes used from block on
+        std::uint32_t textLength;     // code units of the text, which ends at block
         std::uint16_t words;
         std::uint8_t roomClass;
         std::uint8_t kept;  // whether its state at the mark is kept already
     };
+    // Where a record's block starts: its text.
+    static std::uint32_t StartOf(const Record& record) {
+        return record.block - 2 * record.textLength;
+    }
 
     // An index place: 0 when empty, else the record's number + 1 in the low bits and the high
     // bits of its hash above them, so that a place of another reading is passed over without
@@ -148,7 +154,6 @@ class ReadingTable {
     void KeepMarkedRecord(std::uint32_t number);
 
     GrowingRegion<Record> records_;
-    GrowingRegion<char16_t> text_;  // the readings one after another, in the order added
     GrowingBytes bytes_;
     std::uint32_t freeBlocks_[64];  // by room class: the first free block, or none
     // Open addressing, linear probing, a power of two in size; after DropIndex its memory,
