@@ -477,7 +477,12 @@ TextDictionaryReader::TextDictionaryReader(std::size_t pieceBytes, std::size_t h
       splitter_(std::make_unique<LineSplitter>(heldFieldCharacters)),
       heldFieldCharacters_(heldFieldCharacters),
       units_(piece_.size()),
-      bytes_(2 * piece_.size()) {}
+      bytes_(2 * piece_.size()) {
+    // Room for a piece of lines of 16 bytes, about what a dictionary's take, so that the lists
+    // are not grown by doubling, copied and faulted in again at each step of the first piece.
+    given_.reserve(piece_.size() / 16);
+    givenStored_.reserve(piece_.size() / 16);
+}
 
 TextDictionaryReader::~TextDictionaryReader() = default;
 
