@@ -7,8 +7,9 @@
 # median CPU time (user + system, of all its processes) and wall time of one run, the medians
 # of the ratios taken round by round (pairing keeps the ratio fair when the machine's speed
 # drifts), and each one's largest peak resident size. A round times REPEATS runs of a command
-# in a row (default 10), as GNU time counts CPU in hundredths of a second. It uses GNU time
-# (/usr/bin/time) and awk only.
+# in a row (default 10). Each run is timed by bench/process_times of TAMADIC's build (or
+# $PROCESS_TIMES), which reads the CPU time to the microsecond; without it GNU time
+# (/usr/bin/time) times a round, counting CPU in hundredths of a second.
 set -euo pipefail
 
 if [ $# -lt 2 ] || [ $# -gt 4 ]; then
@@ -19,8 +20,10 @@ tamadic="$1"
 file="$2"
 rounds="${3:-11}"
 repeats="${4:-10}"
-if [ ! -x /usr/bin/time ]; then
-    echo "$0: GNU time is needed (Debian package 'time')" >&2
+times="${PROCESS_TIMES:-$(dirname "$tamadic")/../bench/process_times}"
+[ -x "$times" ] || times=""
+if [ -z "$times" ] && [ ! -x /usr/bin/time ]; then
+    echo "$0: bench/process_times or GNU time is needed (Debian package 'time')" >&2
     exit 2
 fi
 
@@ -28,11 +31,23 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 # One round of a command: "wall seconds, CPU seconds, peak KiB" of one run appended to a file.
-# GNU time gives the CPU times and the peak; its wall time has only hundredths, so the clock
-# is read around it.
+# With GNU time, which gives the CPU times and the peak, the wall time has only hundredths, so
+# the clock is read around the round.
 measure() {
     local out="$1"
     shift
+    if [ -n "$times" ]; then
+        local cpu=0 wall=0 peak=0 c w k
+        for _ in $(seq "$repeats"); do
+            read -r c w k < <("$times" -- "$@" 2>/dev/null)
+            cpu=$((cpu + c))
+            wall=$((wall + w))
+            [ "$k" -gt "$peak" ] && peak=$k
+        done
+        awk -v c="$cpu" -v w="$wall" -v k="$peak" -v n="$repeats" \
+            'BEGIN { printf "%.6f %.6f %s\n", w / 1e6 / n, c / 1e6 / n, k }' >>"$out"
+        return
+    fi
     local start end
     start=$(date +%s%N)
     /usr/bin/time -f '%U %S %M' -o "$work/time" \
