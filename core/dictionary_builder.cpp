@@ -17,43 +17,107 @@ bool HoldsZeroByte(std::span<const std::uint8_t> bytes) {
     return std::find(bytes.begin(), bytes.end(), 0) != bytes.end();
 }
 
-// The zero bytes of bytes, eight at a time: a zero byte of x is one whose low seven bits plus
-// 0x7F do not carry into its high bit and whose high bit is clear.
 std::size_t ZeroBytes(std::span<const std::uint8_t> bytes) {
-    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    std::size_t zeros = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        std::uint64_t x;
-        std::memcpy(&x, bytes.data() + i, 8);
-        const std::uint64_t high = ~(((x & kLow7) + kLow7) | x | kLow7);  // 0x80 per zero byte
-        zeros += static_cast<std::size_t>(((high >> 7) * kOnes) >> 56);
+    return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), 0));
+}
+
+// Copies n bytes (a reading, some words: mostly under 32) and tells whether they hold a zero
+// byte, both in one pass of loads without a call: eight bytes at a time, the last eight (or
+// four) overlapping what came before, which a test for any zero byte does not mind. A byte is
+// zero when subtracting one borrows into its high bit while that bit was clear; a borrow runs
+// on only past a zero byte, so the test is exact for whether there is one.
+bool CopyFindingZero(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+    if (n >= 8) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+        constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+        std::uint64_t zero = 0;
+        const auto copy = [&](std::size_t i) {
+            std::uint64_t x;
+            std::memcpy(&x, from + i, 8);
+            std::memcpy(to + i, &x, 8);
+            zero |= (x - kOnes) & ~x & kHigh;
+        };
+        for (std::size_t i = 0; i + 8 < n; i += 8) copy(i);
+        copy(n - 8);
+        return zero != 0;
     }
-    for (; i < bytes.size(); ++i) zeros += bytes[i] == 0;
+    if (n >= 4) {
+        std::uint32_t lo;
+        std::uint32_t hi;
+        std::memcpy(&lo, from, 4);
+        std::memcpy(&hi, from + n - 4, 4);
+        std::memcpy(to, &lo, 4);
+        std::memcpy(to + n - 4, &hi, 4);
+        return (((lo - 0x01010101u) & ~lo) | ((hi - 0x01010101u) & ~hi)) & 0x80808080u;
+    }
+    bool zero = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        to[i] = from[i];
+        zero |= from[i] == 0;
+    }
+    return zero;
+}
+
+// 0x80 in each zero byte of x and 0 elsewhere: a byte's low seven bits plus 0x7F carry into
+// its high bit unless all are clear, and no carry leaves a byte.
+std::uint64_t ZeroFlags(std::uint64_t x) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+// How many bytes are flagged in ZeroFlags' form.
+std::size_t FlagCount(std::uint64_t flags) {
+    return static_cast<std::size_t>(((flags >> 7) * 0x0101010101010101ull) >> 56);
+}
+
+// Copies n bytes as CopyFindingZero does and counts their zero bytes: the bytes the last
+// load shares with the one before are left out of its count.
+std::size_t CopyCountingZeros(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+    if (n >= 8) {
+        std::size_t zeros = 0;
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t x;
+            std::memcpy(&x, from + i, 8);
+            std::memcpy(to + i, &x, 8);
+            zeros += FlagCount(ZeroFlags(x));
+        }
+        if (i < n) {
+            std::uint64_t x;
+            std::memcpy(&x, from + n - 8, 8);
+            std::memcpy(to + n - 8, &x, 8);
+            zeros += FlagCount(ZeroFlags(x) & (~std::uint64_t{0} << (8 * (i + 8 - n))));
+        }
+        return zeros;
+    }
+    if (n >= 4) {
+        // The n bytes in place in one number, its 8 - n high bytes zero.
+        std::uint32_t lo;
+        std::uint32_t hi;
+        std::memcpy(&lo, from, 4);
+        std::memcpy(&hi, from + n - 4, 4);
+        std::memcpy(to, &lo, 4);
+        std::memcpy(to + n - 4, &hi, 4);
+        return FlagCount(ZeroFlags(lo | (std::uint64_t{hi} << (8 * (n - 4))))) - (8 - n);
+    }
+    std::size_t zeros = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        to[i] = from[i];
+        zeros += from[i] == 0;
+    }
     return zeros;
 }
 
-// AppendLegacyBytes into a body.
-void AppendLegacyBytesTo(std::u16string_view text, DictionaryBody& body) {
-    const std::size_t start = body.size();
-    body.resize(start + 2 * text.size());
-    bool stored = true;
-    body.resize(start + WriteLegacyBytes(text, body.data() + start, stored));
-}
-
-// What the group alone must satisfy; record length and body size are checked once its bytes
-// are in place. slot is the reading's initial slot, words the number of words, holdsNul
-// whether a text holds U+0000, the one character whose code-page-932 form holds a zero byte.
-std::optional<BuildError> CheckGroup(std::u16string_view reading, std::int16_t slot,
-                                     std::size_t words, bool holdsNul) {
+// What the group alone must satisfy, but for a reading; record length and body size are
+// checked once its bytes are in place. slot is the reading's initial slot, words the number of
+// words, holdsNul whether a text holds U+0000, the one character whose code-page-932 form
+// holds a zero byte. The error's reading is left to name.
+std::optional<BuildError> CheckGroup(std::int16_t slot, std::size_t words, bool holdsNul) {
     using Kind = BuildError::Kind;
-    if (reading.empty()) return BuildError{Kind::EmptyReading, {}, 0};
-    if (!HasSlot(slot)) return BuildError{Kind::NoSlot, std::u16string(reading), 0};
-    if (words == 0) return BuildError{Kind::NoWords, std::u16string(reading), 0};
-    if (words > kMaxWordsPerRecord)
-        return BuildError{Kind::TooManyWords, std::u16string(reading), words};
-    if (holdsNul) return BuildError{Kind::NulCharacter, std::u16string(reading), 0};
+    if (!HasSlot(slot)) return BuildError{Kind::NoSlot, {}, 0};
+    if (words == 0) return BuildError{Kind::NoWords, {}, 0};
+    if (words > kMaxWordsPerRecord) return BuildError{Kind::TooManyWords, {}, words};
+    if (holdsNul) return BuildError{Kind::NulCharacter, {}, 0};
     return std::nullopt;
 }
 
@@ -66,7 +130,10 @@ DictionaryBuilder::DictionaryBuilder() {
 
 DictionaryBuilder::DictionaryBuilder(std::size_t bodyBytes) {
     built_.header.offsets.fill(kNoRecord);
-    built_.body.reserve(bodyBytes);
+    // All of the room at once: resizing leaves its bytes as they were (see DictionaryBody), and
+    // a record then goes in without the body's size changing for it.
+    built_.body.resize(bodyBytes);
+    roomEnd_ = std::min(bodyBytes, kMaxRecordBytes);
 #ifdef MADV_POPULATE_WRITE
     // The whole room will be written: its pages are faulted in by one call rather than one
     // fault each, which costs the converter more than the copying where the body is too small
@@ -79,120 +146,143 @@ DictionaryBuilder::DictionaryBuilder(std::size_t bodyBytes) {
 #endif
 }
 
-// Starts a record at the end of the body. A slot's header entry is set at the first record of
-// each run of equal heads, and a reader takes the slot to end where the next listed slot begins.
-void DictionaryBuilder::OpenRecord(std::int16_t slot, std::int16_t head) {
+std::uint8_t* DictionaryBuilder::Room(std::size_t length) {
+    DictionaryBody& body = built_.body;
+    if (body.size() - end_ < length) {
+        // Grown by steps that double, within the room reserved where they can, so that few
+        // records find too little room.
+        constexpr std::size_t kLeastRoom = 4096;
+        const std::size_t doubled =
+            std::min(std::max(2 * body.size(), kLeastRoom), std::max(body.capacity(), kLeastRoom));
+        body.resize(std::max(end_ + length, doubled));
+        roomEnd_ = std::min(body.size(), kMaxRecordBytes);
+    }
+    return body.data() + end_;
+}
+
+// A slot's header entry is set at the first record of each run of equal heads, and a reader
+// takes the slot to end where the next listed slot begins.
+inline void DictionaryBuilder::CloseRecord(std::int16_t slot, std::int16_t head,
+                                           std::size_t length) {
+    std::uint8_t* const record = built_.body.data() + end_;
+    record[0] = LowByte(static_cast<std::int32_t>(length));
+    record[1] = HighByte(static_cast<std::int32_t>(length));
     previousSlot_ = slot;
     if (slot == kSymbolSlot) {
         previousHead_ = 0;
         built_.header.offsets[kSymbolSlot] = 0;
     } else if (head != previousHead_) {
         previousHead_ = head;
-        built_.header.offsets[static_cast<std::size_t>(slot)] =
-            static_cast<std::int32_t>(built_.body.size());
+        built_.header.offsets[static_cast<std::size_t>(slot)] = static_cast<std::int32_t>(end_);
     }
-    start_ = built_.body.size();
+    start_ = end_;
+    end_ += length;
 }
 
-std::optional<BuildError> DictionaryBuilder::StartRecord(std::u16string_view reading,
-                                                         std::int16_t slot, std::int16_t head) {
+std::optional<BuildError> DictionaryBuilder::CheckRecord(std::int16_t slot, std::size_t length,
+                                                         bool last) const {
     using Kind = BuildError::Kind;
-    DictionaryBody& body = built_.body;
     // Each of the slots 1 to 84 has one initial, so with the slots never going down every
     // slot's records stand together as one run, and its entry points at its first record. A
     // slot that goes down would move an entry to a later run or file records under a wrong slot.
-    if (slot < previousSlot_) {
-        return BuildError{Kind::OutOfSlotOrder, std::u16string(reading),
-                          static_cast<std::size_t>(previousSlot_)};
-    }
-    OpenRecord(slot, head);
-    body.push_back(0);
-    body.push_back(0);
-    return std::nullopt;
-}
-
-std::optional<BuildError> DictionaryBuilder::EndRecord(std::u16string_view reading, bool last) {
-    using Kind = BuildError::Kind;
-    DictionaryBody& body = built_.body;
-    const std::size_t length = body.size() - start_;
-    if (body.size() > kMaxRecordBytes)
-        return BuildError{Kind::BodyTooLarge, std::u16string(reading), body.size()};
-    if (length > kMaxRecordLength && !last)
-        return BuildError{Kind::RecordTooLong, std::u16string(reading), length};
-    body[start_] = LowByte(static_cast<std::int32_t>(length));
-    body[start_ + 1] = HighByte(static_cast<std::int32_t>(length));
+    if (slot < previousSlot_)
+        return BuildError{Kind::OutOfSlotOrder, {}, static_cast<std::size_t>(previousSlot_)};
+    if (end_ + length > kMaxRecordBytes) return BuildError{Kind::BodyTooLarge, {}, end_ + length};
+    if (length > kMaxRecordLength && !last) return BuildError{Kind::RecordTooLong, {}, length};
     return std::nullopt;
 }
 
 std::optional<BuildError> DictionaryBuilder::Add(const ReadingGroup& group, bool last) {
+    if (group.reading.empty()) return BuildError{BuildError::Kind::EmptyReading, {}, 0};
     const bool holdsNul =
         HoldsNul(group.reading) || std::any_of(group.words.begin(), group.words.end(),
                                                [](const std::u16string& w) { return HoldsNul(w); });
-    const std::int16_t slot = group.reading.empty() ? kSymbolSlot : InitialSlot(group.reading);
-    if (auto error = CheckGroup(group.reading, slot, group.words.size(), holdsNul)) return error;
-    if (auto error = StartRecord(group.reading, slot, LegacyCode(group.reading))) return error;
-    DictionaryBody& body = built_.body;
-    AppendLegacyBytesTo(group.reading, body);
-    body.push_back(0);
-    body.push_back(static_cast<std::uint8_t>(group.words.size()));
-    for (const std::u16string& word : group.words) {
-        AppendLegacyBytesTo(word, body);
-        body.push_back(0);
+    const std::int16_t slot = InitialSlot(group.reading);
+    std::optional<BuildError> error = CheckGroup(slot, group.words.size(), holdsNul);
+    if (!error) {
+        // Written into room for two bytes a code unit, then checked: a refused record is left
+        // there as room.
+        std::size_t room = 4 + 2 * group.reading.size();
+        for (const std::u16string& word : group.words) room += 2 * word.size() + 1;
+        std::uint8_t* const record = Room(room);
+        bool stored = true;
+        std::size_t length = 2 + WriteLegacyBytes(group.reading, record + 2, stored);
+        record[length++] = 0;
+        record[length++] = static_cast<std::uint8_t>(group.words.size());
+        for (const std::u16string& word : group.words) {
+            length += WriteLegacyBytes(word, record + length, stored);
+            record[length++] = 0;
+        }
+        error = CheckRecord(slot, length, last);
+        if (!error) {
+            CloseRecord(slot, LegacyCode(group.reading), length);
+            return std::nullopt;
+        }
     }
-    return EndRecord(group.reading, last);
+    error->reading = group.reading;
+    return error;
 }
 
-std::optional<BuildError> DictionaryBuilder::Add(std::u16string_view reading,
-                                                 std::span<const std::uint8_t> readingBytes,
-                                                 std::span<const std::uint8_t> storedWords,
-                                                 std::size_t wordCount, bool last) {
+bool DictionaryBuilder::AddIfFits(std::span<const std::uint8_t> readingBytes,
+                                  std::span<const std::uint8_t> storedWords,
+                                  std::size_t wordCount) {
+    const std::size_t readingSize = readingBytes.size();
+    const std::size_t wordsSize = storedWords.size();
+    if (readingSize == 0 || wordsSize == 0) return false;
+    // The slot and the head are read off the bytes.
+    const std::int16_t head = LegacyCodeOfBytes(readingBytes);
+    const std::int16_t slot = InitialSlotOfCode(head);
+    const std::size_t length = 4 + readingSize + wordsSize;
+    const std::size_t end = end_ + length;
+    DictionaryBody& body = built_.body;
+    if (!HasSlot(slot) || wordCount == 0 || wordCount > kMaxWordsPerRecord ||
+        slot < previousSlot_ || end > roomEnd_ || length > kMaxRecordLength ||
+        storedWords.back() != 0)
+        return false;
+    // Copied into the room past the records and checked for NULs as it is copied, so that
+    // each byte is loaded once: a record that holds one is left there as room. Each word ends
+    // at its zero byte, so the words hold a NUL exactly when they hold more zero bytes than
+    // words, their last byte being a word's end.
+    std::uint8_t* const record = body.data() + end_;
+    const bool readingHoldsZero = CopyFindingZero(record + 2, readingBytes.data(), readingSize);
+    record[2 + readingSize] = 0;
+    record[3 + readingSize] = static_cast<std::uint8_t>(wordCount);
+    const std::size_t zeros =
+        CopyCountingZeros(record + 4 + readingSize, storedWords.data(), wordsSize);
+    if (readingHoldsZero || zeros != wordCount) return false;
+    CloseRecord(slot, head, length);
+    return true;
+}
+
+std::optional<BuildError> DictionaryBuilder::AddOrRefuse(std::span<const std::uint8_t> readingBytes,
+                                                         std::span<const std::uint8_t> storedWords,
+                                                         std::size_t wordCount, bool last) {
+    if (readingBytes.empty()) return BuildError{BuildError::Kind::EmptyReading, {}, 0};
     // Each word ends at its zero byte, so the words hold a NUL exactly when they hold more
     // zero bytes than words; the last byte must be a word's end.
     const bool holdsNul = HoldsZeroByte(readingBytes) || ZeroBytes(storedWords) != wordCount ||
                           (!storedWords.empty() && storedWords.back() != 0);
-    if (reading.empty() || readingBytes.empty())
-        return BuildError{BuildError::Kind::EmptyReading, {}, 0};
-    // The slot and the head are read off the bytes, so the reading's text is not looked at
-    // unless the group is refused.
     const std::int16_t head = LegacyCodeOfBytes(readingBytes);
     const std::int16_t slot = InitialSlotOfCode(head);
-    DictionaryBody& body = built_.body;
-    const std::size_t length = 2 + readingBytes.size() + 2 + storedWords.size();
-    const bool fits = HasSlot(slot) && wordCount > 0 && wordCount <= kMaxWordsPerRecord &&
-                      !holdsNul && slot >= previousSlot_ &&
-                      body.size() + length <= kMaxRecordBytes &&
-                      (length <= kMaxRecordLength || last);
-    if (!fits) {
-        // The checks one by one, to tell which the group fails.
-        if (auto error = CheckGroup(reading, slot, wordCount, holdsNul)) return error;
-        if (auto error = StartRecord(reading, slot, head)) return error;
-        body.insert(body.end(), readingBytes.begin(), readingBytes.end());
-        body.push_back(0);
-        body.push_back(static_cast<std::uint8_t>(wordCount));
-        body.insert(body.end(), storedWords.begin(), storedWords.end());
-        return EndRecord(reading, last);
-    }
-    // What StartRecord and EndRecord do for a group that passes their checks, in one step.
-    OpenRecord(slot, head);
-    // Written in place rather than put together beside and inserted: the body grows within
-    // the room set aside for it, so resizing only moves its end (it leaves the new bytes
-    // uncleared, see DictionaryBody).
-    body.resize(start_ + length);
-    std::uint8_t* const record = body.data() + start_;
-    record[0] = LowByte(static_cast<std::int32_t>(length));
-    record[1] = HighByte(static_cast<std::int32_t>(length));
+    if (auto error = CheckGroup(slot, wordCount, holdsNul)) return error;
+    const std::size_t length = 4 + readingBytes.size() + storedWords.size();
+    if (auto error = CheckRecord(slot, length, last)) return error;
+    std::uint8_t* const record = Room(length);
     std::memcpy(record + 2, readingBytes.data(), readingBytes.size());
-    std::uint8_t* p = record + 2 + readingBytes.size();
-    p[0] = 0;
-    p[1] = static_cast<std::uint8_t>(wordCount);
-    if (!storedWords.empty()) std::memcpy(p + 2, storedWords.data(), storedWords.size());
+    std::uint8_t* const count = record + 2 + readingBytes.size();
+    count[0] = 0;
+    count[1] = static_cast<std::uint8_t>(wordCount);
+    if (!storedWords.empty()) std::memcpy(count + 2, storedWords.data(), storedWords.size());
+    CloseRecord(slot, head, length);
     return std::nullopt;
 }
 
 BuiltDictionary DictionaryBuilder::Finish() {
+    std::uint8_t* const end = Room(1);
+    end[0] = 0;  // the terminator byte
+    built_.body.resize(end_ + 1);
     built_.body[start_] = 0xFF;
     built_.body[start_ + 1] = 0xFF;
-    built_.body.push_back(0);  // the terminator byte
     return std::move(built_);
 }
 

@@ -3,6 +3,7 @@
 // Reading groups turned into the header and the body of a dictionary file, in memory: every
 // check of the format is made here, before a file is opened.
 
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -78,28 +79,65 @@ class DictionaryBuilder {
     // record may be longer than kMaxRecordLength, as it carries the end mark). Returns why the
     // group cannot be put into the format, if it cannot; the builder is then of no further use.
     std::optional<BuildError> Add(const ReadingGroup& group, bool last);
-    // The same for a group given as its reading (for the slot, and to name it in an error),
-    // the code-page-932 bytes of the reading, and its words as the body stores them: each
-    // word's bytes followed by 0x00, wordCount of them.
+    // The same for a group given as its reading (to name it in an error), the code-page-932
+    // bytes of the reading (for the slot), and its words as the body stores them: each word's
+    // bytes followed by 0x00, wordCount of them.
     std::optional<BuildError> Add(std::u16string_view reading,
                                   std::span<const std::uint8_t> readingBytes,
                                   std::span<const std::uint8_t> storedWords, std::size_t wordCount,
-                                  bool last);
+                                  bool last) {
+        if (reading.empty()) return BuildError{BuildError::Kind::EmptyReading, {}, 0};
+        return Add([reading] { return reading; }, readingBytes, storedWords, wordCount, last);
+    }
+    // The same with the reading's text given by readingText(), which is called only when the
+    // group is refused: the text only names the group in the error, so a caller that keeps
+    // texts apart from bytes need not touch it for a group that goes in.
+    template <std::invocable ReadingText>
+    std::optional<BuildError> Add(const ReadingText& readingText,
+                                  std::span<const std::uint8_t> readingBytes,
+                                  std::span<const std::uint8_t> storedWords, std::size_t wordCount,
+                                  bool last) {
+        if (AddIfFits(readingBytes, storedWords, wordCount)) return std::nullopt;
+        std::optional<BuildError> error = AddOrRefuse(readingBytes, storedWords, wordCount, last);
+        if (error && error->kind != BuildError::Kind::EmptyReading)
+            error->reading = std::u16string(std::u16string_view(readingText()));
+        return error;
+    }
 
     // The header and the body, the end mark put on the last record and the terminator byte
     // after it. At least one group must have been added.
     BuiltDictionary Finish();
 
   private:
-    std::optional<BuildError> StartRecord(std::u16string_view reading, std::int16_t slot,
-                                          std::int16_t head);
-    std::optional<BuildError> EndRecord(std::u16string_view reading, bool last);
-    void OpenRecord(std::int16_t slot, std::int16_t head);
+    // The group's record put in, if the group passes every check, its record fits in the
+    // body's room and is no longer than any record may be; otherwise false, and nothing has
+    // changed. Never looks at the reading's text. A longer record, which only the last may
+    // be, is left to AddOrRefuse.
+    bool AddIfFits(std::span<const std::uint8_t> readingBytes,
+                   std::span<const std::uint8_t> storedWords, std::size_t wordCount);
+    // The checks one by one, to tell which the group fails; a group that fails none is put in.
+    // The error's reading is left for the caller to name.
+    std::optional<BuildError> AddOrRefuse(std::span<const std::uint8_t> readingBytes,
+                                          std::span<const std::uint8_t> storedWords,
+                                          std::size_t wordCount, bool last);
+    // What a record of length bytes under slot must satisfy besides what its group must, its
+    // error's reading left to name.
+    std::optional<BuildError> CheckRecord(std::int16_t slot, std::size_t length, bool last) const;
+    // Makes room for length more bytes past the records.
+    std::uint8_t* Room(std::size_t length);
+    // Takes the record of length bytes written at the records' end into the body.
+    void CloseRecord(std::int16_t slot, std::int16_t head, std::size_t length);
 
+    // The body's size is the room written into: the records fill it from its start up to
+    // end_, and what lies past end_ is room, its bytes as they were. Finish cuts it at end_.
     BuiltDictionary built_;
     std::int16_t previousHead_ = 0;  // none; no character has legacy code 0 here
     std::int16_t previousSlot_ = kSymbolSlot;
-    std::size_t start_ = 0;  // where the record being put in starts
+    std::size_t start_ = 0;  // where the last record put in starts
+    std::size_t end_ = 0;    // where the records end
+    // How far records may reach without a check of their own: the body's size, and no further
+    // than a body may hold.
+    std::size_t roomEnd_ = 0;
 };
 
 }  // namespace tama

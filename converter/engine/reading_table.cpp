@@ -366,8 +366,11 @@ BuildResult ReadingTable::Build(std::span<const std::uint32_t> order,
         const std::uint8_t* bytes = bytes_.data() + record.block;
         const std::span<const std::uint8_t> words(bytes + record.readingLength,
                                                   record.size - record.readingLength);
-        if (auto error = builder.Add(Reading(i), {bytes, record.readingLength}, words, record.words,
-                                     k + 1 == order.size())) {
+        // The reading's text only names a refused group: asked for then, so that the build
+        // touches no more than the record and its block.
+        if (auto error =
+                builder.Add([this, i] { return Reading(i); }, {bytes, record.readingLength}, words,
+                            record.words, k + 1 == order.size())) {
             return {BuildResult::Status::Refused, {}, std::move(*error)};
         }
         if (progress && !progress(static_cast<std::int32_t>(k + 1), total))

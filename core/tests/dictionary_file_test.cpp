@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "core/atomic_file.h"
@@ -171,20 +172,78 @@ TEST(BuildDictionary, RefusesWhatTheFormatCannotHold) {
     }
 }
 
+// How a DictionaryBuilder is made and given the reading's text of a group.
+struct BuilderForm {
+    const char* name;
+    std::optional<std::size_t> room;  // none: the room for the largest body
+    bool textOnRefusal;               // given by a function, asked only for a refused group
+};
+
 // BuildDictionary through DictionaryBuilder's form for texts given as their stored bytes.
-BuildResult BuildFromStoredBytes(const std::vector<ReadingGroup>& groups) {
-    DictionaryBuilder builder;
+BuildResult BuildFromStoredBytes(const std::vector<ReadingGroup>& groups, const BuilderForm& form) {
+    std::optional<DictionaryBuilder> made;
+    if (form.room) {
+        made.emplace(*form.room);
+    } else {
+        made.emplace();
+    }
+    DictionaryBuilder& builder = *made;
     for (std::size_t i = 0; i < groups.size(); ++i) {
         std::vector<std::uint8_t> words;
         for (const std::u16string& word : groups[i].words) {
             AppendLegacyBytes(word, words);
             words.push_back(0);
         }
-        if (auto error = builder.Add(groups[i].reading, ToLegacyBytes(groups[i].reading), words,
-                                     groups[i].words.size(), i + 1 == groups.size()))
-            return BuildResult{BuildResult::Status::Refused, {}, *error};
+        const std::u16string& reading = groups[i].reading;
+        const std::vector<std::uint8_t> readingBytes = ToLegacyBytes(reading);
+        const bool last = i + 1 == groups.size();
+        std::optional<BuildError> error;
+        if (form.textOnRefusal) {
+            int asked = 0;
+            error = builder.Add(
+                [&] {
+                    ++asked;
+                    return std::u16string_view(reading);
+                },
+                readingBytes, words, groups[i].words.size(), last);
+            // Asked once to name a refused group; an empty reading has no name.
+            const bool named = error && error->kind != BuildError::Kind::EmptyReading;
+            EXPECT_EQ(asked, named ? 1 : 0) << "group " << i;
+        } else {
+            error = builder.Add(reading, readingBytes, words, groups[i].words.size(), last);
+        }
+        if (error) return BuildResult{BuildResult::Status::Refused, {}, *error};
     }
     return BuildResult{BuildResult::Status::Built, builder.Finish(), {}};
+}
+
+// Builds groups through every form of the builder and expects what BuildDictionary gives.
+void ExpectBuiltFromStoredBytesAsBuildDictionaryDoes(const std::vector<ReadingGroup>& groups) {
+    const BuildResult direct = BuildDictionary(groups, nullptr);
+    // The body's size had it been built, as the converter knows it.
+    std::size_t bodyBytes = 1;
+    for (const ReadingGroup& group : groups) {
+        bodyBytes += 4 + ToLegacyBytes(group.reading).size();
+        for (const std::u16string& word : group.words) bodyBytes += ToLegacyBytes(word).size() + 1;
+    }
+    const BuilderForm forms[] = {
+        {"room for the largest body", std::nullopt, false},
+        {"room for the body, the text asked on refusal", bodyBytes, true},
+        {"room for one byte", 1, false},
+    };
+    for (const BuilderForm& form : forms) {
+        SCOPED_TRACE(form.name);
+        const BuildResult stored = BuildFromStoredBytes(groups, form);
+        ASSERT_EQ(stored.status, direct.status);
+        if (direct.status == BuildResult::Status::Built) {
+            EXPECT_EQ(stored.dictionary.header.offsets, direct.dictionary.header.offsets);
+            EXPECT_EQ(stored.dictionary.body, direct.dictionary.body);
+        } else {
+            EXPECT_EQ(stored.error.kind, direct.error.kind);
+            EXPECT_EQ(stored.error.reading, direct.error.reading);
+            EXPECT_EQ(stored.error.value, direct.error.value);
+        }
+    }
 }
 
 TEST(DictionaryBuilder, BuildsAndRefusesFromStoredBytesAsBuildDictionaryDoes) {
@@ -205,17 +264,79 @@ TEST(DictionaryBuilder, BuildsAndRefusesFromStoredBytesAsBuildDictionaryDoes) {
     };
     for (const std::vector<ReadingGroup>& groups : lists) {
         SCOPED_TRACE(::testing::PrintToString(groups.front().reading));
-        const BuildResult direct = BuildDictionary(groups, nullptr);
-        const BuildResult stored = BuildFromStoredBytes(groups);
-        ASSERT_EQ(stored.status, direct.status);
-        if (direct.status == BuildResult::Status::Built) {
-            EXPECT_EQ(stored.dictionary.header.offsets, direct.dictionary.header.offsets);
-            EXPECT_EQ(stored.dictionary.body, direct.dictionary.body);
-        } else {
-            EXPECT_EQ(stored.error.kind, direct.error.kind);
-            EXPECT_EQ(stored.error.reading, direct.error.reading);
-            EXPECT_EQ(stored.error.value, direct.error.value);
+        ExpectBuiltFromStoredBytesAsBuildDictionaryDoes(groups);
+    }
+}
+
+// The stored bytes are copied and searched for zero bytes eight or four at a time, the last
+// piece overlapping the one before: a NUL is found wherever it stands in a reading or a word
+// of any short length, and a text without one is copied whole.
+TEST(DictionaryBuilder, FindsANulAnywhereInShortStoredReadingsAndWords) {
+    for (std::size_t length = 0; length <= 40; ++length) {
+        for (std::size_t at = 0; at <= length; ++at) {  // at == length: no NUL
+            SCOPED_TRACE(::testing::Message() << length << " characters, NUL at " << at);
+            std::u16string text(length, u'a');
+            for (std::size_t k = 0; k < length; ++k) text[k] = static_cast<char16_t>(u'a' + k % 26);
+            if (at < length) text[at] = u'\0';
+            // Each after a first group, which a builder that grows its room takes the long way.
+            // A reading's initial with a slot has two bytes: a NUL can follow them.
+            ExpectBuiltFromStoredBytesAsBuildDictionaryDoes(
+                {{u"、", {u"x"}}, {u"、" + text, {u"x"}}});
+            ExpectBuiltFromStoredBytesAsBuildDictionaryDoes({{u"、", {u"x"}}, {u"あ", {text}}});
+            ExpectBuiltFromStoredBytesAsBuildDictionaryDoes(
+                {{u"、", {u"x"}}, {u"あ", {u"bc", text, u"d"}}});
         }
+    }
+}
+
+// Stored bytes that no text gives: a zero byte after a lead byte, which reads as a symbol.
+TEST(DictionaryBuilder, FindsAZeroByteAnywhereInStoredReadingBytes) {
+    const std::vector<std::uint8_t> words = {'x', 0};
+    for (std::size_t length = 2; length <= 24; ++length) {
+        for (std::size_t at = 1; at < length; ++at) {
+            SCOPED_TRACE(::testing::Message() << length << " bytes, zero at " << at);
+            std::vector<std::uint8_t> reading(length, 'a');
+            reading[0] = 0x81;  // "、" 81 41
+            reading[1] = 0x41;
+            reading[at] = 0;
+            DictionaryBuilder builder(64);
+            ASSERT_FALSE(builder.Add(u"、", ToLegacyBytes(u"、"), words, 1, false).has_value());
+            const std::optional<BuildError> error = builder.Add(u"r", reading, words, 1, true);
+            ASSERT_TRUE(error.has_value());
+            EXPECT_EQ(error->kind, BuildError::Kind::NulCharacter);
+            EXPECT_EQ(error->reading, u"r");
+        }
+    }
+}
+
+// Words whose zero bytes do not end them as the count says: the count is the words' only
+// mark of where they end.
+TEST(DictionaryBuilder, RefusesStoredWordsThatTheCountDoesNotEnd) {
+    const std::vector<std::uint8_t> reading = ToLegacyBytes(u"あ");
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> words;
+        std::size_t count;
+        BuildError::Kind kind;
+    };
+    using Kind = BuildError::Kind;
+    const Case cases[] = {
+        {"two words counted as one", {'a', 0, 'b', 0}, 1, Kind::NulCharacter},
+        {"one word counted as two",
+         {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 0},
+         2,
+         Kind::NulCharacter},
+        {"a word without its end", {'a', 0, 'b'}, 1, Kind::NulCharacter},
+        {"no bytes for a word", {}, 1, Kind::NulCharacter},
+        {"no words", {}, 0, Kind::NoWords},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DictionaryBuilder builder(64);
+        const std::optional<BuildError> error = builder.Add(u"あ", reading, c.words, c.count, true);
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(error->kind, c.kind);
+        EXPECT_EQ(error->reading, u"あ");
     }
 }
 

@@ -116,6 +116,39 @@ TEST(ReadingTable, AddsNothingThatWouldTakeTheRecordsPastWhatABodyHolds) {
     EXPECT_EQ(table.WordCount(0), 2u);
 }
 
+// A refused group is named by its reading as first read, though the build goes by bytes.
+TEST(ReadingTable, BuildNamesARefusedGroupByItsReadingAsFirstRead) {
+    ReadingTable table;
+    // "〜" and "～" are both stored as 81 60: one reading, named as first read.
+    ASSERT_EQ(Add(table, u"〜あ", Bytes(70000, 'x')).added, Added::NewReading);
+    ASSERT_EQ(Add(table, u"～あ", Bytes{'y'}).added, Added::NewWord);
+    ASSERT_EQ(Add(table, u"い", Bytes{'z'}).added, Added::NewReading);
+    ASSERT_EQ(Add(table, u"ヴ", Bytes{'z'}).added, Added::NewReading);
+    ASSERT_EQ(Add(table, u"う", Bytes{'z'}).added, Added::NewReading);  // the last entered
+    table.DropIndex();
+    struct Case {
+        std::vector<std::uint32_t> order;
+        BuildError::Kind kind;
+        std::u16string reading;
+        std::size_t value;
+    };
+    // 〜あ's record: its length, 81 60 82 A0, 0x00 and the count, then x..x 00 y 00.
+    const std::size_t longRecord = 2 + 4 + 2 + 70001 + 2;
+    const Case cases[] = {
+        {{0, 1, 3, 2}, BuildError::Kind::RecordTooLong, u"〜あ", longRecord},
+        {{1, 3, 2, 0}, BuildError::Kind::OutOfSlotOrder, u"〜あ", kVuSlot},
+        {{2, 3}, BuildError::Kind::OutOfSlotOrder, u"う", kVuSlot},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.order));
+        const BuildResult built = table.Build(c.order, nullptr);
+        ASSERT_EQ(built.status, BuildResult::Status::Refused);
+        EXPECT_EQ(built.error.kind, c.kind);
+        EXPECT_EQ(built.error.reading, c.reading);
+        EXPECT_EQ(built.error.value, c.value);
+    }
+}
+
 void ExpectSameTable(const ReadingTable& table, const ReadingTable& reference) {
     ASSERT_EQ(table.size(), reference.size());
     EXPECT_EQ(table.recordBytes(), reference.recordBytes());
