@@ -357,13 +357,17 @@ BuildResult ReadingTable::Build(std::span<const std::uint32_t> order,
     constexpr std::size_t kAhead = 8;
     DictionaryBuilder builder(recordBytes_ + 1);
     const auto total = static_cast<std::int32_t>(order.size());
+    // Taken once: the compiler cannot tell that the builder leaves them as they are.
+    const Record* const records = records_.data();
+    const std::uint8_t* const blocks = bytes_.data();
+    const bool reports = static_cast<bool>(progress);
     for (std::size_t k = 0; k < order.size(); ++k) {
-        if (k + 2 * kAhead < order.size()) __builtin_prefetch(&records_[order[k + 2 * kAhead]]);
+        if (k + 2 * kAhead < order.size()) __builtin_prefetch(&records[order[k + 2 * kAhead]]);
         if (k + kAhead < order.size())
-            __builtin_prefetch(bytes_.data() + records_[order[k + kAhead]].block);
+            __builtin_prefetch(blocks + records[order[k + kAhead]].block);
         const std::uint32_t i = order[k];
-        const Record& record = records_[i];
-        const std::uint8_t* bytes = bytes_.data() + record.block;
+        const Record& record = records[i];
+        const std::uint8_t* bytes = blocks + record.block;
         const std::span<const std::uint8_t> words(bytes + record.readingLength,
                                                   record.size - record.readingLength);
         // The reading's text only names a refused group: asked for then, so that the build
@@ -373,7 +377,7 @@ BuildResult ReadingTable::Build(std::span<const std::uint32_t> order,
                             record.words, k + 1 == order.size())) {
             return {BuildResult::Status::Refused, {}, std::move(*error)};
         }
-        if (progress && !progress(static_cast<std::int32_t>(k + 1), total))
+        if (reports && !progress(static_cast<std::int32_t>(k + 1), total))
             return {BuildResult::Status::Stopped, {}, {}};
     }
     return {BuildResult::Status::Built, builder.Finish(), {}};
