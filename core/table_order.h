@@ -27,8 +27,32 @@ struct TableOrderKey {
     std::uint32_t entered = 0;  // the reading's number in the order of entering the table
 };
 
-// reading must not be empty.
-TableOrderKey MakeTableOrderKey(std::u16string_view reading, std::uint32_t entered);
+// The key of a reading whose initial is no hiragana nor "ヴ": a symbol's, or its first units.
+TableOrderKey MakeTableOrderKeyOfOtherInitial(std::u16string_view reading, std::uint32_t entered);
+
+// Whether first is a hiragana or "ヴ", which is never a symbol.
+inline bool IsKanaInitial(char16_t first) {
+    return (first >= u'ぁ' && first <= u'ん') || first == u'ヴ';
+}
+
+// The first four code units of a non-empty reading, high first, zero-padded.
+inline std::uint64_t FirstFourUnits(std::u16string_view reading) {
+    if (reading.size() >= 4) {
+        return (std::uint64_t{reading[0]} << 48) | (std::uint64_t{reading[1]} << 32) |
+               (std::uint64_t{reading[2]} << 16) | reading[3];
+    }
+    std::uint64_t prefix = 0;
+    for (std::size_t k = 0; k < 4; ++k)
+        prefix = (prefix << 16) | (k < reading.size() ? reading[k] : 0);
+    return prefix;
+}
+
+// reading must not be empty. Inline for a kana initial, nearly every reading of a
+// dictionary, as a call would cost as much as that key; the slot lookup is out of line.
+inline TableOrderKey MakeTableOrderKey(std::u16string_view reading, std::uint32_t entered) {
+    if (IsKanaInitial(reading[0])) return {FirstFourUnits(reading), entered};
+    return MakeTableOrderKeyOfOtherInitial(reading, entered);
+}
 
 // The group a key is sorted in first: the symbols, then the readings by their first code
 // unit, each hiragana and "ヴ" a group of its own and the units between them, below them and
@@ -113,34 +137,44 @@ inline bool MergeAscendingRuns(std::span<TableOrderKey> keys, std::vector<TableO
 }
 
 // The numbers 0 to count - 1 in table order, readingOf(i) (a std::u16string_view) being the
-// reading that entered the table i-th, written to order (count numbers), with room (2 * count
+// reading that entered the table i-th, written to order (count numbers), with room (count
 // keys) to work in: memory the caller may hold ready. The readings must be distinct and not
 // empty.
 template <typename ReadingOf>
 void SortInTableOrderInto(std::uint32_t count, const ReadingOf& readingOf,
                           std::span<TableOrderKey> room, std::span<std::uint32_t> order) {
-    // The keys are made once, in the order entered, and counted into their groups, where
-    // they keep that order. Text dictionaries come sorted by their own order, which differs
-    // from table order in a few characters (a long-vowel mark, a symbol), so a group is often
-    // made of a few ascending runs: those are merged; any other group is radix-sorted.
-    const std::span<TableOrderKey> entered = room.first(count);
-    const std::span<TableOrderKey> keys = room.subspan(count, count);
+    // The groups are counted first, from each reading's initial alone, so that each key is
+    // made once, straight into its group's place, where the keys keep the order entered:
+    // room for count keys, not twice that, and one pass fewer over the keys. Text
+    // dictionaries come sorted by their own order, which differs from table order in a few
+    // characters (a long-vowel mark, a symbol), so a group is often made of a few ascending
+    // runs: those are merged; any other group is radix-sorted.
+    const std::span<TableOrderKey> keys = room.first(count);
     std::size_t start[kTableOrderGroups + 1] = {};
     for (std::uint32_t i = 0; i < count; ++i) {
-        entered[i] = MakeTableOrderKey(readingOf(i), i);
-        ++start[TableOrderGroup(entered[i].key) + 1];
+        const std::u16string_view reading = readingOf(i);
+        const std::uint64_t lead = IsKanaInitial(reading[0])
+                                       ? std::uint64_t{reading[0]} << 48
+                                       : MakeTableOrderKeyOfOtherInitial(reading, i).key;
+        ++start[TableOrderGroup(lead) + 1];
     }
     for (std::size_t g = 1; g <= kTableOrderGroups; ++g) start[g] += start[g - 1];
     std::size_t next[kTableOrderGroups];
     std::copy_n(start, kTableOrderGroups, next);
-    for (const TableOrderKey& k : entered) keys[next[TableOrderGroup(k.key)]++] = k;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const TableOrderKey k = MakeTableOrderKey(readingOf(i), i);
+        keys[next[TableOrderGroup(k.key)]++] = k;
+    }
     std::vector<TableOrderKey> scratch;
     for (std::size_t g = 0; g < kTableOrderGroups; ++g) {
         const std::span<TableOrderKey> group = keys.subspan(start[g], start[g + 1] - start[g]);
         if (!MergeAscendingRuns(group, scratch)) SortTableOrderKeys(group, scratch);
     }
-    // Readings that share their first four code units: the rest of them decides. Runs that
-    // are in order already, as in a sorted text dictionary, are only looked at.
+    for (std::uint32_t i = 0; i < count; ++i) order[i] = keys[i].entered;
+    // Readings that share their first four code units: the rest of them decides. They are
+    // looked for apart from writing the order, as two plain loops cost less than one that
+    // does both; a run that is in order already, as in a sorted text dictionary, is only
+    // looked at, each reading asked for once.
     const auto rest = [&](const TableOrderKey& k) {
         const std::u16string_view reading = readingOf(k.entered);
         return reading.substr(std::min<std::size_t>(4, reading.size()));
@@ -148,19 +182,30 @@ void SortInTableOrderInto(std::uint32_t count, const ReadingOf& readingOf,
     const auto before = [&](const TableOrderKey& x, const TableOrderKey& y) {
         return CompareCodeUnits(rest(x), rest(y)) < 0;
     };
-    for (auto run = keys.begin(); run != keys.end();) {
-        auto end = run + 1;
-        while (end != keys.end() && end->key == run->key) ++end;
-        if (end - run > 1 && !std::is_sorted(run, end, before)) std::sort(run, end, before);
-        run = end;
+    for (std::size_t i = 1; i < count; ++i) {
+        if (keys[i].key != keys[i - 1].key) continue;
+        const std::size_t begin = i - 1;
+        std::size_t end = i + 1;
+        while (end < count && keys[end].key == keys[begin].key) ++end;
+        std::u16string_view previous = rest(keys[begin]);
+        for (std::size_t k = i; k < end; ++k) {
+            const std::u16string_view current = rest(keys[k]);
+            if (CompareCodeUnits(current, previous) < 0) {
+                const auto first = keys.begin() + static_cast<std::ptrdiff_t>(begin);
+                std::sort(first, keys.begin() + static_cast<std::ptrdiff_t>(end), before);
+                for (std::size_t j = begin; j < end; ++j) order[j] = keys[j].entered;
+                break;
+            }
+            previous = current;
+        }
+        i = end;
     }
-    for (std::uint32_t i = 0; i < count; ++i) order[i] = keys[i].entered;
 }
 
 // The same, in memory of its own.
 template <typename ReadingOf>
 std::vector<std::uint32_t> SortInTableOrder(std::uint32_t count, const ReadingOf& readingOf) {
-    std::vector<TableOrderKey> room(2 * std::size_t{count});
+    std::vector<TableOrderKey> room(count);
     std::vector<std::uint32_t> order(count);
     SortInTableOrderInto(count, readingOf, room, order);
     return order;

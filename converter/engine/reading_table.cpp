@@ -338,12 +338,20 @@ BuildResult ReadingTable::BuildInTableOrder(const BuildProgress& progress) {
     // The keys in memory of their own, large pages for a large table; the order where the
     // index was, its pages faulted in already.
     GrowingRegion<TableOrderKey> room;
-    room.Expect(2 * std::size_t{n});
-    room.Resize(2 * std::size_t{n});
+    room.Expect(n);
+    room.Resize(n);
     index_.Resize(std::max<std::size_t>(index_.size(), n));
     const std::span<std::uint32_t> order(index_.data(), n);
-    SortInTableOrderInto(
-        n, [this](std::uint32_t i) { return Reading(i); }, {room.data(), room.size()}, order);
+    // Reading(i) written out, so that the sort's every look at a reading is inline rather
+    // than a call.
+    const Record* records = records_.data();
+    const std::uint8_t* bytes = bytes_.data();
+    const auto readingOf = [records, bytes](std::uint32_t i) {
+        const Record& record = records[i];
+        return std::u16string_view(reinterpret_cast<const char16_t*>(bytes + StartOf(record)),
+                                   record.textLength);
+    };
+    SortInTableOrderInto(n, readingOf, {room.data(), room.size()}, order);
     room.Release();
     return Build(order, progress);
 }
