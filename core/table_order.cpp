@@ -9,9 +9,9 @@ TableOrderKey MakeTableOrderKeyOfOtherInitial(std::u16string_view reading, std::
     if (InitialSlot(reading) == kSymbolSlot) {
         // Legacy codes compared as signed numbers: shifted by 2^15 they compare unsigned.
         const auto code = static_cast<std::uint16_t>(LegacyCode(reading) + 0x8000);
-        return {(std::uint64_t{code} << 32) | entered, entered};
+        return {(std::uint64_t{code} << 32) | entered, entered, 0};
     }
-    return {FirstFourUnits(reading), entered};
+    return MakeCodeUnitKey(reading, entered);
 }
 
 }  // namespace tama

@@ -22,9 +22,13 @@ namespace tama {
 // table: no two are equal. Any other reading's key is its first four code units, high first,
 // zero-padded; as no reading holds U+0000, its first unit is not zero, so it follows every
 // symbol's key, and two readings have equal keys only when they share their first four units.
+// Their fifth and sixth units then settle most of them before the readings are looked at.
 struct TableOrderKey {
     std::uint64_t key = 0;
     std::uint32_t entered = 0;  // the reading's number in the order of entering the table
+    // A non-symbol reading's fifth and sixth code units, high first, zero-padded; 0 for a
+    // symbol. In room that the key's alignment leaves free anyway.
+    std::uint32_t nextUnits = 0;
 };
 
 // The key of a reading whose initial is no hiragana nor "ヴ": a symbol's, or its first units.
@@ -35,22 +39,25 @@ inline bool IsKanaInitial(char16_t first) {
     return (first >= u'ぁ' && first <= u'ん') || first == u'ヴ';
 }
 
-// The first four code units of a non-empty reading, high first, zero-padded.
-inline std::uint64_t FirstFourUnits(std::u16string_view reading) {
-    if (reading.size() >= 4) {
-        return (std::uint64_t{reading[0]} << 48) | (std::uint64_t{reading[1]} << 32) |
-               (std::uint64_t{reading[2]} << 16) | reading[3];
+// The key of a non-empty reading that is no symbol, from its first six code units.
+inline TableOrderKey MakeCodeUnitKey(std::u16string_view reading, std::uint32_t entered) {
+    const std::size_t size = reading.size();
+    if (size >= 4) {
+        const std::uint64_t key = (std::uint64_t{reading[0]} << 48) |
+                                  (std::uint64_t{reading[1]} << 32) |
+                                  (std::uint64_t{reading[2]} << 16) | reading[3];
+        if (size >= 6) return {key, entered, (std::uint32_t{reading[4]} << 16) | reading[5]};
+        return {key, entered, size == 5 ? std::uint32_t{reading[4]} << 16 : 0};
     }
-    std::uint64_t prefix = 0;
-    for (std::size_t k = 0; k < 4; ++k)
-        prefix = (prefix << 16) | (k < reading.size() ? reading[k] : 0);
-    return prefix;
+    std::uint64_t key = 0;
+    for (std::size_t k = 0; k < 4; ++k) key = (key << 16) | (k < size ? reading[k] : 0);
+    return {key, entered, 0};
 }
 
 // reading must not be empty. Inline for a kana initial, nearly every reading of a
 // dictionary, as a call would cost as much as that key; the slot lookup is out of line.
 inline TableOrderKey MakeTableOrderKey(std::u16string_view reading, std::uint32_t entered) {
-    if (IsKanaInitial(reading[0])) return {FirstFourUnits(reading), entered};
+    if (IsKanaInitial(reading[0])) return MakeCodeUnitKey(reading, entered);
     return MakeTableOrderKeyOfOtherInitial(reading, entered);
 }
 
@@ -73,6 +80,7 @@ inline constexpr std::size_t kTableOrderGroups = 88;
 template <typename ReadingOf>
 bool TableOrderBefore(const TableOrderKey& a, const TableOrderKey& b, ReadingOf readingOf) {
     if (a.key != b.key) return a.key < b.key;
+    if (a.nextUnits != b.nextUnits) return a.nextUnits < b.nextUnits;
     return std::u16string_view(readingOf(a.entered)) < std::u16string_view(readingOf(b.entered));
 }
 
@@ -171,15 +179,16 @@ void SortInTableOrderInto(std::uint32_t count, const ReadingOf& readingOf,
         if (!MergeAscendingRuns(group, scratch)) SortTableOrderKeys(group, scratch);
     }
     for (std::uint32_t i = 0; i < count; ++i) order[i] = keys[i].entered;
-    // Readings that share their first four code units: the rest of them decides. They are
-    // looked for apart from writing the order, as two plain loops cost less than one that
-    // does both; a run that is in order already, as in a sorted text dictionary, is only
-    // looked at, each reading asked for once.
+    // Readings that share their first four code units: their next two decide, or else the
+    // rest of them. They are looked for apart from writing the order, as two plain loops cost
+    // less than one that does both; a run that is in order already, as in a sorted text
+    // dictionary, is only looked at, and its readings only where their next units are equal.
     const auto rest = [&](const TableOrderKey& k) {
         const std::u16string_view reading = readingOf(k.entered);
-        return reading.substr(std::min<std::size_t>(4, reading.size()));
+        return reading.substr(std::min<std::size_t>(6, reading.size()));
     };
     const auto before = [&](const TableOrderKey& x, const TableOrderKey& y) {
+        if (x.nextUnits != y.nextUnits) return x.nextUnits < y.nextUnits;
         return CompareCodeUnits(rest(x), rest(y)) < 0;
     };
     for (std::size_t i = 1; i < count; ++i) {
@@ -187,16 +196,14 @@ void SortInTableOrderInto(std::uint32_t count, const ReadingOf& readingOf,
         const std::size_t begin = i - 1;
         std::size_t end = i + 1;
         while (end < count && keys[end].key == keys[begin].key) ++end;
-        std::u16string_view previous = rest(keys[begin]);
         for (std::size_t k = i; k < end; ++k) {
-            const std::u16string_view current = rest(keys[k]);
-            if (CompareCodeUnits(current, previous) < 0) {
-                const auto first = keys.begin() + static_cast<std::ptrdiff_t>(begin);
-                std::sort(first, keys.begin() + static_cast<std::ptrdiff_t>(end), before);
-                for (std::size_t j = begin; j < end; ++j) order[j] = keys[j].entered;
-                break;
-            }
-            previous = current;
+            if (keys[k].nextUnits > keys[k - 1].nextUnits) continue;
+            if (keys[k].nextUnits == keys[k - 1].nextUnits && !before(keys[k], keys[k - 1]))
+                continue;
+            const auto first = keys.begin() + static_cast<std::ptrdiff_t>(begin);
+            std::sort(first, keys.begin() + static_cast<std::ptrdiff_t>(end), before);
+            for (std::size_t j = begin; j < end; ++j) order[j] = keys[j].entered;
+            break;
         }
         i = end;
     }
