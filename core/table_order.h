@@ -151,15 +151,29 @@ inline bool MergeAscendingRuns(std::span<TableOrderKey> keys, std::vector<TableO
 template <typename ReadingOf>
 void SortInTableOrderInto(std::uint32_t count, const ReadingOf& readingOf,
                           std::span<TableOrderKey> room, std::span<std::uint32_t> order) {
-    // The groups are counted first, from each reading's initial alone, so that each key is
-    // made once, straight into its group's place, where the keys keep the order entered:
-    // room for count keys, not twice that, and one pass fewer over the keys. Text
-    // dictionaries come sorted by their own order, which differs from table order in a few
-    // characters (a long-vowel mark, a symbol), so a group is often made of a few ascending
-    // runs: those are merged; any other group is radix-sorted.
+    // Each key is made once and stands in its group's place, in room for count keys: the keys
+    // of a group keep the order entered. Text dictionaries come sorted by their own order,
+    // whose initials follow one another as the groups do, so the keys are first made in the
+    // order entered, for as long as their groups do not go back: those stand grouped already.
+    // For the readings after (all of them in a dictionary in no order), the groups are counted
+    // from each reading's initial alone, the keys made so far are moved to the start of their
+    // groups, and the others made straight into their places. A group is then often made of a
+    // few ascending runs, as table order differs from a dictionary's own in a few characters
+    // (a long-vowel mark, a symbol): those are merged; any other group is radix-sorted.
     const std::span<TableOrderKey> keys = room.first(count);
     std::size_t start[kTableOrderGroups + 1] = {};
-    for (std::uint32_t i = 0; i < count; ++i) {
+    std::uint32_t made = 0;
+    for (std::size_t latest = 0; made < count; ++made) {
+        const TableOrderKey k = MakeTableOrderKey(readingOf(made), made);
+        const std::size_t g = TableOrderGroup(k.key);
+        if (g < latest) break;
+        latest = g;
+        keys[made] = k;
+        ++start[g + 1];
+    }
+    std::size_t madeIn[kTableOrderGroups];
+    std::copy_n(start + 1, kTableOrderGroups, madeIn);
+    for (std::uint32_t i = made; i < count; ++i) {
         const std::u16string_view reading = readingOf(i);
         const std::uint64_t lead = IsKanaInitial(reading[0])
                                        ? std::uint64_t{reading[0]} << 48
@@ -167,9 +181,19 @@ void SortInTableOrderInto(std::uint32_t count, const ReadingOf& readingOf,
         ++start[TableOrderGroup(lead) + 1];
     }
     for (std::size_t g = 1; g <= kTableOrderGroups; ++g) start[g] += start[g - 1];
+    // A group's place starts no earlier than its keys made so far, so moving the groups from
+    // the last one back overwrites none that is still to move.
     std::size_t next[kTableOrderGroups];
-    std::copy_n(start, kTableOrderGroups, next);
-    for (std::uint32_t i = 0; i < count; ++i) {
+    std::size_t madeBefore = made;
+    for (std::size_t g = kTableOrderGroups; g-- > 0;) {
+        madeBefore -= madeIn[g];
+        next[g] = start[g] + madeIn[g];
+        if (start[g] == madeBefore) continue;
+        const auto from = keys.begin() + static_cast<std::ptrdiff_t>(madeBefore);
+        std::copy_backward(from, from + static_cast<std::ptrdiff_t>(madeIn[g]),
+                           keys.begin() + static_cast<std::ptrdiff_t>(next[g]));
+    }
+    for (std::uint32_t i = made; i < count; ++i) {
         const TableOrderKey k = MakeTableOrderKey(readingOf(i), i);
         keys[next[TableOrderGroup(k.key)]++] = k;
     }

@@ -62,6 +62,9 @@ TEST(TableOrder, PutsSymbolsByTheirInitialFirstThenTheOthersInCodeUnitOrder) {
         {"ties in the fifth and sixth code units",
          {u"あいうえかか", u"あいうえかあ", u"あいうえあか", u"あいうえか"},
          {u"あいうえあか", u"あいうえか", u"あいうえかあ", u"あいうえかか"}},
+        {"one sorted list after another, their initials going back",
+         {u"、", u"あ", u"あう", u"い", u"いう", u"う", u"！", u"あい", u"え", u"いあ", u"ヴ"},
+         {u"、", u"！", u"あ", u"あい", u"あう", u"い", u"いあ", u"いう", u"う", u"え", u"ヴ"}},
         {"code units, not sounds", {u"かぎ", u"がき", u"かき"}, {u"かき", u"かぎ", u"がき"}},
         {"nothing", {}, {}},
     };
