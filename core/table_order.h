@@ -84,25 +84,40 @@ bool TableOrderBefore(const TableOrderKey& a, const TableOrderKey& b, ReadingOf 
     return std::u16string_view(readingOf(a.entered)) < std::u16string_view(readingOf(b.entered));
 }
 
-// Sorts keys by their key, a byte at a time from the lowest (a radix sort, without the
-// unforeseeable branches of comparing keys), through scratch of the same size. The counts of
-// all eight bytes are taken in one pass; a byte that all keys share moves nothing.
-inline void SortTableOrderKeys(std::span<TableOrderKey> keys, std::vector<TableOrderKey>& scratch) {
-    if (keys.size() < 2) return;
-    std::uint32_t at[8][257] = {};
+// Sorts keys by their low kBytes bytes, a byte at a time from the lowest (a radix sort, without
+// the unforeseeable branches of comparing keys), through scratch of the same size; the bytes
+// above must be the same in all keys. The counts of all bytes are taken in one pass; a byte
+// that all keys share (none of differ's bits) moves nothing.
+template <unsigned kBytes>
+void SortTableOrderKeysByLowBytes(std::span<TableOrderKey> keys, std::uint64_t differ,
+                                  std::vector<TableOrderKey>& scratch) {
+    std::uint32_t at[kBytes][257] = {};
     for (const TableOrderKey& k : keys) {
-        for (unsigned b = 0; b < 8; ++b) ++at[b][((k.key >> (8 * b)) & 0xFF) + 1];
+        for (unsigned b = 0; b < kBytes; ++b) ++at[b][((k.key >> (8 * b)) & 0xFF) + 1];
     }
     scratch.resize(keys.size());
     std::span<TableOrderKey> from = keys;
     std::span<TableOrderKey> to(scratch.data(), keys.size());
-    for (unsigned b = 0; b < 8; ++b) {
-        if (*std::max_element(at[b], at[b] + 257) == keys.size()) continue;
+    for (unsigned b = 0; b < kBytes; ++b) {
+        if (((differ >> (8 * b)) & 0xFF) == 0) continue;
         for (std::size_t d = 1; d < 257; ++d) at[b][d] += at[b][d - 1];
         for (const TableOrderKey& k : from) to[at[b][(k.key >> (8 * b)) & 0xFF]++] = k;
         std::swap(from, to);
     }
     if (from.data() != keys.data()) std::copy(from.begin(), from.end(), keys.begin());
+}
+
+// Sorts keys by their key through scratch of the same size. The keys of one initial share
+// their two high bytes, which are then neither counted nor looked at.
+inline void SortTableOrderKeys(std::span<TableOrderKey> keys, std::vector<TableOrderKey>& scratch) {
+    if (keys.size() < 2) return;
+    std::uint64_t differ = 0;
+    for (const TableOrderKey& k : keys) differ |= k.key ^ keys[0].key;
+    if (differ >> 48 == 0) {
+        SortTableOrderKeysByLowBytes<6>(keys, differ, scratch);
+    } else {
+        SortTableOrderKeysByLowBytes<8>(keys, differ, scratch);
+    }
 }
 
 // Sorts keys by their key when they are made of at most 16 runs in ascending order, by merging

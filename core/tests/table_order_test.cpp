@@ -125,6 +125,22 @@ TEST(TableOrder, OfReadingsReadMostlyInOrderEqualsTheTableBuiltOneReadingAtATime
     }
 }
 
+TEST(TableOrder, OfManyReadingsInNoOrderEqualsTheTableBuiltOneReadingAtATime) {
+    // Enough readings of each initial, in no order, that a group is sorted by its keys' bytes
+    // rather than by merging runs: groups of one initial, and groups of a few initials (the
+    // letters, the kanji and half-width katakana) whose keys differ in their high bytes too.
+    const std::u16string alphabet = u"、ー・あいかんヴaAア愛ｱ";
+    std::mt19937 random(20261222);
+    std::vector<std::u16string> read;
+    std::set<std::u16string> seen;
+    while (read.size() < 1500) {
+        std::u16string reading(1 + random() % 8, u' ');
+        for (char16_t& c : reading) c = alphabet[random() % alphabet.size()];
+        if (seen.insert(reading).second) read.push_back(reading);
+    }
+    EXPECT_EQ(InTableOrder(read), InsertedOneByOne(read));
+}
+
 TEST(TableOrderKey, TakesAReadingForASymbolExactlyWhenItsInitialIsInSlot0) {
     // The key leaves the slot lookup out for hiragana and "ヴ": every initial, on its own and
     // before another character, must still be a symbol for the key when InitialSlot says so.
