@@ -76,7 +76,7 @@ inline std::size_t TableOrderGroup(std::uint64_t key) {
 inline constexpr std::size_t kTableOrderGroups = 88;
 
 // Whether a comes before b in table order; readingOf(entered) gives a key's reading, which
-// settles keys that share their first four code units.
+// settles keys that share their first six code units.
 template <typename ReadingOf>
 bool TableOrderBefore(const TableOrderKey& a, const TableOrderKey& b, ReadingOf readingOf) {
     if (a.key != b.key) return a.key < b.key;
@@ -166,8 +166,8 @@ inline bool MergeAscendingRuns(std::span<TableOrderKey> keys, std::vector<TableO
 template <typename ReadingOf>
 void SortInTableOrderInto(std::uint32_t count, const ReadingOf& readingOf,
                           std::span<TableOrderKey> room, std::span<std::uint32_t> order) {
-    // Each key is made once and stands in its group's place, in room for count keys: the keys
-    // of a group keep the order entered. Text dictionaries come sorted by their own order,
+    // The keys are sorted in room for count keys, each group in its place, where its keys keep
+    // the order entered until it is sorted. Text dictionaries come sorted by their own order,
     // whose initials follow one another as the groups do, so the keys are first made in the
     // order entered, for as long as their groups do not go back: those stand grouped already.
     // For the readings after (all of them in a dictionary in no order), the groups are counted
