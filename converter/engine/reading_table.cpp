@@ -335,7 +335,8 @@ std::vector<std::uint32_t> ReadingTable::TableOrder() const {
 
 BuildResult ReadingTable::BuildInTableOrder(const BuildProgress& progress) {
     const std::uint32_t n = size();
-    // The keys in memory of their own, large pages for a large table; the order where the
+    // The keys in memory of their own, large pages for a large table, and room for no more
+    // than n of them: each large page is cleared when first touched; the order where the
     // index was, its pages faulted in already.
     GrowingRegion<TableOrderKey> room;
     room.Expect(n);
