@@ -7,10 +7,17 @@
 #include "converter/engine/conversion_engine.h"
 #include "core/dictionary_builder.h"
 #include "core/dictionary_writer.h"
+#include "core/large_page_allocator.h"
 #include "core/table_order.h"
 
 namespace tama {
 namespace {
+
+// After the index is dropped, its memory holds the table order (a number a record) and, beyond
+// it, the sort's room: a key of four numbers a record, on eight bytes.
+static_assert(sizeof(TableOrderKey) == 4 * sizeof(std::uint32_t) &&
+              alignof(TableOrderKey) <= 2 * alignof(std::uint32_t));
+constexpr std::size_t kRoomNumbersPerRecord = sizeof(TableOrderKey) / sizeof(std::uint32_t);
 
 // A record's bytes in a body beside its block: the length, the reading's zero and the count.
 constexpr std::size_t kRecordOverhead = 4;
@@ -183,9 +190,13 @@ void ReadingTable::AppendWord(Record& record, std::span<const std::uint8_t> word
 }
 
 void ReadingTable::Grow(std::size_t places) {
-    // A new index, its places zero, filled from the records' own hashes in one pass.
+    // A new index, its places zero, filled from the records' own hashes in one pass. A large
+    // one is expected to grow by the sort's room for the records it may hold (three quarters
+    // of its places), so that the sort finds the large page it needs cleared already; a small
+    // one is left to grow when the build comes.
     GrowingRegion<std::uint32_t> index;
-    index.Expect(places);
+    const std::size_t withRoom = places + kRoomNumbersPerRecord * (places / 4 * 3);
+    index.Expect(withRoom * sizeof(std::uint32_t) >= kLargePageBufferBytes ? withRoom : places);
     index.Resize(places);
     const std::size_t mask = places - 1;
     for (std::size_t r = 0; r < records_.size(); ++r) {
@@ -335,14 +346,13 @@ std::vector<std::uint32_t> ReadingTable::TableOrder() const {
 
 BuildResult ReadingTable::BuildInTableOrder(const BuildProgress& progress) {
     const std::uint32_t n = size();
-    // The keys in memory of their own, large pages for a large table, and room for no more
-    // than n of them: each large page is cleared when first touched; the order where the
-    // index was, its pages faulted in already.
-    GrowingRegion<TableOrderKey> room;
-    room.Expect(n);
-    room.Resize(n);
-    index_.Resize(std::max<std::size_t>(index_.size(), n));
+    // The order where the index was, and room for no more than n keys after it, on the index's
+    // pages: a large page is cleared when first touched, and the index's has room to spare.
+    const std::size_t roomAt = (std::max<std::size_t>(index_.size(), n) + 1) / 2 * 2;
+    index_.Resize(roomAt + kRoomNumbersPerRecord * std::size_t{n});
     const std::span<std::uint32_t> order(index_.data(), n);
+    const std::span<TableOrderKey> room(reinterpret_cast<TableOrderKey*>(index_.data() + roomAt),
+                                        n);
     // Reading(i) written out, so that the sort's every look at a reading is inline rather
     // than a call.
     const Record* records = records_.data();
@@ -352,8 +362,7 @@ BuildResult ReadingTable::BuildInTableOrder(const BuildProgress& progress) {
         return std::u16string_view(reinterpret_cast<const char16_t*>(bytes + StartOf(record)),
                                    record.textLength);
     };
-    SortInTableOrderInto(n, readingOf, {room.data(), room.size()}, order);
-    room.Release();
+    SortInTableOrderInto(n, readingOf, room, order);
     return Build(order, progress);
 }
 
