@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 namespace tama {
 
@@ -19,6 +20,18 @@ bool HoldsZeroByte(std::span<const std::uint8_t> bytes) {
 
 std::size_t ZeroBytes(std::span<const std::uint8_t> bytes) {
     return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), 0));
+}
+
+// Copies 4 to 8 bytes by two loads of four, which overlap where n is below 8, and gives them.
+std::pair<std::uint32_t, std::uint32_t> CopyHalves(std::uint8_t* to, const std::uint8_t* from,
+                                                   std::size_t n) {
+    std::uint32_t lo;
+    std::uint32_t hi;
+    std::memcpy(&lo, from, 4);
+    std::memcpy(&hi, from + n - 4, 4);
+    std::memcpy(to, &lo, 4);
+    std::memcpy(to + n - 4, &hi, 4);
+    return {lo, hi};
 }
 
 // Copies n bytes (a reading, some words: mostly under 32) and tells whether they hold a zero
@@ -42,12 +55,7 @@ bool CopyFindingZero(std::uint8_t* to, const std::uint8_t* from, std::size_t n) 
         return zero != 0;
     }
     if (n >= 4) {
-        std::uint32_t lo;
-        std::uint32_t hi;
-        std::memcpy(&lo, from, 4);
-        std::memcpy(&hi, from + n - 4, 4);
-        std::memcpy(to, &lo, 4);
-        std::memcpy(to + n - 4, &hi, 4);
+        const auto [lo, hi] = CopyHalves(to, from, n);
         return (((lo - 0x01010101u) & ~lo) | ((hi - 0x01010101u) & ~hi)) & 0x80808080u;
     }
     bool zero = false;
@@ -92,12 +100,7 @@ std::size_t CopyCountingZeros(std::uint8_t* to, const std::uint8_t* from, std::s
     }
     if (n >= 4) {
         // The n bytes in place in one number, its 8 - n high bytes zero.
-        std::uint32_t lo;
-        std::uint32_t hi;
-        std::memcpy(&lo, from, 4);
-        std::memcpy(&hi, from + n - 4, 4);
-        std::memcpy(to, &lo, 4);
-        std::memcpy(to + n - 4, &hi, 4);
+        const auto [lo, hi] = CopyHalves(to, from, n);
         return FlagCount(ZeroFlags(lo | (std::uint64_t{hi} << (8 * (n - 4))))) - (8 - n);
     }
     std::size_t zeros = 0;

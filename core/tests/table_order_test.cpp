@@ -75,6 +75,19 @@ TEST(TableOrder, PutsSymbolsByTheirInitialFirstThenTheOthersInCodeUnitOrder) {
     }
 }
 
+// count distinct readings of 1 to longest characters of alphabet, drawn at random.
+std::vector<std::u16string> DistinctReadings(std::mt19937& random, std::u16string_view alphabet,
+                                             std::size_t count, std::size_t longest) {
+    std::vector<std::u16string> read;
+    std::set<std::u16string> seen;
+    while (read.size() < count) {
+        std::u16string reading(1 + random() % longest, u' ');
+        for (char16_t& c : reading) c = alphabet[random() % alphabet.size()];
+        if (seen.insert(reading).second) read.push_back(reading);
+    }
+    return read;
+}
+
 TEST(TableOrder, EqualsTheTableBuiltOneReadingAtATime) {
     // Few characters, so that initials and prefixes tie often; with initials below, between
     // and above the hiragana and "ヴ" that are no symbols (a letter, a katakana, a kanji, a
@@ -82,14 +95,8 @@ TEST(TableOrder, EqualsTheTableBuiltOneReadingAtATime) {
     const std::u16string alphabet = u"、！ー・あいかんヴaア愛ｱ";
     std::mt19937 random(20240611);
     for (int round = 0; round < 200; ++round) {
-        std::vector<std::u16string> read;
-        std::set<std::u16string> seen;
-        const int count = 1 + static_cast<int>(random() % 40);
-        while (static_cast<int>(read.size()) < count) {
-            std::u16string reading(1 + random() % 6, u' ');
-            for (char16_t& c : reading) c = alphabet[random() % alphabet.size()];
-            if (seen.insert(reading).second) read.push_back(reading);
-        }
+        const std::size_t count = 1 + random() % 40;
+        const std::vector<std::u16string> read = DistinctReadings(random, alphabet, count, 6);
         ASSERT_EQ(InTableOrder(read), InsertedOneByOne(read)) << "round " << round;
     }
 }
@@ -101,14 +108,8 @@ TEST(TableOrder, OfReadingsReadMostlyInOrderEqualsTheTableBuiltOneReadingAtATime
     // one that belongs at the end read first (so that nothing after it keeps the order).
     const std::u16string alphabet = u"、ー・あいかんヴa愛";
     std::mt19937 random(20261221);
-    std::vector<std::u16string> distinct;
-    std::set<std::u16string> seen;
-    while (distinct.size() < 600) {
-        std::u16string reading(1 + random() % 7, u' ');
-        for (char16_t& c : reading) c = alphabet[random() % alphabet.size()];
-        if (seen.insert(reading).second) distinct.push_back(reading);
-    }
-    const std::vector<std::u16string> sorted = InsertedOneByOne(distinct);
+    const std::vector<std::u16string> sorted =
+        InsertedOneByOne(DistinctReadings(random, alphabet, 600, 7));
     for (const std::size_t moved : {0U, 1U, 5U, 30U, 37U, 100U}) {
         SCOPED_TRACE(moved);
         std::vector<std::u16string> read = sorted;
@@ -131,13 +132,7 @@ TEST(TableOrder, OfManyReadingsInNoOrderEqualsTheTableBuiltOneReadingAtATime) {
     // letters, the kanji and half-width katakana) whose keys differ in their high bytes too.
     const std::u16string alphabet = u"、ー・あいかんヴaAア愛ｱ";
     std::mt19937 random(20261222);
-    std::vector<std::u16string> read;
-    std::set<std::u16string> seen;
-    while (read.size() < 1500) {
-        std::u16string reading(1 + random() % 8, u' ');
-        for (char16_t& c : reading) c = alphabet[random() % alphabet.size()];
-        if (seen.insert(reading).second) read.push_back(reading);
-    }
+    const std::vector<std::u16string> read = DistinctReadings(random, alphabet, 1500, 8);
     EXPECT_EQ(InTableOrder(read), InsertedOneByOne(read));
 }
 
