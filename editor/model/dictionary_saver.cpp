@@ -68,6 +68,8 @@ BuildResult BuildDictionaryForSave(const EditorDictionary& dictionary,
         return BuildResult{BuildResult::Status::Refused, {}, {BuildError::Kind::NoGroups, {}, 0}};
     // Each group goes to the builder as the bytes the file stores, taken straight from the
     // list: no group is copied out of it as texts first.
+    // The bytes are written through pointers into room that only grows, so that no group's
+    // bytes are cleared first (a resize of each text's room cleared it, a tenth of a save).
     DictionaryBuilder builder;
     std::vector<std::uint8_t> readingBytes;
     std::vector<std::uint8_t> storedWords;
@@ -76,14 +78,22 @@ BuildResult BuildDictionaryForSave(const EditorDictionary& dictionary,
     for (std::size_t r = 0; r < runs.size(); ++r) {
         const Run& run = runs[r];
         const std::u16string_view reading = dictionary.Entry(run.first).reading;
-        readingBytes.clear();
-        AppendLegacyBytes(reading, readingBytes);
-        storedWords.clear();
+        // No character takes more than two bytes.
+        if (readingBytes.size() < 2 * reading.size()) readingBytes.resize(2 * reading.size());
+        bool stored = true;
+        const std::size_t readingLength = WriteLegacyBytes(reading, readingBytes.data(), stored);
+        std::size_t room = 0;
+        for (std::int32_t e = run.first; e < run.first + run.count; ++e)
+            room += 2 * dictionary.Entry(e).word.size() + 1;
+        if (storedWords.size() < room) storedWords.resize(room);
+        std::uint8_t* out = storedWords.data();
         for (std::int32_t e = run.first; e < run.first + run.count; ++e) {
-            AppendLegacyBytes(dictionary.Entry(e).word, storedWords);
-            storedWords.push_back(0);
+            out += WriteLegacyBytes(dictionary.Entry(e).word, out, stored);
+            *out++ = 0;
         }
-        if (auto error = builder.Add(reading, readingBytes, storedWords,
+        const std::span<const std::uint8_t> words(
+            storedWords.data(), static_cast<std::size_t>(out - storedWords.data()));
+        if (auto error = builder.Add(reading, {readingBytes.data(), readingLength}, words,
                                      static_cast<std::size_t>(run.count), r + 1 == runs.size()))
             return BuildResult{BuildResult::Status::Refused, {}, std::move(*error)};
         taken += run.count;
