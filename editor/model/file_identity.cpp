@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -15,34 +16,53 @@ std::uint64_t RotateLeft(std::uint64_t v, int bits) { return (v << bits) | (v >>
 
 }  // namespace
 
-void ContentHash::Mix(std::uint64_t word) {
-    state_ = RotateLeft((state_ ^ word) * 0x9E3779B97F4A7C15ull, 31);
+namespace {
+
+std::uint64_t Mix(std::uint64_t state, std::uint64_t word) {
+    return RotateLeft((state ^ word) * 0x9E3779B97F4A7C15ull, 31);
+}
+
+std::uint64_t WordAt(const std::uint8_t* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    return word;
+}
+
+}  // namespace
+
+void ContentHash::MixBlock(const std::uint8_t* block) {
+    for (std::size_t k = 0; k < kLanes; ++k) lanes_[k] = Mix(lanes_[k], WordAt(block + 8 * k));
 }
 
 void ContentHash::Add(std::span<const std::uint8_t> bytes) {
     length_ += bytes.size();
     std::size_t i = 0;
-    // Complete a word begun by the piece before.
-    for (; pendingBytes_ != 0 && i < bytes.size(); ++i) {
-        pending_ |= std::uint64_t{bytes[i]} << (8 * pendingBytes_);
-        if (++pendingBytes_ == 8) {
-            Mix(pending_);
-            pending_ = 0;
-            pendingBytes_ = 0;
-        }
+    // Complete a block begun by the piece before.
+    if (pendingBytes_ != 0) {
+        i = std::min(bytes.size(), kBlock - pendingBytes_);
+        std::memcpy(pending_.data() + pendingBytes_, bytes.data(), i);
+        pendingBytes_ += i;
+        if (pendingBytes_ < kBlock) return;
+        MixBlock(pending_.data());
+        pendingBytes_ = 0;
     }
-    for (; i + 8 <= bytes.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes.data() + i, 8);
-        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-        Mix(word);
-    }
-    for (; i < bytes.size(); ++i) pending_ |= std::uint64_t{bytes[i]} << (8 * pendingBytes_++);
+    for (; i + kBlock <= bytes.size(); i += kBlock) MixBlock(bytes.data() + i);
+    pendingBytes_ = bytes.size() - i;
+    std::memcpy(pending_.data(), bytes.data() + i, pendingBytes_);
 }
 
 std::uint64_t ContentHash::Value() const {
-    // The tail and the length go in last, so bytes that differ only in trailing zeros differ.
-    std::uint64_t v = RotateLeft((state_ ^ pending_) * 0x9E3779B97F4A7C15ull, 31) ^ length_;
+    // The unfinished block's words, zero-padded, then the lanes in turn and the length last,
+    // so that bytes that differ only in trailing zeros differ.
+    std::array<std::uint64_t, kLanes> lanes = lanes_;
+    std::array<std::uint8_t, kBlock> tail{};
+    std::memcpy(tail.data(), pending_.data(), pendingBytes_);
+    for (std::size_t k = 0; 8 * k < pendingBytes_; ++k)
+        lanes[k] = Mix(lanes[k], WordAt(tail.data() + 8 * k));
+    std::uint64_t v = lanes[0];
+    for (std::size_t k = 1; k < kLanes; ++k) v = Mix(v, lanes[k]);
+    v = Mix(v, 0) ^ length_;
     v ^= v >> 33;
     v *= 0xFF51AFD7ED558CCDull;
     v ^= v >> 33;

@@ -3,6 +3,7 @@
 // What the editor remembers of the file it loaded or saved, to tell at the next save (or when
 // the window becomes active again) whether another program has written it since.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -29,11 +30,17 @@ class ContentHash {
     std::uint64_t Value() const;
 
   private:
-    void Mix(std::uint64_t word);
+    // Four words of 8 bytes at a time, each into a lane of its own, so that the lanes' chains
+    // of multiplications run side by side: a chain of one was most of a save's hashing, done
+    // three times a save over the whole file.
+    static constexpr std::size_t kLanes = 4;
+    static constexpr std::size_t kBlock = 8 * kLanes;
+    void MixBlock(const std::uint8_t* block);
 
-    std::uint64_t state_ = 0x243F6A8885A308D3ull;
-    std::uint64_t pending_ = 0;  // the bytes of an unfinished word, the first lowest
-    unsigned pendingBytes_ = 0;
+    std::array<std::uint64_t, kLanes> lanes_ = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull,
+                                                0xA4093822299F31D0ull, 0x082EFA98EC4E6C89ull};
+    std::array<std::uint8_t, kBlock> pending_{};  // the bytes of an unfinished block
+    std::size_t pendingBytes_ = 0;
     std::uint64_t length_ = 0;
 };
 

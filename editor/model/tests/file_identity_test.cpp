@@ -49,7 +49,8 @@ Bytes Sample(std::size_t size) {
 }
 
 TEST(ContentHash, IsTheSameHoweverTheBytesAreSplit) {
-    const Bytes bytes = Sample(45);
+    // Over several blocks of four words, and a part of one.
+    const Bytes bytes = Sample(109);
     const std::span<const std::uint8_t> all(bytes);
     const std::uint64_t whole = HashOf(all, {});
     for (std::size_t split = 0; split <= bytes.size(); ++split) {
@@ -66,12 +67,12 @@ TEST(ContentHash, IsTheSameHoweverTheBytesAreSplit) {
     const WorkingFolder folder("tama-identity");
     const auto path = folder.path() / "TAMA.DIC";
     WriteFile(path, bytes);
-    EXPECT_TRUE(WithBytes(StatFile(path), all.first(340 % 45), all.subspan(340 % 45))
+    EXPECT_TRUE(WithBytes(StatFile(path), all.first(340 % 109), all.subspan(340 % 109))
                     .SameContent(IdentityOf(path)));
 }
 
 TEST(ContentHash, TellsApartBytesThatDifferAnywhere) {
-    const Bytes bytes = Sample(45);
+    const Bytes bytes = Sample(109);
     const std::uint64_t original = HashOf(bytes, {});
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         SCOPED_TRACE(i);
@@ -79,10 +80,13 @@ TEST(ContentHash, TellsApartBytesThatDifferAnywhere) {
         changed[i] ^= 0x01;
         EXPECT_NE(HashOf(changed, {}), original);
     }
-    // Words swapped, and zero bytes added at the end.
-    Bytes swapped = bytes;
-    std::swap_ranges(swapped.begin(), swapped.begin() + 8, swapped.begin() + 8);
-    EXPECT_NE(HashOf(swapped, {}), original);
+    // Words swapped, side by side and a block apart, and zero bytes added at the end.
+    for (const std::ptrdiff_t apart : {8, 32, 40}) {
+        SCOPED_TRACE(apart);
+        Bytes swapped = bytes;
+        std::swap_ranges(swapped.begin(), swapped.begin() + 8, swapped.begin() + apart);
+        EXPECT_NE(HashOf(swapped, {}), original);
+    }
     Bytes longer = bytes;
     longer.push_back(0);
     EXPECT_NE(HashOf(longer, {}), original);
