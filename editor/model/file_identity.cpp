@@ -36,6 +36,7 @@ void ContentHash::MixBlock(const std::uint8_t* block) {
 }
 
 void ContentHash::Add(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) return;  // its data may be null, which memcpy must not be given
     length_ += bytes.size();
     std::size_t i = 0;
     // Complete a block begun by the piece before.
