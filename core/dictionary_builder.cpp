@@ -22,6 +22,13 @@ std::size_t ZeroBytes(std::span<const std::uint8_t> bytes) {
     return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), 0));
 }
 
+// 0x80 in each zero byte of x and 0 elsewhere: a byte's low seven bits plus 0x7F carry into
+// its high bit unless all are clear, and no carry leaves a byte.
+std::uint64_t ZeroFlags(std::uint64_t x) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
 // Copies 4 to 8 bytes by two loads of four, which overlap where n is below 8, and gives them.
 std::pair<std::uint32_t, std::uint32_t> CopyHalves(std::uint8_t* to, const std::uint8_t* from,
                                                    std::size_t n) {
@@ -36,19 +43,15 @@ std::pair<std::uint32_t, std::uint32_t> CopyHalves(std::uint8_t* to, const std::
 
 // Copies n bytes (a reading, some words: mostly under 32) and tells whether they hold a zero
 // byte, both in one pass of loads without a call: eight bytes at a time, the last eight (or
-// four) overlapping what came before, which a test for any zero byte does not mind. A byte is
-// zero when subtracting one borrows into its high bit while that bit was clear; a borrow runs
-// on only past a zero byte, so the test is exact for whether there is one.
+// four) overlapping what came before, which a test for any zero byte does not mind.
 bool CopyFindingZero(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
     if (n >= 8) {
-        constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-        constexpr std::uint64_t kHigh = 0x8080808080808080ull;
         std::uint64_t zero = 0;
         const auto copy = [&](std::size_t i) {
             std::uint64_t x;
             std::memcpy(&x, from + i, 8);
             std::memcpy(to + i, &x, 8);
-            zero |= (x - kOnes) & ~x & kHigh;
+            zero |= ZeroFlags(x);
         };
         for (std::size_t i = 0; i + 8 < n; i += 8) copy(i);
         copy(n - 8);
@@ -56,7 +59,7 @@ bool CopyFindingZero(std::uint8_t* to, const std::uint8_t* from, std::size_t n) 
     }
     if (n >= 4) {
         const auto [lo, hi] = CopyHalves(to, from, n);
-        return (((lo - 0x01010101u) & ~lo) | ((hi - 0x01010101u) & ~hi)) & 0x80808080u;
+        return ZeroFlags(lo | (std::uint64_t{hi} << 32)) != 0;
     }
     bool zero = false;
     for (std::size_t i = 0; i < n; ++i) {
@@ -64,13 +67,6 @@ bool CopyFindingZero(std::uint8_t* to, const std::uint8_t* from, std::size_t n) 
         zero |= from[i] == 0;
     }
     return zero;
-}
-
-// 0x80 in each zero byte of x and 0 elsewhere: a byte's low seven bits plus 0x7F carry into
-// its high bit unless all are clear, and no carry leaves a byte.
-std::uint64_t ZeroFlags(std::uint64_t x) {
-    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-    return ~(((x & kLow7) + kLow7) | x | kLow7);
 }
 
 // How many bytes are flagged in ZeroFlags' form.
