@@ -133,12 +133,6 @@ void ReadingTable::FreeBlock(std::uint32_t block, std::size_t k) {
     freeBlocks_[k] = block;
 }
 
-std::u16string_view ReadingTable::Reading(std::uint32_t i) const {
-    const Record& record = records_[i];
-    // Blocks start on 8 bytes and the text takes two a unit, so it stands where a char16_t may.
-    return {reinterpret_cast<const char16_t*>(bytes_.data() + StartOf(record)), record.textLength};
-}
-
 std::span<const std::uint8_t> ReadingTable::ReadingBytes(std::uint32_t i) const {
     return {bytes_.data() + records_[i].block, records_[i].readingLength};
 }
@@ -353,16 +347,8 @@ BuildResult ReadingTable::BuildInTableOrder(const BuildProgress& progress) {
     const std::span<std::uint32_t> order(index_.data(), n);
     const std::span<TableOrderKey> room(reinterpret_cast<TableOrderKey*>(index_.data() + roomAt),
                                         n);
-    // Reading(i) written out, so that the sort's every look at a reading is inline rather
-    // than a call.
-    const Record* records = records_.data();
-    const std::uint8_t* bytes = bytes_.data();
-    const auto readingOf = [records, bytes](std::uint32_t i) {
-        const Record& record = records[i];
-        return std::u16string_view(reinterpret_cast<const char16_t*>(bytes + StartOf(record)),
-                                   record.textLength);
-    };
-    SortInTableOrderInto(n, readingOf, room, order);
+    SortInTableOrderInto(
+        n, [this](std::uint32_t i) { return Reading(i); }, room, order);
     return Build(order, progress);
 }
 

@@ -76,7 +76,13 @@ class ReadingTable {
     std::size_t recordBytes() const { return recordBytes_; }
 
     // Record i is the reading that entered the table i-th: as first read, and as stored.
-    std::u16string_view Reading(std::uint32_t i) const;
+    std::u16string_view Reading(std::uint32_t i) const {
+        const Record& record = records_[i];
+        // Blocks start on 8 bytes and the text takes two a unit, so it stands where a char16_t
+        // may.
+        return {reinterpret_cast<const char16_t*>(bytes_.data() + StartOf(record)),
+                record.textLength};
+    }
     std::span<const std::uint8_t> ReadingBytes(std::uint32_t i) const;
     // Record i's words as the body stores them, in the order first read: each word's bytes
     // followed by 0x00.
