@@ -221,7 +221,8 @@ void SortInTableOrderInto(std::uint32_t count, const ReadingOf& readingOf,
     // Readings that share their first four code units: their next two decide, or else the
     // rest of them. They are looked for apart from writing the order, as two plain loops cost
     // less than one that does both; a run that is in order already, as in a sorted text
-    // dictionary, is only looked at, and its readings only where their next units are equal.
+    // dictionary, is only looked at, and its readings only where their next units are equal
+    // (before compares those first).
     const auto rest = [&](const TableOrderKey& k) {
         const std::u16string_view reading = readingOf(k.entered);
         return reading.substr(std::min<std::size_t>(6, reading.size()));
@@ -235,14 +236,11 @@ void SortInTableOrderInto(std::uint32_t count, const ReadingOf& readingOf,
         const std::size_t begin = i - 1;
         std::size_t end = i + 1;
         while (end < count && keys[end].key == keys[begin].key) ++end;
-        for (std::size_t k = i; k < end; ++k) {
-            if (keys[k].nextUnits > keys[k - 1].nextUnits) continue;
-            if (keys[k].nextUnits == keys[k - 1].nextUnits && !before(keys[k], keys[k - 1]))
-                continue;
-            const auto first = keys.begin() + static_cast<std::ptrdiff_t>(begin);
-            std::sort(first, keys.begin() + static_cast<std::ptrdiff_t>(end), before);
+        const auto first = keys.begin() + static_cast<std::ptrdiff_t>(begin);
+        const auto last = keys.begin() + static_cast<std::ptrdiff_t>(end);
+        if (!std::is_sorted(first, last, before)) {
+            std::sort(first, last, before);
             for (std::size_t j = begin; j < end; ++j) order[j] = keys[j].entered;
-            break;
         }
         i = end;
     }
