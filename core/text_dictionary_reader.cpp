@@ -61,10 +61,6 @@ std::size_t CommonPair(std::uint8_t lead, std::uint8_t trail) {
     return (std::size_t{lead} << 8) | trail;
 }
 
-bool IsCommonPair(std::uint8_t lead, std::uint8_t trail) {
-    return lead >= 0xA1 && lead <= 0xFE && trail >= 0xA1 && trail <= 0xFE;
-}
-
 iconv_t EucJpHandle() {
     struct Handle {
         iconv_t cd = iconv_open("UTF-16LE", "EUC-JP-MS");
@@ -121,8 +117,9 @@ std::size_t BrokenSequenceLength(const std::uint8_t* p, std::size_t left) {
 inline std::size_t DecodeSequence(const std::uint8_t* p, std::size_t left, bool final,
                                   char16_t& c) {
     const std::uint8_t b = p[0];
-    if (left >= 2 && IsCommonPair(b, p[1])) {
-        // A pair that is a character looks no further than its two bytes.
+    if (left >= 2) {
+        // A common pair that is a character looks no further than its two bytes; any other
+        // pair's entry is 0.
         c = static_cast<char16_t>(commonPairs[CommonPair(b, p[1])]);
         if (c != 0) return 2;
     }
