@@ -67,9 +67,9 @@ BuildResult BuildDictionaryForSave(const EditorDictionary& dictionary,
     if (runs.empty())
         return BuildResult{BuildResult::Status::Refused, {}, {BuildError::Kind::NoGroups, {}, 0}};
     // Each group goes to the builder as the bytes the file stores, taken straight from the
-    // list: no group is copied out of it as texts first.
-    // The bytes are written through pointers into room that only grows, so that no group's
-    // bytes are cleared first (a resize of each text's room cleared it, a tenth of a save).
+    // list: no group is copied out of it as texts first, and the bytes are written through
+    // pointers into room that only grows, so that none is cleared first (a resize for each
+    // text cleared its room, a tenth of a save).
     DictionaryBuilder builder;
     std::vector<std::uint8_t> readingBytes;
     std::vector<std::uint8_t> storedWords;
