@@ -525,6 +525,7 @@ void frmMain::RefreshGrid() {
 
 void frmMain::TabStrip1_Click() {
     if (busy_.Busy()) return;
+    TakeOpenCorrection();
     RefreshGrid();
 }
 
@@ -676,6 +677,17 @@ void frmMain::CommitCellEdit() {
     MSFlexGrid1->setFocus();
 }
 
+void frmMain::TakeOpenCorrection() {
+    if (Text3->isHidden()) return;
+    const int row = CurrentRow();
+    if (row > 0 && !Text3->text().isEmpty() &&
+        CutWord(Text3->text().toStdU16String()) !=
+            dictionary_.Entry(gridModel_->EntryOfRow(row - 1)).word)
+        CommitCellEdit();
+    // Hidden here too: the focus that hides it moves only in an active window.
+    Text3->hide();
+}
+
 std::vector<int> frmMain::SelectedRows() const {
     std::vector<int> rows;
     if (DataRows() == 0) return rows;
@@ -729,10 +741,10 @@ void frmMain::MSFlexGrid1_HeaderClick(int column) {
         }
     }
     // The entry that was current stays current, wherever the sort puts it.
+    TakeOpenCorrection();
     const int row = CurrentRow();
     const std::int32_t entry = row > 0 ? gridModel_->EntryOfRow(row - 1) : -1;
     const int currentColumn = CurrentColumn();
-    Text3->hide();
     gridModel_->SortRows(sortColumn, order);
     header->setSortIndicatorShown(sortColumn >= 0);
     header->setSortIndicator(sortColumn, order);
@@ -832,6 +844,7 @@ void frmMain::mnuToolsFind_Click() {
 void frmMain::ShowFoundEntry(std::int32_t entry) {
     if (busy_.Busy() || entry < 0 || entry >= dictionary_.EntryCount()) return;
     RunCommand([&] {
+        TakeOpenCorrection();
         const int tab = EditorDictionary::TabOfSlot(dictionary_.SlotHoldingIndex(entry));
         SelectTab(tab);
         RefreshGrid();

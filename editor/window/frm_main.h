@@ -125,6 +125,9 @@ class frmMain : public QMainWindow {
     void MSFlexGrid1_DblClick();
     void EditCurrentWord();
     void CommitCellEdit();
+    // A correction still open in the in-place editor, taken as Enter takes it; one that
+    // changes nothing is only closed. Before any command that reads or replaces the list.
+    void TakeOpenCorrection();
     void DeleteCurrentEntry();
     // Data rows (from 1) whose rows are selected, in order.
     std::vector<int> SelectedRows() const;

@@ -73,6 +73,8 @@ void frmMain::tbToolBar_ButtonClick(const QString& key) {
 }
 
 bool frmMain::SaveChangesFirst(MessageButtons buttons) {
+    // A correction still being typed is part of the changes the question is about.
+    TakeOpenCorrection();
     if (dictionary_.Saved()) return true;
     window::Message question;
     question.text = UnsavedQuestion();
@@ -103,6 +105,7 @@ void frmMain::Open() {
 }
 
 bool frmMain::Save() {
+    TakeOpenCorrection();
     if (dictionary_.EntryCount() == 0) {
         MessageBox(dialogs_, this, QStringLiteral("辞書データがありません。"));
         return false;
@@ -253,6 +256,7 @@ void frmMain::CheckOutsideChangeOnActivation() {
 }
 
 bool frmMain::SaveAs() {
+    TakeOpenCorrection();
     if (dictionary_.EntryCount() == 0) {
         MessageBox(dialogs_, this, QStringLiteral("辞書データがありません。"));
         return false;

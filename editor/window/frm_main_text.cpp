@@ -417,6 +417,7 @@ QString Listed(const QStringList& places) {
 void frmMain::mnuToolsImport_Click() {
     if (busy_.Busy()) return;
     RunCommand([this] {
+        TakeOpenCorrection();
         textDialog_.SetTitle(QStringLiteral("ﾃｷｽﾄ辞書の取り込み"));
         textDialog_.SetFilter(kTextFilter);
         if (!textDialog_.ShowOpen(this)) return;
@@ -546,6 +547,7 @@ void frmMain::ExportFile(const QString& filter, const QString& name,
                          const std::function<std::optional<PreparedExport>()>& prepare) {
     if (busy_.Busy()) return;
     RunCommand([&] {
+        TakeOpenCorrection();
         if (dictionary_.EntryCount() == 0) {
             MessageBox(dialogs_, this, QStringLiteral("辞書データがありません。"));
             return;

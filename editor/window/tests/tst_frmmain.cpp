@@ -930,6 +930,96 @@ class TestFrmMain : public QObject {
         QCOMPARE(Form().Dictionary().EntryCount(), 2);
     }
 
+    // A correction still open in the grid when a command runs is taken first, as Enter takes
+    // it: whatever writes, asks or closes sees the word as typed.
+    void anOpenCorrectionIsTakenBeforeEveryFileCommand_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("otherChange");  // an unsaved add before the correction
+        for (const char* command : {"save", "save as", "open", "exit", "close", "export"}) {
+            for (const bool other : {false, true})
+                QTest::addRow("%s%s", command, other ? ", after an add" : "")
+                    << QString::fromLatin1(command) << other;
+        }
+    }
+    void anOpenCorrectionIsTakenBeforeEveryFileCommand() {
+        QFETCH(QString, command);
+        QFETCH(bool, otherChange);
+        Load({{u"あい", {u"愛"}}}, QStringLiteral("T.DIC"));
+        TabStrip1()->setCurrentIndex(1);
+        std::vector<ReadingGroup> expected = {{u"あい", {u"愛哀"}}};
+        if (otherChange) {
+            AddDirect(u"い", u"胃");
+            expected.push_back({u"い", {u"胃"}});
+        }
+        ClickCell(1, 0);
+        DoubleClickCell(1, 1);
+        TypeText(Text3(), QStringLiteral("哀"));
+        QVERIFY(HasFocus(Text3()));
+        // Yes to the unsaved-changes question; Open's dialog then cancelled.
+        dialogs_.answers = {MessageAnswer::Yes};
+        QString written = Path("T.DIC");
+        if (command == QStringLiteral("save")) {
+            QTest::keyClick(Text3(), Qt::Key_S, Qt::ControlModifier);
+        } else if (command == QStringLiteral("save as")) {
+            written = Path("AS.DIC");
+            dialogs_.files = {written};
+            TriggerMenu("mnuFileSaveAs");
+        } else if (command == QStringLiteral("open")) {
+            dialogs_.files = {QString()};
+            TriggerMenu("mnuFileOpen");
+        } else if (command == QStringLiteral("exit")) {
+            TriggerMenu("mnuFileExit");
+        } else if (command == QStringLiteral("close")) {
+            QVERIFY(Form().close());
+        } else {
+            written = Path("T.u");
+            dialogs_.files = {written};
+            TriggerMenu("mnuToolsExportUtf8");
+        }
+        QCOMPARE(ToQ(Form().Dictionary().Entry(0).word), QStringLiteral("愛哀"));
+        if (command == QStringLiteral("export")) {
+            QCOMPARE(QString::fromUtf8(ReadAll(written)),
+                     otherChange ? QStringLiteral("あい\t愛哀\nい\t胃\n")
+                                 : QStringLiteral("あい\t愛哀\n"));
+            QVERIFY(dialogs_.messages.empty());
+        } else {
+            QCOMPARE(ReadAll(written), Bytes(tama::testing::DictionaryFileBytes(expected)));
+            QVERIFY(Form().Dictionary().Saved());
+            // Save and Save As write what they are told; the others asked first.
+            const bool asked =
+                command != QStringLiteral("save") && command != QStringLiteral("save as");
+            QCOMPARE(dialogs_.messages.size(), asked ? 1u : 0u);
+        }
+        QVERIFY(Text3()->isHidden());
+    }
+
+    // The close box with nothing but an open correction asks, and キャンセル keeps the word; a
+    // correction that changes nothing is only closed, and the window closes without a question.
+    void theCloseBoxAsksAboutAnOpenCorrection() {
+        Load({{u"あい", {u"愛"}}}, QStringLiteral("T.DIC"));
+        const QByteArray before = ReadAll(Path("T.DIC"));
+        TabStrip1()->setCurrentIndex(1);
+        ClickCell(1, 0);
+        DoubleClickCell(1, 1);
+        TypeText(Text3(), QStringLiteral("哀"));
+        dialogs_.answers = {MessageAnswer::Cancel};
+        QVERIFY(!Form().close());
+        QCOMPARE(dialogs_.messages.size(), 1u);
+        QVERIFY(Form().isVisible());
+        QCOMPARE(Cell(1, 1), QStringLiteral("愛哀"));
+        QVERIFY(!Form().Dictionary().Saved());
+        QCOMPARE(ReadAll(Path("T.DIC")), before);
+
+        QVERIFY(Form().UndoStack().canUndo());
+        Form().UndoStack().undo();
+        QVERIFY(Form().Dictionary().Saved());
+        DoubleClickCell(1, 1);
+        QVERIFY(Text3()->isVisible());
+        QVERIFY(Form().close());
+        QCOMPARE(dialogs_.messages.size(), 1u);
+        QCOMPARE(ReadAll(Path("T.DIC")), before);
+    }
+
     void theCloseBoxAsksNothingWhenAllIsSaved() {
         Load({{u"あ", {u"亜"}}});
         QVERIFY(Form().close());
