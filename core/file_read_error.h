@@ -3,6 +3,8 @@
 // Why a file could not be read: the step that failed and the system's errno. The front ends
 // word it in their own language.
 
+#include <cstdint>
+
 namespace tama {
 
 struct FileReadError {
@@ -11,9 +13,14 @@ struct FileReadError {
         Folder,          // a folder stands at the name
         Read,            // opened, but reading it failed
         NotRegularFile,  // a device, FIFO or socket: never read, as it may never end
+        TooLarge,        // more than limit bytes: refused before they are held
     };
     Kind kind = Kind::Open;
-    int errorNumber = 0;  // errno of the failed call; EISDIR for Folder
+    int errorNumber = 0;  // errno of the failed call; EISDIR for Folder, 0 for TooLarge
+    // TooLarge only: the most bytes read, and the size the file had (0 when it went on past
+    // the limit while it was read, as a pipe or a growing file does).
+    std::uint64_t limit = 0;
+    std::uint64_t size = 0;
 };
 
 }  // namespace tama

@@ -1,65 +1,10 @@
 #include "core/formatted_dictionary.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
+#include "core/bounded_read.h"
 #include "core/kana_folding.h"
 #include "core/text_dictionary_reader.h"
 
 namespace tama {
-namespace {
-
-struct FileBytes {
-    FormattedFileRead::Status status = FormattedFileRead::Status::Read;
-    FileReadError error;
-    std::vector<std::uint8_t> bytes;
-};
-
-FileBytes UnreadableFile(FileReadError::Kind kind, int errorNumber) {
-    FileBytes out;
-    out.status = FormattedFileRead::Status::Unreadable;
-    out.error = {kind, errorNumber};
-    return out;
-}
-
-FileBytes ReadWholeFile(const std::string& fileName) {
-    // O_NONBLOCK: opening a FIFO must not wait for a writer before fstat can refuse it.
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return UnreadableFile(FileReadError::Kind::Open, errno);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) return UnreadableFile(FileReadError::Kind::Read, errno);
-    if (S_ISDIR(info.st_mode)) return UnreadableFile(FileReadError::Kind::Folder, EISDIR);
-    if (!S_ISREG(info.st_mode)) return UnreadableFile(FileReadError::Kind::NotRegularFile, 0);
-    FileBytes out;
-    out.bytes.resize(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)) + 1);
-    std::size_t used = 0;
-    for (;;) {
-        if (used == out.bytes.size()) {
-            if (used > kMaxFormattedFileBytes)
-                return UnreadableFile(FileReadError::Kind::Read, EFBIG);
-            out.bytes.resize(2 * used);
-        }
-        const ssize_t n = ::read(fd, out.bytes.data() + used, out.bytes.size() - used);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return UnreadableFile(FileReadError::Kind::Read, errno);
-        }
-        if (n == 0) break;
-        used += static_cast<std::size_t>(n);
-    }
-    if (used > kMaxFormattedFileBytes) return UnreadableFile(FileReadError::Kind::Read, EFBIG);
-    out.bytes.resize(used);
-    return out;
-}
-
-}  // namespace
 
 FormattedFileRead ReadFormattedDictionary(std::span<const std::uint8_t> bytes,
                                           const FormatChoice& choice) {
@@ -129,10 +74,10 @@ FormattedFileRead ReadFormattedDictionary(std::span<const std::uint8_t> bytes,
 
 FormattedFileRead ReadFormattedDictionaryFile(const std::string& fileName,
                                               const FormatChoice& choice) {
-    FileBytes file = ReadWholeFile(fileName);
-    if (file.status != FormattedFileRead::Status::Read) {
+    const BoundedBytes file = ReadBoundedFile(fileName);
+    if (!file.read) {
         FormattedFileRead read;
-        read.status = file.status;
+        read.status = FormattedFileRead::Status::Unreadable;
         read.error = file.error;
         return read;
     }

@@ -26,14 +26,10 @@ struct FormatChoice {
     bool foldKana = false;
 };
 
-// The largest text dictionary read whole: beyond anything the format's 2,000,000 bytes of
-// records could come from, and still a bounded allocation.
-inline constexpr std::uint64_t kMaxFormattedFileBytes = 256u << 20;
-
 struct FormattedFileRead {
     enum class Status { Read, Unreadable };
     Status status = Status::Read;
-    FileReadError error;  // Read with EFBIG for a file over kMaxFormattedFileBytes
+    FileReadError error;  // TooLarge for a file over kMaxInputFileBytes
 
     TextFormat format = TextFormat::Tama;
     CharacterEncoding encoding = CharacterEncoding::EucJp;
@@ -69,7 +65,8 @@ struct FormattedFileRead {
 };
 
 // Reads a regular file whole (a folder, device or FIFO is refused unread, as the converter
-// refuses it) and then as ReadFormattedDictionary reads bytes.
+// refuses it, and a file over kMaxInputFileBytes by its size) and then as
+// ReadFormattedDictionary reads bytes.
 FormattedFileRead ReadFormattedDictionaryFile(const std::string& fileName,
                                               const FormatChoice& choice);
 

@@ -115,6 +115,13 @@ std::string ShownFileName(const std::string& name) { return ToUtf8(MessageFileNa
 std::string FileReadErrorText(const FileReadError& error) {
     if (error.kind == FileReadError::Kind::NotRegularFile)
         return "it is not a regular file (a device, a FIFO or a socket), so it is not read";
+    if (error.kind == FileReadError::Kind::TooLarge) {
+        const std::string limit =
+            std::to_string(error.limit) + " bytes (" + std::to_string(error.limit >> 20) + " MiB)";
+        return (error.size > 0 ? "it is " + std::to_string(error.size) + " bytes long"
+                               : std::string("it goes on past the limit")) +
+               ", and a text dictionary is read up to " + limit + " at most";
+    }
     return std::strerror(error.errorNumber);
 }
 

@@ -10,7 +10,8 @@ namespace tama::tool {
 
 const char kFormatOptionsHelp[] =
     "  --format FORMAT    read the FILEs as tama (our lines, the default), skk, tsv, csv or\n"
-    "                     canna, or auto: detected for each file from its first lines\n"
+    "                     canna, or auto: detected for each file from its first lines; a\n"
+    "                     file read as any but tama in euc-jp may be 256 MiB at most\n"
     "  --encoding ENC     read them as utf-8, utf-16le, utf-16be, euc-jp or shift_jis, or\n"
     "                     auto (the default beside another format; tama is euc-jp)\n"
     "  --fold-kana        turn katakana and half-width kana in readings into hiragana\n";

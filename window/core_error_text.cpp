@@ -105,6 +105,14 @@ QString FileReadErrorText(const FileReadError& error) {
         case FileReadError::Kind::NotRegularFile:
             sentence = QStringLiteral("通常のﾌｧｲﾙではないため読み込みません（ﾃﾞﾊﾞｲｽ、FIFO など）");
             break;
+        case FileReadError::Kind::TooLarge:
+            sentence =
+                (error.size > 0
+                     ? QStringLiteral("ﾌｧｲﾙが %1 ﾊﾞｲﾄあり、").arg(QString::number(error.size))
+                     : QStringLiteral("ﾌｧｲﾙが読み込める大きさを超えており、")) +
+                QStringLiteral("読み込めるのは %1 ﾊﾞｲﾄまでのため読み込みません")
+                    .arg(QString::number(error.limit));
+            break;
     }
     return WithSystemText(sentence, error.errorNumber);
 }

@@ -349,8 +349,8 @@ ImportReading ReadFormattedDictionaryImport(const std::string& fileName, const F
     FormattedFileRead read = ReadFormattedDictionaryFile(fileName, choice);
     if (read.status == FormattedFileRead::Status::Unreadable) {
         // Too large to read whole: only our own lines, read a piece at a time, could be of it.
-        if (read.error.errorNumber == EFBIG && !choice.format && !choice.encoding &&
-            !choice.foldKana)
+        if (read.error.kind == FileReadError::Kind::TooLarge && !choice.format &&
+            !choice.encoding && !choice.foldKana)
             return ours(true);
         ImportReading reading;
         reading.unreadable.push_back({fileName, read.error});

@@ -155,7 +155,7 @@ ImportReading ReadTextDictionaries(const std::vector<std::string>& fileNames);
 // its pairs by the rules ReadTextDictionaries takes our lines by (the same problems, repeats and
 // limits). Our own lines in EUC-JP, readings not folded, go through ReadTextDictionaries, a
 // piece at a time; so does a file over the formatted reader's size when nothing was named. Any
-// other file is read whole (up to kMaxFormattedFileBytes) and its pairs taken after it.
+// other file is read whole (up to kMaxInputFileBytes) and its pairs taken after it.
 ImportReading ReadFormattedDictionaryImport(const std::string& fileName, const FormatChoice& choice,
                                             ImportReadReport& report);
 

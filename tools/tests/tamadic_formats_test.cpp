@@ -7,6 +7,7 @@
 #include <string>
 
 #include "testing/program_run.h"
+#include "testing/sanitizers.h"
 #include "testing/text_fixtures.h"
 
 namespace tama {
@@ -113,6 +114,36 @@ TEST(TamadicFormats, RefusesUnknownFormatsAndEncodings) {
         EXPECT_EQ(run.err.rfind("tamadic: ", 0), 0u);
         EXPECT_FALSE(std::filesystem::exists("TAMA.DIC"));
     }
+}
+
+// A sparse file of 10 GiB costs no disk; under an address space far too small to hold it, a
+// reader that sized its buffer by the file would end out of memory instead of naming the limit.
+TEST(TamadicFormats, RefusesAFileOverTheReadLimitByItsSize) {
+    if (tama::testing::kAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer cannot live under an address-space limit";
+    const WorkingFolder folder("tama-tool-formats-huge");
+    folder.Write("a.u", u"あ 愛\n");
+    ASSERT_EQ(std::system("truncate -s 10G huge.skk"), 0);
+    const std::string why =
+        "tamadic: cannot read huge.skk: it is 10737418240 bytes long, and a text dictionary is "
+        "read up to 268435456 bytes (256 MiB) at most";
+    struct Case {
+        const char* args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"build --format skk -o x.dic huge.skk a.u", why + "; it is left out\n"},
+        {"build --format auto -o x.dic huge.skk a.u", why + "; it is left out\n"},
+        {"build --encoding utf-8 -o x.dic huge.skk a.u", why + "; it is left out\n"},
+        {"diff --format skk huge.skk a.u", why + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ToolRun run = tama::testing::RunProgram(TAMADIC_PATH, c.args, "ulimit -v 400000;");
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err.substr(0, c.err.size()), c.err) << run.err;
+    }
+    EXPECT_EQ(ReadFile("x.dic"), DictionaryFileBytes({{u"あ", {u"愛"}}}));
 }
 
 TEST(TamadicDiff, ShowsWhatIsOnlyInEachAndWhatMovedWithDiffsExitStatus) {

@@ -515,11 +515,12 @@ class TestWindow : public QObject {
         check(QStringLiteral("write"), texts, 9);
 
         texts.clear();
-        for (const auto kind : {FileReadError::Kind::Open, FileReadError::Kind::Folder,
-                                FileReadError::Kind::Read, FileReadError::Kind::NotRegularFile}) {
+        for (const auto kind :
+             {FileReadError::Kind::Open, FileReadError::Kind::Folder, FileReadError::Kind::Read,
+              FileReadError::Kind::NotRegularFile, FileReadError::Kind::TooLarge}) {
             texts << FileReadErrorText(FileReadError{kind, 0});
         }
-        check(QStringLiteral("read"), texts, 4);
+        check(QStringLiteral("read"), texts, 5);
     }
 
     void coreErrorTextsGiveTheNumbersAndTheSystemsWords_data() {
@@ -552,6 +553,17 @@ class TestWindow : public QObject {
             << WriteFailureText(
                    WriteResult{WriteResult::Status::Failed, WriteResult::Failure::ReadOnly, 0})
             << QStringLiteral("ﾌｧｲﾙが読み取り専用のため置き換えられません。");
+        QTest::newRow("file over the read limit")
+            << FileReadErrorText(
+                   FileReadError{FileReadError::Kind::TooLarge, 0, 268435456, 10737418240})
+            << QStringLiteral(
+                   "ﾌｧｲﾙが 10737418240 ﾊﾞｲﾄあり、読み込めるのは 268435456 ﾊﾞｲﾄ"
+                   "までのため読み込みません。");
+        QTest::newRow("input going on past the read limit")
+            << FileReadErrorText(FileReadError{FileReadError::Kind::TooLarge, 0, 268435456, 0})
+            << QStringLiteral(
+                   "ﾌｧｲﾙが読み込める大きさを超えており、読み込めるのは 268435456 ﾊﾞｲﾄ"
+                   "までのため読み込みません。");
         QTest::newRow("missing file")
             << FileReadErrorText(FileReadError{FileReadError::Kind::Open, ENOENT})
             << QStringLiteral("ﾌｧｲﾙを開けません（") + SystemErrorText(ENOENT) +

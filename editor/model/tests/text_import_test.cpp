@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <limits>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "core/bounded_read.h"
 #include "core/dictionary_builder.h"
 #include "core/dictionary_writer.h"
 #include "core/message_text.h"
@@ -744,6 +746,27 @@ TEST(ReadFormattedDictionaryImport, ReadsOurOwnLinesAsReadTextDictionariesDoes) 
     EXPECT_EQ(missing.unreadable[0].fileName, "none.txt");
     EXPECT_EQ(missing.unreadable[0].error.errorNumber, ENOENT);
     EXPECT_TRUE(missing.pairs.empty());
+}
+
+TEST(ReadFormattedDictionaryImport, RefusesAFileOverTheReadLimitByItsSize) {
+    const WorkingFolder folder("tama-import-over-limit");
+    // Sparse: one byte past the limit costs no disk, and is refused before it is read.
+    tama::testing::WriteFile("over.txt", {});
+    std::filesystem::resize_file("over.txt", kMaxInputFileBytes + 1);
+    for (const FormatChoice& choice :
+         {FormatChoice{TextFormat::Skk, std::nullopt, false},
+          FormatChoice{TextFormat::Tama, CharacterEncoding::Utf8, false},
+          FormatChoice{TextFormat::Tama, std::nullopt, true}}) {
+        SCOPED_TRACE(static_cast<int>(*choice.format));
+        RecordingReport report;
+        const ImportReading r = ReadFormattedDictionaryImport("over.txt", choice, report);
+        ASSERT_EQ(r.unreadable.size(), 1u);
+        EXPECT_EQ(r.unreadable[0].fileName, "over.txt");
+        EXPECT_EQ(r.unreadable[0].error.kind, FileReadError::Kind::TooLarge);
+        EXPECT_EQ(r.unreadable[0].error.size, kMaxInputFileBytes + 1);
+        EXPECT_EQ(r.unreadable[0].error.limit, kMaxInputFileBytes);
+        EXPECT_TRUE(r.pairs.empty());
+    }
 }
 
 TEST(ReadFormattedDictionaryImport, StopsWhenAskedAndAtTheLimitOfADictionary) {
