@@ -111,6 +111,19 @@ FileIdentity IdentityOf(const std::filesystem::path& path) {
     return FileIdentity{};
 }
 
+bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+    if (a.empty() || b.empty()) return false;
+    std::error_code error;
+    if (std::filesystem::equivalent(a, b, error)) return true;
+    // A name not there, or a link to nothing: compared as names, with what of them exists
+    // resolved, so that a file written there next is the one the other names.
+    std::error_code errorA;
+    std::error_code errorB;
+    const std::filesystem::path nameA = std::filesystem::weakly_canonical(a, errorA);
+    const std::filesystem::path nameB = std::filesystem::weakly_canonical(b, errorB);
+    return !errorA && !errorB && nameA == nameB;
+}
+
 bool StillTheSame(const std::filesystem::path& path, const FileIdentity& remembered) {
     return IdentityOf(path).SameContent(remembered);
 }

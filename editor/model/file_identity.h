@@ -66,4 +66,9 @@ FileIdentity IdentityOf(const std::filesystem::path& path);
 // nothing was remembered either.
 bool StillTheSame(const std::filesystem::path& path, const FileIdentity& remembered);
 
+// Whether a and b name the same file: the same device and inode, so any name, hard link or
+// symbolic link of it; or, where either is not there (yet), the same name once made absolute
+// and its links resolved. A write to the one replaces the other.
+bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
 }  // namespace tama::editor

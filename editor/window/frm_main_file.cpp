@@ -264,10 +264,13 @@ bool frmMain::SaveAs() {
     dlgCommonDialog.SetTitle(QStringLiteral("名前を付けて保存"));
     dlgCommonDialog.SetFilter(kFilter);
     if (!dlgCommonDialog.ShowSave(this)) return false;
-    dictionary_.SetCurrentFile(window::PathOf(dlgCommonDialog.FileName()),
-                               dlgCommonDialog.FileTitle().toStdU16String());
-    // Nothing is known of the file under the new name: Qt's dialog has asked before replacing it.
-    RememberFile(FileIdentity{});
+    const std::filesystem::path chosen = window::PathOf(dlgCommonDialog.FileName());
+    // The file that is loaded, under this or another of its names: what is remembered of it
+    // still tells Save whether another program has written it since.
+    const bool loadedFile = IsSameFile(chosen, dictionary_.CurrentPath());
+    dictionary_.SetCurrentFile(chosen, dlgCommonDialog.FileTitle().toStdU16String());
+    // Nothing is known of another file: Qt's dialog has asked before replacing it.
+    if (!loadedFile) RememberFile(FileIdentity{});
     UpdateCaption();
     window::YieldOnce();
     return Save();

@@ -17,6 +17,7 @@
 #include "core/message_text.h"
 #include "core/unicode_text.h"
 #include "editor/model/dictionary_export.h"
+#include "editor/model/file_identity.h"
 #include "editor/model/format_export.h"
 #include "editor/model/text_import.h"
 #include "editor/window/edit_commands.h"
@@ -556,6 +557,17 @@ void frmMain::ExportFile(const QString& filter, const QString& name,
         textDialog_.SetFilter(filter);
         textDialog_.SetFileName(name);
         if (!textDialog_.ShowSave(this)) return;
+        // Text over the binary dictionary that is open would lose it, under any of its names.
+        const std::filesystem::path path = window::PathOf(textDialog_.FileName());
+        if (IsSameFile(path, dictionary_.CurrentPath())) {
+            MessageBox(dialogs_, this,
+                       QStringLiteral("%1 は開いている辞書ファイル %2 と同じファイルのため、"
+                                      "書き出せません。")
+                               .arg(FileTitleShown(path.string()), ShownTitle()) +
+                           kCr + QStringLiteral("別の名前を指定してください。"),
+                       MessageButtons::Ok, MessageIcon::Warning);
+            return;
+        }
         const std::optional<PreparedExport> exported = prepare();
         if (!exported) return;
         if (!exported->places.isEmpty() &&
@@ -567,7 +579,6 @@ void frmMain::ExportFile(const QString& filter, const QString& name,
 
         // Through the writer Save uses: the same refusals (a read-only file, a device or FIFO,
         // a link to nothing), and the old file kept whatever fails.
-        const std::filesystem::path path = window::PathOf(textDialog_.FileName());
         const std::string& bytes = exported->bytes;
         const WriteResult result = WriteFileSafely(
             path,

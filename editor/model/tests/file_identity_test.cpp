@@ -166,5 +166,42 @@ TEST(IdentityOf, IsWhatTheEditorRemembersOfTheSameBytes) {
     EXPECT_EQ(now.hash, remembered.hash);
 }
 
+TEST(IsSameFile, KnowsTheFileByEveryNameAndLink) {
+    const WorkingFolder folder("tama-same-file");
+    const auto dictionary = folder.path() / "TAMA.DIC";
+    WriteFile(dictionary, Bytes{1, 2, 3});
+    WriteFile(folder.path() / "OTHER.DIC", Bytes{1, 2, 3});
+    std::filesystem::create_hard_link(dictionary, folder.path() / "hard.u");
+    std::filesystem::create_symlink(dictionary, folder.path() / "soft.u");
+    std::filesystem::create_directory(folder.path() / "sub");
+    std::filesystem::create_symlink(folder.path() / "sub", folder.path() / "sublink");
+    std::filesystem::create_symlink(folder.path() / "gone.u", folder.path() / "dangling.u");
+    struct Case {
+        std::filesystem::path other;
+        bool same;
+    };
+    const Case cases[] = {
+        {dictionary, true},
+        {folder.path() / "hard.u", true},
+        {folder.path() / "soft.u", true},
+        {folder.path() / "sub" / ".." / "TAMA.DIC", true},
+        {folder.path() / "sublink" / ".." / "TAMA.DIC", true},
+        {folder.path() / "OTHER.DIC", false},  // the same bytes, another file
+        {folder.path() / "TAMA.u", false},
+        {folder.path() / "dangling.u", false},
+        {{}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.other.string());
+        EXPECT_EQ(IsSameFile(dictionary, c.other), c.same);
+        EXPECT_EQ(IsSameFile(c.other, dictionary), c.same);
+    }
+
+    // A name that is not there yet is the same as itself, however it is written.
+    const auto missing = folder.path() / "NEW.DIC";
+    EXPECT_TRUE(IsSameFile(missing, folder.path() / "sub" / ".." / "NEW.DIC"));
+    EXPECT_FALSE(IsSameFile(missing, dictionary));
+}
+
 }  // namespace
 }  // namespace tama::editor

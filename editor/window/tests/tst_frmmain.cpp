@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -1532,6 +1533,87 @@ class TestFrmMain : public QObject {
         QVERIFY(!QFileInfo::exists(Path("gone.u")));
         QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::System | QDir::Hidden).size(),
                  5);  // E.DIC and the four targets: no temporary file is left
+    }
+
+    // No export writes text over the binary dictionary that is open, under any of its names;
+    // it is refused before anything is asked or written.
+    void anExportOntoTheOpenDictionaryIsRefused() {
+        Load({{u"あい", {u"愛"}}}, QStringLiteral("E.DIC"));
+        const QByteArray before = ReadAll(Path("E.DIC"));
+        QVERIFY(QFile::link(Path("E.DIC"), Path("soft.u")));
+        QCOMPARE(::link(QFile::encodeName(Path("E.DIC")).constData(),
+                        QFile::encodeName(Path("hard.u")).constData()),
+                 0);
+        QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("sub")));
+        struct Case {
+            QString name;
+            QString shown;
+        };
+        const Case cases[] = {
+            {Path("E.DIC"), QStringLiteral("E.DIC")},
+            {Path("soft.u"), QStringLiteral("soft.u")},
+            {Path("hard.u"), QStringLiteral("hard.u")},
+            {Path("sub/../E.DIC"), QStringLiteral("E.DIC")},
+        };
+        for (const char* menu :
+             {"mnuToolsExport", "mnuToolsExportUtf8", "mnuToolsExportTsv", "mnuToolsExportSkk"}) {
+            for (const Case& c : cases) {
+                const QString what = QString::fromLatin1(menu) + u' ' + c.name;
+                dialogs_.messages.clear();
+                dialogs_.choiceRequests.clear();
+                dialogs_.files = {c.name};
+                TriggerMenu(menu);
+                QVERIFY2(dialogs_.messages.size() == 1u, qPrintable(what));
+                const QStringList lines = dialogs_.messages[0].text.split(QChar(13));
+                QCOMPARE(lines.value(0),
+                         c.shown + QStringLiteral(" は開いている辞書ファイル E.DIC と同じファイル"
+                                                  "のため、書き出せません。"));
+                QCOMPARE(dialogs_.messages[0].icon, MessageIcon::Warning);
+                QVERIFY2(dialogs_.choiceRequests.empty(), qPrintable(what));
+                QVERIFY2(ReadAll(Path("E.DIC")) == before, qPrintable(what));
+            }
+        }
+        QVERIFY(Form().Dictionary().Saved());
+        QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::System | QDir::Hidden).size(),
+                 3);  // E.DIC and its two links: nothing else was written
+        // Another file still takes the export.
+        dialogs_.messages.clear();
+        dialogs_.files = {Path("E.u")};
+        TriggerMenu("mnuToolsExportUtf8");
+        QVERIFY(dialogs_.messages.empty());
+        QCOMPARE(QString::fromUtf8(ReadAll(Path("E.u"))), QStringLiteral("あい\t愛\n"));
+    }
+
+    // Save As onto the file that is loaded, by its name or another of its names, asks about
+    // another program's change as Save does.
+    void saveAsOntoTheLoadedFileAsksAboutAnOutsideChange() {
+        Load({{u"あ", {u"亜"}}}, QStringLiteral("O.DIC"));
+        QCOMPARE(::link(QFile::encodeName(Path("O.DIC")).constData(),
+                        QFile::encodeName(Path("LINK.DIC")).constData()),
+                 0);
+        AddDirect(u"い", u"胃");
+        const QByteArray theirs = Bytes(tama::testing::DictionaryFileBytes({{u"う", {u"雨"}}}));
+        QVERIFY(WriteAll(Path("O.DIC"), theirs));
+        for (const QString& name : {Path("O.DIC"), Path("LINK.DIC")}) {
+            dialogs_.messages.clear();
+            dialogs_.answers = {MessageAnswer::Cancel};
+            dialogs_.files = {name};
+            TriggerMenu("mnuFileSaveAs");
+            QCOMPARE(dialogs_.messages.size(), 1u);
+            QCOMPARE(dialogs_.messages[0].buttonTexts.size(), 3);
+            QCOMPARE(dialogs_.messages[0].defaultAnswer, MessageAnswer::Cancel);
+            QCOMPARE(ReadAll(Path("O.DIC")), theirs);
+            QVERIFY(!Form().Dictionary().Saved());
+        }
+        // 上書き保存 in the box writes.
+        dialogs_.messages.clear();
+        dialogs_.answers = {MessageAnswer::Yes};
+        dialogs_.files = {Path("O.DIC")};
+        TriggerMenu("mnuFileSaveAs");
+        QCOMPARE(dialogs_.messages.size(), 1u);
+        QCOMPARE(ReadAll(Path("O.DIC")),
+                 Bytes(tama::testing::DictionaryFileBytes({{u"あ", {u"亜"}}, {u"い", {u"胃"}}})));
+        QVERIFY(Form().Dictionary().Saved());
     }
 
     void exportProposesTheDictionarysNameAndSaysHowManyLinesItWrote() {
