@@ -64,6 +64,10 @@ void EntryList::SetWord(std::int32_t index, std::u16string_view word) {
     pool_[static_cast<std::size_t>(order_[static_cast<std::size_t>(index)])].word = ref;
 }
 
+void EntryList::Swap(std::int32_t a, std::int32_t b) {
+    std::swap(order_[static_cast<std::size_t>(a)], order_[static_cast<std::size_t>(b)]);
+}
+
 const TabGroupTable& TabGroups() {
     static const TabGroupTable table = {{
         {0, 1},
@@ -185,6 +189,22 @@ void EditorDictionary::RestoreEntry(std::int32_t index, std::int16_t slot,
 
 void EditorDictionary::SetWord(std::int32_t index, std::u16string_view word) {
     entries_.SetWord(index, word);
+    generation_ = NextGeneration();
+    saved_ = false;
+}
+
+bool EditorDictionary::CanMoveWord(std::int32_t index, int step) const {
+    if (step != -1 && step != 1) return false;
+    const std::int32_t other = index + step;
+    if (index < 0 || index >= EntryCount() || other < 0 || other >= EntryCount()) return false;
+    // A loaded header may file the runs of one reading under two slots: each keeps its count.
+    return entries_[index].reading == entries_[other].reading &&
+           SlotHoldingIndex(index) == SlotHoldingIndex(other);
+}
+
+void EditorDictionary::MoveWord(std::int32_t index, int step) {
+    if (!CanMoveWord(index, step)) throw std::invalid_argument("MoveWord outside its reading");
+    entries_.Swap(index, index + step);
     generation_ = NextGeneration();
     saved_ = false;
 }

@@ -75,6 +75,8 @@ class EntryList {
     void Insert(std::int32_t index, std::u16string_view reading, std::u16string_view word);
     void Erase(std::int32_t index);
     void SetWord(std::int32_t index, std::u16string_view word);
+    // Exchanges the entries at a and b: only their places in the order move.
+    void Swap(std::int32_t a, std::int32_t b);
 
   private:
     struct Stored {
@@ -157,10 +159,10 @@ class EditorDictionary {
     void SetSaved(bool saved) { saved_ = saved; }
 
     // A number that changes whenever the list does (AddEntry inserting, DeleteEntry,
-    // RestoreEntry, SetWord, SwapEntries), drawn from one counter for all dictionaries, so that
-    // no two lists made or changed in one process share it unless one is a copy of the other.
-    // What is kept about a list (a search's folded texts) stays good while its generation is
-    // the same.
+    // RestoreEntry, SetWord, MoveWord, SwapEntries), drawn from one counter for all
+    // dictionaries, so that no two lists made or changed in one process share it unless one is
+    // a copy of the other. What is kept about a list (a search's folded texts) stays good while
+    // its generation is the same.
     std::uint64_t Generation() const { return generation_; }
 
     const std::filesystem::path& CurrentPath() const { return currentPath_; }
@@ -192,6 +194,15 @@ class EditorDictionary {
 
     // Replaces the word; the entry keeps its place even when the word now equals another's.
     void SetWord(std::int32_t index, std::u16string_view word);
+
+    // The words of a reading are the input method's candidates in list order. Whether the
+    // entry at index may change places with its neighbour index + step (step -1 or 1): both
+    // lie in the list, hold the same reading and stand in the same slot.
+    bool CanMoveWord(std::int32_t index, int step) const;
+    // Exchanges the entry at index with its neighbour index + step, which CanMoveWord must
+    // allow; the slot table stays as it is. Moving the word back is the same call from
+    // index + step with -step.
+    void MoveWord(std::int32_t index, int step);
 
     // Exchanges the entries and the slot tables with other's, so that a change made on a copy
     // (a long import that may be stopped) goes in at once and comes out again the same way.

@@ -89,6 +89,19 @@ bool SetWordCommand::mergeWith(const QUndoCommand* other) {
     return true;
 }
 
+MoveWordCommand::MoveWordCommand(EditorDictionary& dictionary, std::int32_t index, int step)
+    : dictionary_(dictionary), index_(index), step_(step) {
+    if (!dictionary.CanMoveWord(index, step))
+        throw std::logic_error("a move outside the word's reading");
+    const EntryView entry = dictionary.Entry(index);
+    setText((step < 0 ? QStringLiteral("上へ移動 %1/%2") : QStringLiteral("下へ移動 %1/%2"))
+                .arg(window::ToQString(entry.reading), window::ToQString(entry.word)));
+}
+
+void MoveWordCommand::undo() { dictionary_.MoveWord(index_ + step_, -step_); }
+
+void MoveWordCommand::redo() { dictionary_.MoveWord(index_, step_); }
+
 AddManyCommand::AddManyCommand(EditorDictionary& dictionary, const QString& text,
                                EditorDictionary imported, std::int32_t lastAdded)
     : EditCommand(text),

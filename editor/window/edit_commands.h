@@ -88,6 +88,22 @@ class SetWordCommand final : public EditCommand {
     std::u16string after_;
 };
 
+// A word moved one place among its reading's words: the entry at index changes places with
+// the one at index + step, which CanMoveWord allowed.
+class MoveWordCommand final : public EditCommand {
+  public:
+    MoveWordCommand(EditorDictionary& dictionary, std::int32_t index, int step);
+    void undo() override;
+    void redo() override;
+    std::int32_t ShownAfterRedo() const override { return index_ + step_; }
+    std::int32_t ShownAfterUndo() const override { return index_; }
+
+  private:
+    EditorDictionary& dictionary_;
+    std::int32_t index_;
+    int step_;
+};
+
 // Pairs added in one go (an import). The import is made on a copy of the list, where it can
 // show its progress and be stopped without touching the list; the step then exchanges the
 // copy with the list, and exchanges them back to undo. It holds the list that is not current.

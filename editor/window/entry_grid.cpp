@@ -69,6 +69,11 @@ void EntryGrid::keyPressEvent(QKeyEvent* event) {
         Q_EMIT deletePressed();
         return;
     }
+    if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier &&
+        (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
+        Q_EMIT movePressed(event->key() == Qt::Key_Up ? -1 : 1);
+        return;
+    }
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if ((event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) &&
         (event->key() == Qt::Key_F2 || enter)) {

@@ -1,11 +1,11 @@
 #pragma once
 
-// The grid's view, telling its keys and clicks as the window's handlers take them: Delete, and
-// F2 or Enter (the correction in place, as a double-click on the word starts it), a right
-// button let go over the rows or the header row, a double-click with its cell made current
-// first, as the grid's own click would make it. The word column takes the width the reading
-// column leaves in the viewport, so the columns always fit and a click never scrolls the grid
-// sideways.
+// The grid's view, telling its keys and clicks as the window's handlers take them: Delete, F2
+// or Enter (the correction in place, as a double-click on the word starts it), Alt+Up and
+// Alt+Down (a word moved among its reading's words), a right button let go over the rows or
+// the header row, a double-click with its cell made current first, as the grid's own click
+// would make it. The word column takes the width the reading column leaves in the viewport, so
+// the columns always fit and a click never scrolls the grid sideways.
 //
 // A grid with no current row (after a right-click on the header row or below the last row)
 // keeps it that way when the focus comes back, from a pop-up menu or another window, so that
@@ -30,6 +30,8 @@ class EntryGrid final : public QTableView {
     void gotFocus();
     void deletePressed();
     void editPressed();
+    // Alt+Up (step -1) or Alt+Down (step 1); the grid's own Up and Down do not move then.
+    void movePressed(int step);
     // position is in the viewport; none on the header row.
     void rightButtonUp(const QPoint& position, bool onHeader);
     void cellDoubleClicked();

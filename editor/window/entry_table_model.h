@@ -15,6 +15,11 @@ class EntryTableModel final : public QAbstractTableModel {
     Q_OBJECT
 
   public:
+    // The grid's columns: readings, then words.
+    static constexpr int kReadingColumn = 0;
+    static constexpr int kWordColumn = 1;
+    static constexpr int kColumnCount = 2;
+
     explicit EntryTableModel(const EditorDictionary& dictionary, QObject* parent = nullptr);
 
     // Lists the entries of range, in the sort order in force; empty lists nothing.

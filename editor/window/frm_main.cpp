@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -315,10 +316,11 @@ void frmMain::CreateStatusBar() {
 
 void frmMain::CreateMenus() {
     CreateFileMenu();
+    // The pop-up's items first: the tools menu shows some of them too.
+    CreateEditMenu();
     CreateToolsMenu();
     CreateHelpMenu();
     CreateTabKeys();
-    CreateEditMenu();
 }
 
 void frmMain::CreateFileMenu() {
@@ -380,6 +382,13 @@ void frmMain::CreateToolsMenu() {
     });
     // A box with nothing of its own to undo or redo leaves the keys to these.
     for (EntryBox* box : {Text1, Text2, Text3}) box->PassUndoKeysTo(mnuToolsUndo, mnuToolsRedo);
+
+    // Every change of the list, its undo and redo included, may put the current word first or
+    // last of its reading.
+    connect(undoStack_, &QUndoStack::indexChanged, this, &frmMain::UpdateMoveItems);
+    mnuTools->addSeparator();
+    mnuTools->addAction(mnuEditMoveUp);
+    mnuTools->addAction(mnuEditMoveDown);
 
     mnuTools->addSeparator();
     mnuToolsFind = mnuTools->addAction(QStringLiteral("検索(&F)..."));
@@ -448,6 +457,26 @@ void frmMain::CreateEditMenu() {
     mnuEditEdit->setShortcutVisibleInContextMenu(true);
     connect(mnuEditDel, &QAction::triggered, this, &frmMain::DeleteCurrentEntry);
     connect(mnuEditEdit, &QAction::triggered, this, &frmMain::EditCurrentWord);
+
+    mnuEdit->addSeparator();
+    const auto addMoveItem = [this](const char* name, const QString& caption, Qt::Key key,
+                                    int step) {
+        QAction* item = mnuEdit->addAction(caption);
+        item->setObjectName(QLatin1String(name));
+        item->setShortcut(QKeySequence(Qt::ALT | key));
+        item->setShortcutContext(Qt::WidgetShortcut);
+        item->setShortcutVisibleInContextMenu(true);
+        item->setEnabled(false);
+        connect(item, &QAction::triggered, this, [this, step] { MoveCurrentWord(step); });
+        return item;
+    };
+    mnuEditMoveUp = addMoveItem("mnuEditMoveUp", QStringLiteral("上へ移動"), Qt::Key_Up, -1);
+    mnuEditMoveDown = addMoveItem("mnuEditMoveDown", QStringLiteral("下へ移動"), Qt::Key_Down, 1);
+    connect(MSFlexGrid1, &EntryGrid::movePressed, this, &frmMain::MoveCurrentWord);
+    // Whatever row is current, in whichever order the rows stand.
+    connect(MSFlexGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &frmMain::UpdateMoveItems);
+    connect(gridModel_, &QAbstractItemModel::modelReset, this, &frmMain::UpdateMoveItems);
 }
 
 void frmMain::Form_Load() {
@@ -722,6 +751,33 @@ void frmMain::DeleteCurrentEntry() {
         if (row >= DataRows() + 1) row = DataRows();
         SetCurrentCell(row, column);
     });
+}
+
+bool frmMain::CanMoveCurrentWord(int step) const {
+    const int row = CurrentRow();
+    if (row <= 0 || row > DataRows() || gridModel_->SortColumn() == EntryTableModel::kWordColumn)
+        return false;
+    return dictionary_.CanMoveWord(gridModel_->EntryOfRow(row - 1), step);
+}
+
+void frmMain::UpdateMoveItems() {
+    mnuEditMoveUp->setEnabled(CanMoveCurrentWord(-1));
+    mnuEditMoveDown->setEnabled(CanMoveCurrentWord(1));
+}
+
+void frmMain::MoveCurrentWord(int step) {
+    if (busy_.Busy() || !CanMoveCurrentWord(step)) return;
+    const std::int32_t entry = gridModel_->EntryOfRow(CurrentRow() - 1);
+    const int column = CurrentColumn();
+    Push(std::make_unique<MoveWordCommand>(dictionary_, entry, step));
+    // The two entries changed places and their rows keep their places in the view, sorted or
+    // not: a reading's words stand in list order in both.
+    const int from = gridModel_->RowOfEntry(entry);
+    const int to = gridModel_->RowOfEntry(entry + step);
+    gridModel_->EntryChanged(from);
+    gridModel_->EntryChanged(to);
+    SetCurrentCell(to + 1, column);
+    MSFlexGrid1->scrollTo(gridModel_->index(to, column));
 }
 
 void frmMain::MSFlexGrid1_HeaderClick(int column) {

@@ -129,6 +129,13 @@ class frmMain : public QMainWindow {
     // changes nothing is only closed. Before any command that reads or replaces the list.
     void TakeOpenCorrection();
     void DeleteCurrentEntry();
+    // 上へ移動 (step -1) and 下へ移動 (step 1): the current row's word changes places with the
+    // neighbouring word of its reading in the list. In a view sorted by readings a reading's
+    // words stand together in list order, so the row moves as the word does; in a view sorted
+    // by words they stand apart, and the items are disabled.
+    bool CanMoveCurrentWord(int step) const;
+    void MoveCurrentWord(int step);
+    void UpdateMoveItems();
     // Data rows (from 1) whose rows are selected, in order.
     std::vector<int> SelectedRows() const;
     // A click on a column header: sorted by it, then the other way, then list order again.
@@ -273,6 +280,9 @@ class frmMain : public QMainWindow {
     QMenu* mnuEdit = nullptr;
     QAction* mnuEditDel = nullptr;
     QAction* mnuEditEdit = nullptr;
+    // Also in the tools menu, beside undo and redo.
+    QAction* mnuEditMoveUp = nullptr;
+    QAction* mnuEditMoveDown = nullptr;
 };
 
 }  // namespace tama::editor

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,89 @@ TEST(EntryList, SetWordKeepsThePlaceEvenWhenItDuplicates) {
     d.SetWord(0, u"愛");
     EXPECT_EQ(ListOf(d), (std::vector<DicEntry>{{u"あい", u"愛"}, {u"あい", u"愛"}}));
     EXPECT_FALSE(d.Saved());
+}
+
+TEST(EntryList, MoveWordExchangesNeighboursOfOneReadingOnly) {
+    // あい has three words; one あい more is filed by the header under slot 11 after か, so
+    // the two runs of that reading stand in two slots.
+    EntryList entries;
+    for (const char16_t* w : {u"愛", u"藍", u"相"}) entries.push_back({u"あい", w});
+    entries.push_back({u"あう", u"会"});
+    entries.push_back({u"か", u"蚊"});
+    entries.push_back({u"か", u"課"});
+    entries.push_back({u"か", u"可"});
+    SlotTable slots{};
+    slots[2] = SlotInfo{0, 4};
+    slots[11] = SlotInfo{4, 2};
+    slots[12] = SlotInfo{6, 1};
+    const EditorDictionary loaded(std::move(entries), slots);
+    const std::vector<DicEntry> before = ListOf(loaded);
+
+    struct Row {
+        std::int32_t index;
+        int step;
+        bool allowed;
+        const char* why;
+    };
+    const std::vector<Row> rows = {
+        {0, -1, false, "the list's first entry"},
+        {0, 1, true, "the first word of あい down"},
+        {1, -1, true, "the middle word up"},
+        {1, 1, true, "the middle word down"},
+        {2, -1, true, "the last word of あい up"},
+        {2, 1, false, "the last word of あい, before あう"},
+        {3, -1, false, "あう after あい"},
+        {3, 1, false, "あう's only word, before か"},
+        {4, 1, true, "か down"},
+        {5, -1, true, "か up"},
+        {5, 1, false, "the same reading, but the next entry stands in slot 12"},
+        {6, -1, false, "the same reading, but the entry before stands in slot 11"},
+        {6, 1, false, "the list's last entry"},
+        {1, 2, false, "two places"},
+        {1, 0, false, "no place"},
+        {-1, 1, false, "before the list"},
+        {7, -1, false, "after the list"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        EditorDictionary d = loaded;
+        d.SetSaved(true);
+        ASSERT_EQ(d.CanMoveWord(row.index, row.step), row.allowed);
+        if (!row.allowed) {
+            EXPECT_THROW(d.MoveWord(row.index, row.step), std::invalid_argument);
+            EXPECT_EQ(ListOf(d), before);
+            EXPECT_TRUE(d.Saved());
+            continue;
+        }
+        const std::uint64_t generation = d.Generation();
+        d.MoveWord(row.index, row.step);
+        std::vector<DicEntry> expected = before;
+        std::swap(expected[static_cast<std::size_t>(row.index)],
+                  expected[static_cast<std::size_t>(row.index + row.step)]);
+        EXPECT_EQ(ListOf(d), expected);
+        EXPECT_EQ(OccupiedSlots(d), OccupiedSlots(loaded));
+        EXPECT_FALSE(d.Saved());
+        EXPECT_NE(d.Generation(), generation);
+        // The same call from the other side moves it back.
+        d.MoveWord(row.index + row.step, -row.step);
+        EXPECT_EQ(ListOf(d), before);
+    }
+}
+
+TEST(EntryList, AMovedWordKeepsItsTextThroughLaterEdits) {
+    // The list keeps texts apart from their order: a move, then edits around it, must leave
+    // every entry with its own texts.
+    EditorDictionary d;
+    d.AddEntry(u"あい", u"愛");
+    d.AddEntry(u"あい", u"藍");  // 藍, 愛
+    d.MoveWord(0, 1);            // 愛, 藍
+    d.SetWord(1, u"哀");
+    d.AddEntry(u"あ", u"亜");
+    d.DeleteEntry(1);
+    d.AddEntry(u"あい", u"相");
+    EXPECT_EQ(ListOf(d),
+              (std::vector<DicEntry>{{u"あ", u"亜"}, {u"あい", u"相"}, {u"あい", u"哀"}}));
+    ExpectTiled(d);
 }
 
 TEST(EntryList, TabOfSlot) {
@@ -321,8 +405,8 @@ TEST(EntryList, CheckAddTellsWhatAddEntryWouldDoAndChangesNothing) {
         {&full, u"あ", u"語", Outcome::AlreadyPresent, 30000},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "word of " << c.word.size() << " unit(s), reading "
-                                        << static_cast<int>(c.reading[0]));
+        SCOPED_TRACE(::testing::Message() << "word of " << c.word.size() << " unit(s), reading "
+                                          << static_cast<int>(c.reading[0]));
         const EditorDictionary& d = *c.dictionary;
         const std::uint64_t generation = d.Generation();
         const AddResult checked = d.CheckAdd(c.reading, c.word);

@@ -1986,6 +1986,117 @@ class TestFrmMain : public QObject {
         QVERIFY(!header->isSortIndicatorShown());
     }
 
+    // The words of a reading are the input method's candidates in list order.
+    void aWordMovesAmongItsReadingsWordsAndSaveWritesThatOrder() {
+        Load({{u"あい", {u"愛", u"藍", u"相"}}, {u"あお", {u"青"}}}, QStringLiteral("M.DIC"));
+        TabStrip1()->setCurrentIndex(1);
+        auto* up = Control<QAction>("mnuEditMoveUp");
+        auto* down = Control<QAction>("mnuEditMoveDown");
+        // In the pop-up menu and beside undo and redo.
+        QVERIFY(Control<QMenu>("mnuEdit")->actions().contains(up));
+        QVERIFY(Control<QMenu>("mnuTools")->actions().contains(up));
+        QVERIFY(Control<QMenu>("mnuTools")->actions().contains(down));
+        QCOMPARE(up->text(), QStringLiteral("上へ移動"));
+        QCOMPARE(down->text(), QStringLiteral("下へ移動"));
+        QCOMPARE(up->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Up));
+        QCOMPARE(down->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Down));
+        const auto words = [this] {
+            QStringList texts;
+            for (int row = 1; row <= Rows(); ++row) texts << Cell(row, 1);
+            return texts.join(u' ');
+        };
+        const auto listed = [this] {
+            QStringList texts;
+            for (const auto& entry : EntryCopies()) texts << ToQ(entry.word);
+            return texts.join(u' ');
+        };
+
+        // Row by row with the keys: the items follow the current word's place in its reading.
+        struct Step {
+            int row;  // clicked first; 0 keeps the current row
+            int key;  // Qt::Key_Up or Qt::Key_Down, with Alt
+            QString after;
+            int current;  // the row current afterwards
+            bool upEnabled;
+            bool downEnabled;
+        };
+        const Step steps[] = {
+            {1, Qt::Key_Up, QStringLiteral("愛 藍 相 青"), 1, false, true},  // first: nothing
+            {0, Qt::Key_Down, QStringLiteral("藍 愛 相 青"), 2, true, true},
+            {0, Qt::Key_Down, QStringLiteral("藍 相 愛 青"), 3, true, false},
+            {0, Qt::Key_Down, QStringLiteral("藍 相 愛 青"), 3, true, false},  // last: nothing
+            {4, Qt::Key_Up, QStringLiteral("藍 相 愛 青"), 4, false, false},   // 青 alone
+            {2, Qt::Key_Up, QStringLiteral("相 藍 愛 青"), 1, false, true},
+        };
+        for (const Step& step : steps) {
+            if (step.row > 0) ClickCell(step.row, 1);
+            QTest::keyClick(Grid(), Qt::Key(step.key), Qt::AltModifier);
+            QCOMPARE(words(), step.after);
+            QCOMPARE(listed(), step.after);
+            QCOMPARE(CurrentRow(), step.current);
+            QCOMPARE(up->isEnabled(), step.upEnabled);
+            QCOMPARE(down->isEnabled(), step.downEnabled);
+        }
+        QCOMPARE(Form().UndoStack().count(), 3);
+        QCOMPARE(Control<QAction>("mnuToolsUndo")->text(),
+                 QStringLiteral("元に戻す(&U): 上へ移動 あい/相"));
+        QVERIFY(!Form().Dictionary().Saved());
+
+        // Save writes the order shown.
+        TriggerMenu("mnuFileSave");
+        QVERIFY(Form().Dictionary().Saved());
+        QCOMPARE(ReadAll(Path("M.DIC")),
+                 Bytes(tama::testing::DictionaryFileBytes(
+                     {{u"あい", {u"相", u"藍", u"愛"}}, {u"あお", {u"青"}}})));
+
+        // Undone one step at a time, the moved word shown each time.
+        QTest::keyClick(Grid(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(listed(), QStringLiteral("藍 相 愛 青"));
+        QCOMPARE(Cell(CurrentRow(), 1), QStringLiteral("相"));
+        QVERIFY(!Form().Dictionary().Saved());
+        QTest::keyClick(Grid(), Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(listed(), QStringLiteral("相 藍 愛 青"));
+        QVERIFY(Form().Dictionary().Saved());
+
+        // The pop-up, with the mouse: a right-click on 愛, then 上へ移動.
+        QMenu* popup = Control<QMenu>("mnuEdit");
+        bool chosen = false;
+        Soon(form_.get(), [popup, up, &chosen] {
+            QTRY_VERIFY(popup->isVisible());
+            chosen = up->isEnabled();
+            QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(up).center());
+        });
+        ClickCell(3, 0, Qt::RightButton);
+        QVERIFY(chosen);
+        QCOMPARE(listed(), QStringLiteral("相 愛 藍 青"));
+        QCOMPARE(Cell(CurrentRow(), 1), QStringLiteral("愛"));
+
+        // Sorted by readings, either way, a reading's words keep their list order: the items
+        // act there. Sorted by words they stand apart, and the items are disabled.
+        QHeaderView* header = Grid()->horizontalHeader();
+        const auto clickHeader = [&](int section) {
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                              QPoint(header->sectionViewportPosition(section) + 10, 5));
+        };
+        clickHeader(0);
+        clickHeader(0);  // descending: あお first
+        QCOMPARE(words(), QStringLiteral("青 相 愛 藍"));
+        ClickCell(3, 1);
+        QTest::keyClick(Grid(), Qt::Key_Down, Qt::AltModifier);
+        QCOMPARE(words(), QStringLiteral("青 相 藍 愛"));
+        QCOMPARE(listed(), QStringLiteral("相 藍 愛 青"));
+        QCOMPARE(Cell(CurrentRow(), 1), QStringLiteral("愛"));
+        clickHeader(1);
+        QCOMPARE(words(), QStringLiteral("愛 相 藍 青"));
+        ClickCell(3, 1);  // 藍, between 相 and 愛 of its reading in the list
+        QVERIFY(!up->isEnabled());
+        QVERIFY(!down->isEnabled());
+        QTest::keyClick(Grid(), Qt::Key_Up, Qt::AltModifier);
+        up->trigger();
+        QCOMPARE(listed(), QStringLiteral("相 藍 愛 青"));
+        QCOMPARE(CurrentRow(), 3);
+    }
+
     void recentFilesAndTheLastFolderOutliveARestart() {
         QSettings(QSettings::IniFormat, QSettings::UserScope,
                   QStringLiteral("tama-dictionary-tools"), QStringLiteral("tamaedit"))
