@@ -956,7 +956,7 @@ bool frmMain::QueryClose() {
     {
         window::BusyGuard busy(busy_);
         try {
-            mayClose = SaveChangesFirst(MessageButtons::YesNo);
+            mayClose = SaveChangesFirst();
         } catch (const std::bad_alloc&) {
             OutOfMemory();
         }

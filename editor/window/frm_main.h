@@ -153,10 +153,10 @@ class frmMain : public QMainWindow {
     bool Save();
     bool SaveAs();
     void Exit();
-    // Asks the unsaved-changes question when there are unsaved changes (buttons: Yes/No or
-    // Yes/No/Cancel); true when the caller may go on: nothing unsaved, No, or a Yes whose
-    // save succeeded.
-    bool SaveChangesFirst(window::MessageButtons buttons);
+    // Asks the unsaved-changes question (Yes/No/Cancel) when there are unsaved changes; true
+    // when the caller may go on: nothing unsaved, No, or a Yes whose save succeeded. Yes saves
+    // a list without a file name as Save As does.
+    bool SaveChangesFirst();
     void mnuHelpAbout_Click();
     // The File menu's recent files, rebuilt whenever the list changes.
     void FillRecentMenu();

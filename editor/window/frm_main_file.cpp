@@ -72,18 +72,19 @@ void frmMain::tbToolBar_ButtonClick(const QString& key) {
     }
 }
 
-bool frmMain::SaveChangesFirst(MessageButtons buttons) {
+bool frmMain::SaveChangesFirst() {
     // A correction still being typed is part of the changes the question is about.
     TakeOpenCorrection();
     if (dictionary_.Saved()) return true;
     window::Message question;
     question.text = UnsavedQuestion();
-    question.buttons = buttons;
+    question.buttons = MessageButtons::YesNoCancel;
     // Esc and the box's close button keep the changes and the window: only No drops them.
     question.escapeCancels = true;
     switch (MessageBox(dialogs_, this, question)) {
         case MessageAnswer::Yes:
-            return Save();
+            // A list that has no file yet gets its name first, or Save could only fail.
+            return dictionary_.CurrentPath().empty() ? SaveAs() : Save();
         case MessageAnswer::No:
             return true;
         default:
@@ -92,7 +93,7 @@ bool frmMain::SaveChangesFirst(MessageButtons buttons) {
 }
 
 void frmMain::Open() {
-    if (!SaveChangesFirst(MessageButtons::YesNoCancel)) return;
+    if (!SaveChangesFirst()) return;
     window::YieldOnce();
     dlgCommonDialog.SetTitle(QStringLiteral("開く"));
     dlgCommonDialog.SetFilter(kFilter);
@@ -181,7 +182,7 @@ void frmMain::OpenFile(const std::filesystem::path& path) {
     if (busy_.Busy()) return;
     RunCommand([&] {
         // The question of Open, before anything else; a save that failed stops here too.
-        if (!SaveChangesFirst(MessageButtons::YesNoCancel)) return;
+        if (!SaveChangesFirst()) return;
         window::YieldOnce();
         std::error_code error;
         const std::filesystem::path absolute = std::filesystem::absolute(path, error);
@@ -277,7 +278,7 @@ bool frmMain::SaveAs() {
 }
 
 void frmMain::Exit() {
-    if (!SaveChangesFirst(MessageButtons::YesNo)) return;
+    if (!SaveChangesFirst()) return;
     // The question has been answered: the close that follows asks nothing more.
     closeConfirmed_ = true;
     // Closing is deferred until this command has returned.

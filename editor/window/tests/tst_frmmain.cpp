@@ -789,7 +789,7 @@ class TestFrmMain : public QObject {
     // the saved flag as they were: Open shows no dialog, Exit and the close box keep the window.
     void aFailedOrCancelledSaveStopsTheCommandThatRanIt_data() {
         QTest::addColumn<QString>("command");
-        QTest::addColumn<bool>("changedOutside");  // else: no name, so the write fails
+        QTest::addColumn<bool>("changedOutside");  // else: a read-only file, so the write fails
         for (const char* command : {"open", "exit", "close"}) {
             QTest::addRow("%s, failed save", command) << QString::fromLatin1(command) << false;
             QTest::addRow("%s, outside change cancelled", command)
@@ -806,6 +806,8 @@ class TestFrmMain : public QObject {
             // Yes to the unsaved-changes question, then キャンセル in the outside-change box.
             dialogs_.answers = {MessageAnswer::Yes, MessageAnswer::Cancel};
         } else {
+            Load({{u"あ", {u"亜"}}}, QStringLiteral("RO.DIC"));
+            QVERIFY(QFile::setPermissions(Path("RO.DIC"), QFile::ReadOwner | QFile::ReadGroup));
             dialogs_.answers = {MessageAnswer::Yes};
         }
         AddDirect(u"い", u"胃");
@@ -888,14 +890,14 @@ class TestFrmMain : public QObject {
             dialogs_.answers = {answer};
             TriggerMenu("mnuFileExit");
             QCOMPARE(dialogs_.messages.size(), 1u);
-            QCOMPARE(dialogs_.messages[0].buttons, MessageButtons::YesNo);
+            QCOMPARE(dialogs_.messages[0].buttons, MessageButtons::YesNoCancel);
             QCOMPARE(Form().Dictionary().Saved(), answer == MessageAnswer::Yes);
             QVERIFY(!Form().isVisible());
         }
     }
 
-    // However the window is closed, unsaved changes are asked about as Exit asks; Esc or the
-    // box's own close button (Cancel) keeps the window and the changes.
+    // However the window is closed, unsaved changes are asked about as Exit asks; キャンセル, Esc
+    // or the box's own close button keeps the window and the changes.
     void closingAsksAboutUnsavedChangesAsExitDoes_data() {
         QTest::addColumn<bool>("byExit");
         QTest::addColumn<MessageAnswer>("answer");
@@ -924,7 +926,7 @@ class TestFrmMain : public QObject {
         QCOMPARE(dialogs_.messages.size(), 1u);
         QCOMPARE(dialogs_.messages[0].text, QStringLiteral("データが保存されていません。") +
                                                 QChar(13) + QStringLiteral("保存しますか？"));
-        QCOMPARE(dialogs_.messages[0].buttons, MessageButtons::YesNo);
+        QCOMPARE(dialogs_.messages[0].buttons, MessageButtons::YesNoCancel);
         QVERIFY(dialogs_.messages[0].escapeCancels);
         QCOMPARE(Form().isVisible(), !closes);
         QCOMPARE(Form().Dictionary().Saved(), saved);
@@ -1019,6 +1021,42 @@ class TestFrmMain : public QObject {
         QVERIFY(Form().close());
         QCOMPARE(dialogs_.messages.size(), 1u);
         QCOMPARE(ReadAll(Path("T.DIC")), before);
+    }
+
+    // A list that has no file yet, closed, exited or opened over with Yes, is saved as Save As
+    // saves it; a cancelled Save As dialog stops the command with everything kept.
+    void yesGivesAListWithoutANameItsNameFirst_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("named");  // a name chosen in the Save As dialog
+        for (const char* command : {"exit", "close", "open"}) {
+            QTest::addRow("%s, named", command) << QString::fromLatin1(command) << true;
+            QTest::addRow("%s, cancelled", command) << QString::fromLatin1(command) << false;
+        }
+    }
+    void yesGivesAListWithoutANameItsNameFirst() {
+        QFETCH(QString, command);
+        QFETCH(bool, named);
+        AddDirect(u"あ", u"亜");
+        dialogs_.answers = {MessageAnswer::Yes};
+        // The Save As dialog; then Open's, cancelled.
+        dialogs_.files = {named ? Path("NEW.DIC") : QString(), QString()};
+        if (command == QStringLiteral("exit")) TriggerMenu("mnuFileExit");
+        if (command == QStringLiteral("close")) QCOMPARE(Form().close(), named);
+        if (command == QStringLiteral("open")) TriggerMenu("mnuFileOpen");
+        QCOMPARE(dialogs_.messages.size(), 1u);  // the question only: no failure
+        QVERIFY(!dialogs_.requests.empty());
+        QCOMPARE(dialogs_.requests[0].title, QStringLiteral("名前を付けて保存"));
+        QCOMPARE(dialogs_.requests[0].kind, tama::window::FileDialogKind::Save);
+        QCOMPARE(dialogs_.requests.size(), command == QStringLiteral("open") && named ? 2u : 1u);
+        QCOMPARE(Form().Dictionary().Saved(), named);
+        QCOMPARE(Form().isVisible(), !named || command == QStringLiteral("open"));
+        QCOMPARE(Form().Dictionary().EntryCount(), 1);
+        if (named) {
+            QCOMPARE(ReadAll(Path("NEW.DIC")),
+                     Bytes(tama::testing::DictionaryFileBytes({{u"あ", {u"亜"}}})));
+        } else {
+            QVERIFY(!QFileInfo::exists(Path("NEW.DIC")));
+        }
     }
 
     void theCloseBoxAsksNothingWhenAllIsSaved() {
