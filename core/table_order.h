@@ -78,10 +78,15 @@ inline constexpr std::size_t kTableOrderGroups = 88;
 // Whether a comes before b in table order; readingOf(entered) gives a key's reading, which
 // settles keys that share their first six code units.
 template <typename ReadingOf>
-bool TableOrderBefore(const TableOrderKey& a, const TableOrderKey& b, ReadingOf readingOf) {
+bool TableOrderBefore(const TableOrderKey& a, const TableOrderKey& b, const ReadingOf& readingOf) {
     if (a.key != b.key) return a.key < b.key;
     if (a.nextUnits != b.nextUnits) return a.nextUnits < b.nextUnits;
-    return std::u16string_view(readingOf(a.entered)) < std::u16string_view(readingOf(b.entered));
+    // Equal keys and next units hold the same first six code units (a symbol's key is its
+    // own): the units after them decide.
+    const auto rest = [](std::u16string_view reading) {
+        return reading.substr(std::min<std::size_t>(6, reading.size()));
+    };
+    return CompareCodeUnits(rest(readingOf(a.entered)), rest(readingOf(b.entered))) < 0;
 }
 
 // Sorts keys by their low kBytes bytes, a byte at a time from the lowest (a radix sort, without
@@ -222,14 +227,9 @@ void SortInTableOrderInto(std::uint32_t count, const ReadingOf& readingOf,
     // rest of them. They are looked for apart from writing the order, as two plain loops cost
     // less than one that does both; a run that is in order already, as in a sorted text
     // dictionary, is only looked at, and its readings only where their next units are equal
-    // (before compares those first).
-    const auto rest = [&](const TableOrderKey& k) {
-        const std::u16string_view reading = readingOf(k.entered);
-        return reading.substr(std::min<std::size_t>(6, reading.size()));
-    };
+    // (TableOrderBefore compares those first).
     const auto before = [&](const TableOrderKey& x, const TableOrderKey& y) {
-        if (x.nextUnits != y.nextUnits) return x.nextUnits < y.nextUnits;
-        return CompareCodeUnits(rest(x), rest(y)) < 0;
+        return TableOrderBefore(x, y, readingOf);
     };
     for (std::size_t i = 1; i < count; ++i) {
         if (keys[i].key != keys[i - 1].key) continue;

@@ -13,10 +13,10 @@
 #include "core/dictionary_builder.h"
 #include "core/dictionary_writer.h"
 #include "core/file_read_error.h"
+#include "core/reading_words.h"
 
 namespace tama {
 
-inline constexpr std::size_t kMaxWordsPerReading = 101;
 inline constexpr char kDefaultDictionaryName[] = "TAMA.DIC";
 
 // A line the engine could not take as it stands. Line numbers count from 1 in each file.

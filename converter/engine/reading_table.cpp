@@ -8,6 +8,7 @@
 #include "core/dictionary_builder.h"
 #include "core/dictionary_writer.h"
 #include "core/large_page_allocator.h"
+#include "core/reading_words.h"
 #include "core/table_order.h"
 
 namespace tama {
@@ -234,7 +235,7 @@ ReadingTable::Addition ReadingTable::Add(std::u16string_view reading,
             continue;
         if (HoldsWord(bytes + record.readingLength, bytes + record.size, wordBytes))
             return {Added::AlreadyThere, recordBytes_};
-        if (record.words >= kMaxWordsPerReading) return {Added::Full, recordBytes_};
+        if (!KeepsAnotherWord(record.words)) return {Added::Full, recordBytes_};
         const std::size_t grown = recordBytes_ + wordBytes.size() + 1;
         if (grown > kMaxRecordBytes) return {Added::BeyondFormat, grown};
         if (number < markedRecords_ && record.kept == 0) KeepMarkedRecord(number);
@@ -400,7 +401,7 @@ bool EmptyReadingWords::Add(std::span<const std::uint8_t> word) {
             SameBytes(bytes_.data() + starts_[k], word.data(), word.size()))
             return false;
     }
-    if (count_ >= kMaxWordsPerReading) return false;
+    if (!KeepsAnotherWord(count_)) return false;
     ++count_;
     if (bytes_.size() + word.size() <= kMaxRecordBytes) {
         starts_.push_back(static_cast<std::uint32_t>(bytes_.size()));

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "converter/engine/conversion_report.h"
+#include "core/reading_words.h"
 #include "core/table_order.h"
 #include "editor/model/dictionary_saver.h"
 
@@ -38,7 +38,7 @@ void FindDifferences(const std::vector<ReadingGroup>& groups,
             const std::int32_t at = first + static_cast<std::int32_t>(w);
             if (!words.insert(group.words[w]).second) {
                 differences.push_back({Kind::WordAgain, at, group.reading, group.words[w]});
-            } else if (words.size() == kMaxWordsPerReading + 1) {
+            } else if (words.size() == kMaxWordsPerReading + 1) {  // the first one left out
                 differences.push_back({Kind::TooManyWords, at, group.reading, group.words[w]});
             }
         }
