@@ -386,6 +386,9 @@ void frmMain::CreateToolsMenu() {
     // Every change of the list, its undo and redo included, may put the current word first or
     // last of its reading.
     connect(undoStack_, &QUndoStack::indexChanged, this, &frmMain::UpdateMoveItems);
+    connect(undoStack_, &QUndoStack::indexChanged, this, [this] {
+        if (searchDialog_ != nullptr) searchDialog_->ListChanged();
+    });
     mnuTools->addSeparator();
     mnuTools->addAction(mnuEditMoveUp);
     mnuTools->addAction(mnuEditMoveDown);
@@ -766,7 +769,10 @@ void frmMain::UpdateMoveItems() {
 }
 
 void frmMain::MoveCurrentWord(int step) {
-    if (busy_.Busy() || !CanMoveCurrentWord(step)) return;
+    if (busy_.Busy()) return;
+    // A correction still open goes in first, as Enter would take it, to the word it was on.
+    TakeOpenCorrection();
+    if (!CanMoveCurrentWord(step)) return;
     const std::int32_t entry = gridModel_->EntryOfRow(CurrentRow() - 1);
     const int column = CurrentColumn();
     Push(std::make_unique<MoveWordCommand>(dictionary_, entry, step));
@@ -846,6 +852,7 @@ void frmMain::LoadDictionary(const std::filesystem::path& path, const QString& t
     dictionary_.SetCurrentFile(path, title.toStdU16String());
     // The steps of the list that was open cannot apply to this one.
     undoStack_->clear();
+    if (searchDialog_ != nullptr) searchDialog_->ListChanged();
     // A new list starts in list order.
     gridModel_->SortRows(-1, Qt::AscendingOrder);
     MSFlexGrid1->horizontalHeader()->setSortIndicatorShown(false);

@@ -40,8 +40,8 @@ SearchDialog::SearchDialog(const EditorDictionary& dictionary,
     setWindowTitle(QStringLiteral("検索"));
     setModal(false);
 
-    query_ = new QLineEdit(this);
-    query_->setObjectName(QStringLiteral("SearchText"));
+    text_ = new QLineEdit(this);
+    text_->setObjectName(QStringLiteral("SearchText"));
     field_ = new QComboBox(this);
     field_->setObjectName(QStringLiteral("SearchField"));
     for (const FieldChoice& choice : kChoices) field_->addItem(QString::fromUtf16(choice.caption));
@@ -75,7 +75,7 @@ SearchDialog::SearchDialog(const EditorDictionary& dictionary,
     hits_->setWordWrap(false);
 
     auto* layout = new QGridLayout(this);
-    layout->addWidget(query_, 0, 0);
+    layout->addWidget(text_, 0, 0);
     layout->addWidget(field_, 0, 1);
     layout->addWidget(find_, 0, 2);
     layout->addWidget(hits_, 1, 0, 1, 3);
@@ -83,7 +83,7 @@ SearchDialog::SearchDialog(const EditorDictionary& dictionary,
     resize(420, 360);
 
     connect(find_, &QPushButton::clicked, this, &SearchDialog::Search);
-    connect(query_, &QLineEdit::returnPressed, this, &SearchDialog::Search);
+    connect(text_, &QLineEdit::returnPressed, this, &SearchDialog::Search);
     connect(hits_, &QTableView::activated, this,
             [this](const QModelIndex& index) { Choose(index.row()); });
     connect(hits_, &QTableView::clicked, this,
@@ -128,35 +128,63 @@ void SearchDialog::Present() {
         PlaceBesideParent();
         placed_ = true;
     }
+    if (Stale()) Refresh();
     show();
     raise();
     activateWindow();
-    query_->setFocus();
-    query_->selectAll();
+    text_->setFocus();
+    text_->selectAll();
 }
 
 void SearchDialog::Search() {
     const FieldChoice& choice = kChoices[std::max(0, field_->currentIndex())];
+    Find(SearchQuery{text_->text().toStdU16String(), choice.field, choice.match}, {}, {}, 0);
+}
+
+void SearchDialog::Find(const SearchQuery& query, const QString& reading, const QString& word,
+                        int currentRow) {
+    query_ = query;
     searched_ = dictionary_.Generation();
-    result_ = search_.Find(
-        dictionary_, SearchQuery{query_->text().toStdU16String(), choice.field, choice.match});
+    result_ = search_.Find(dictionary_, query);
     hitModel_->Show(dictionary_, result_.hits);
     count_->setText(result_.Truncated() ? QStringLiteral("%1 件（最初の %2 件を表示）")
                                               .arg(result_.total)
                                               .arg(result_.hits.size())
                                         : QStringLiteral("%1 件").arg(result_.total));
-    if (!result_.hits.empty()) hits_->setCurrentIndex(hitModel_->index(0, 0));
+    if (result_.hits.empty()) return;
+    int row = hitModel_->RowOf(reading, word);
+    if (row < 0) row = std::clamp(currentRow, 0, hitModel_->rowCount() - 1);
+    hits_->setCurrentIndex(hitModel_->index(row, 0));
+}
+
+bool SearchDialog::Stale() const {
+    return query_.has_value() && dictionary_.Generation() != searched_;
+}
+
+void SearchDialog::Refresh() {
+    const QModelIndex current = hits_->currentIndex();
+    const int row = current.isValid() ? current.row() : 0;
+    const SearchQuery query = *query_;
+    Find(query, hitModel_->Reading(row), hitModel_->Word(row), row);
+}
+
+void SearchDialog::ListChanged() {
+    // A hidden dialog is brought up to date when it shows again.
+    if (isVisible() && Stale()) Refresh();
 }
 
 void SearchDialog::Choose(int row) {
     if (row < 0 || row >= static_cast<int>(result_.hits.size())) return;
-    const SearchHit& hit = result_.hits[static_cast<std::size_t>(row)];
-    // Hits of a list that has changed since may stand elsewhere now: search it anew instead.
-    if (dictionary_.Generation() != searched_) {
-        Search();
-        return;
+    if (Stale()) {
+        // Missed a change: the hit chosen is looked for among the hits of the list as it is.
+        const QString reading = hitModel_->Reading(row);
+        const QString word = hitModel_->Word(row);
+        const SearchQuery query = *query_;
+        Find(query, reading, word, row);
+        row = hitModel_->RowOf(reading, word);
+        if (row < 0) return;
     }
-    show_(hit.index);
+    show_(result_.hits[static_cast<std::size_t>(row)].index);
 }
 
 }  // namespace tama::editor

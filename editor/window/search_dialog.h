@@ -2,10 +2,13 @@
 
 // The search across all twelve tabs: a query by reading (prefix or substring) or by word, the
 // hits listed with their tab, reading and word; choosing one shows it in the main window. The
-// dialog stays open beside the window and never changes the list.
+// dialog stays open beside the window and never changes the list. The hits follow the list:
+// each change runs the query that found them again while the dialog shows, or when it shows
+// next, so a deleted hit leaves the list and every hit listed leads to its entry.
 
 #include <QDialog>
 #include <functional>
+#include <optional>
 
 #include "editor/model/entry_search.h"
 
@@ -34,21 +37,31 @@ class SearchDialog final : public QDialog {
     void Search();
     // Shows the hit on the given row of the list in the main window.
     void Choose(int row);
+    // The window's list has changed.
+    void ListChanged();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void PlaceBesideParent();
+    // Runs query and lists its hits, the row showing (reading, word) current if one does, else
+    // the row at currentRow as near as there is one.
+    void Find(const SearchQuery& query, const QString& reading, const QString& word,
+              int currentRow);
+    // Runs the query of the hits listed again, on the list as it is now.
+    void Refresh();
+    bool Stale() const;
 
     bool placed_ = false;
     const EditorDictionary& dictionary_;
     std::function<void(std::int32_t)> show_;
     EntrySearch search_;
     SearchResult result_;
-    std::uint64_t searched_ = 0;  // the list's generation the hits belong to
+    std::optional<SearchQuery> query_;  // what found the hits listed
+    std::uint64_t searched_ = 0;        // the list's generation the hits belong to
 
-    QLineEdit* query_ = nullptr;
+    QLineEdit* text_ = nullptr;
     QComboBox* field_ = nullptr;
     QPushButton* find_ = nullptr;
     QLabel* count_ = nullptr;

@@ -1,5 +1,7 @@
 #include "editor/window/search_hit_model.h"
 
+#include <algorithm>
+
 #include "window/text_view.h"
 
 namespace tama::editor {
@@ -16,6 +18,23 @@ void SearchHitModel::Show(const EditorDictionary& dictionary, const std::vector<
             Row{hit.tab, window::ToQString(entry.reading), window::ToQString(entry.word)});
     }
     endResetModel();
+}
+
+QString SearchHitModel::Reading(int row) const {
+    if (row < 0 || row >= rowCount()) return {};
+    return rows_[static_cast<std::size_t>(row)].reading;
+}
+
+QString SearchHitModel::Word(int row) const {
+    if (row < 0 || row >= rowCount()) return {};
+    return rows_[static_cast<std::size_t>(row)].word;
+}
+
+int SearchHitModel::RowOf(const QString& reading, const QString& word) const {
+    const auto found = std::find_if(rows_.begin(), rows_.end(), [&](const Row& row) {
+        return row.reading == reading && row.word == word;
+    });
+    return found == rows_.end() ? -1 : static_cast<int>(found - rows_.begin());
 }
 
 int SearchHitModel::rowCount(const QModelIndex& parent) const {

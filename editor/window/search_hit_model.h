@@ -22,6 +22,12 @@ class SearchHitModel final : public QAbstractTableModel {
     // Lists hits, their texts taken from dictionary now.
     void Show(const EditorDictionary& dictionary, const std::vector<SearchHit>& hits);
 
+    // The texts of a row (empty outside the list), and the first row showing both (-1 for
+    // none).
+    QString Reading(int row) const;
+    QString Word(int row) const;
+    int RowOf(const QString& reading, const QString& word) const;
+
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

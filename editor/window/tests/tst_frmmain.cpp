@@ -45,6 +45,7 @@
 #include "core/dictionary_writer.h"
 #include "core/text_encoding.h"
 #include "editor/window/frm_main.h"
+#include "editor/window/search_dialog.h"
 #include "testing/scripted_dialogs.h"
 #include "testing/text_fixtures.h"
 #include "window/core_error_text.h"
@@ -1892,6 +1893,90 @@ class TestFrmMain : public QObject {
         }
     }
 
+    // The hits follow every change of the list, and every click on one leads to its entry.
+    void searchHitsFollowTheListAndTheFirstClickJumps() {
+        Load({{u"あい", {u"愛", u"藍"}}, {u"あお", {u"青"}}, {u"かい", {u"貝"}}});
+        TriggerMenu("mnuToolsFind");
+        auto* dialog = Form().findChild<tama::editor::SearchDialog*>();
+        QVERIFY(dialog != nullptr && dialog->isVisible());
+        auto* text = dialog->findChild<QLineEdit*>(QStringLiteral("SearchText"));
+        auto* hits = dialog->findChild<QTableView*>(QStringLiteral("SearchHits"));
+        auto* count = dialog->findChild<QLabel*>(QStringLiteral("SearchCount"));
+        const auto words = [hits] {
+            QStringList texts;
+            for (int row = 0; row < hits->model()->rowCount(); ++row)
+                texts << hits->model()->index(row, 2).data().toString();
+            return texts.join(u' ');
+        };
+        // A click on a hit, and back to the main window, as the user goes back to edit there.
+        const auto clickHit = [this, hits, dialog](int row) {
+            QApplication::setActiveWindow(dialog);
+            QTest::mouseClick(hits->viewport(), Qt::LeftButton, {},
+                              hits->visualRect(hits->model()->index(row, 2)).center());
+            QApplication::setActiveWindow(form_.get());
+        };
+        text->setText(QStringLiteral("あ"));
+        QTest::keyClick(text, Qt::Key_Return);
+        QCOMPARE(words(), QStringLiteral("愛 藍 青"));
+
+        // A deleted hit leaves the list at once.
+        TabStrip1()->setCurrentIndex(1);
+        ClickCell(2, 1);
+        QTest::keyClick(Grid(), Qt::Key_Delete);  // 藍
+        QCOMPARE(words(), QStringLiteral("愛 青"));
+        QCOMPARE(count->text(), QStringLiteral("2 件"));
+
+        // The first click after the change jumps, to the entry's new place.
+        TabStrip1()->setCurrentIndex(2);
+        clickHit(1);
+        QCOMPARE(TabStrip1()->currentIndex(), 1);
+        QCOMPARE(Cell(CurrentRow(), 1), QStringLiteral("青"));
+        QCOMPARE(CurrentRow(), 2);
+
+        // Undone, added, corrected twice (one merged step), moved: each is listed as it is,
+        // and the hit that was current stays current.
+        QTest::keyClick(Grid(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(words(), QStringLiteral("愛 藍 青"));
+        QCOMPARE(hits->currentIndex().row(), 2);
+        AddDirect(u"あお", u"碧");
+        QCOMPARE(words(), QStringLiteral("愛 藍 碧 青"));
+        for (const QString& word : {QStringLiteral("蒼"), QStringLiteral("襖")}) {
+            ClickCell(3, 1);
+            QTest::keyClick(Grid(), Qt::Key_F2);
+            Text3()->setText(word);
+            QTest::keyClick(Text3(), Qt::Key_Return);
+            QCOMPARE(words(), QStringLiteral("愛 藍 %1 青").arg(word));
+        }
+        ClickCell(1, 1);
+        QTest::keyClick(Grid(), Qt::Key_Down, Qt::AltModifier);
+        QCOMPARE(words(), QStringLiteral("藍 愛 襖 青"));
+        QCOMPARE(hits->currentIndex().row(), 3);
+        clickHit(1);
+        QCOMPARE(Cell(CurrentRow(), 1), QStringLiteral("愛"));
+        QCOMPARE(CurrentRow(), 2);
+
+        // Hidden, the dialog catches up when it shows again.
+        dialog->close();
+        ClickCell(1, 1);
+        QTest::keyClick(Grid(), Qt::Key_Delete);  // 藍
+        TriggerMenu("mnuToolsFind");
+        QCOMPARE(words(), QStringLiteral("愛 襖 青"));
+        // A change it was not told of: the click finds the hit chosen in the list as it is.
+        dialog->close();
+        ClickCell(1, 1);
+        QTest::keyClick(Grid(), Qt::Key_Delete);  // 愛
+        TabStrip1()->setCurrentIndex(2);
+        dialog->Choose(2);  // 青
+        QCOMPARE(words(), QStringLiteral("襖 青"));
+        QCOMPARE(TabStrip1()->currentIndex(), 1);
+        QCOMPARE(Cell(CurrentRow(), 1), QStringLiteral("青"));
+
+        // Another file: its own hits.
+        TriggerMenu("mnuToolsFind");
+        Load({{u"あさ", {u"朝", u"麻"}}}, QStringLiteral("OTHER.DIC"));
+        QCOMPARE(words(), QStringLiteral("朝 麻"));
+    }
+
     void severalSelectedRowsAreDeletedAsOneStep() {
         Load({{u"あ", {u"一", u"二", u"三", u"四", u"五", u"六"}}, {u"い", {u"胃"}}});
         const auto before = EntryCopies();
@@ -2133,6 +2218,17 @@ class TestFrmMain : public QObject {
         up->trigger();
         QCOMPARE(listed(), QStringLiteral("相 藍 愛 青"));
         QCOMPARE(CurrentRow(), 3);
+
+        // A correction still open goes in first, on its own word, which then moves.
+        Load({{u"あい", {u"愛", u"藍"}}}, QStringLiteral("C.DIC"));
+        TabStrip1()->setCurrentIndex(1);
+        ClickCell(2, 0);
+        DoubleClickCell(2, 1);
+        TypeText(Text3(), QStringLiteral("哀"));
+        up->trigger();
+        QCOMPARE(listed(), QStringLiteral("藍哀 愛"));
+        QCOMPARE(Form().UndoStack().count(), 2);
+        QVERIFY(Text3()->isHidden());
     }
 
     void recentFilesAndTheLastFolderOutliveARestart() {
