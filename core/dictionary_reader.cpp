@@ -172,6 +172,22 @@ DictionaryReading ReadDictionary(std::span<const std::uint8_t> fileBytes) {
     return result;
 }
 
+bool HasDictionaryHeader(std::span<const std::uint8_t> firstBytes, std::uint64_t fileSize) {
+    if (firstBytes.size() < kHeaderBytes || fileSize < kHeaderBytes) return false;
+    const std::uint64_t bodyCount =
+        std::min<std::uint64_t>(fileSize - kHeaderBytes, kMaxReadBodyBytes) + 1;
+    std::int64_t previous = -1;
+    for (std::size_t s = 0; s < static_cast<std::size_t>(kSlotCount); ++s) {
+        const std::int32_t value = LittleEndianInt32(firstBytes.data() + 4 * s);
+        if (value == kNoRecord) continue;
+        const bool first = previous < 0;
+        if (first ? value != 0 : value <= previous) return false;
+        if (static_cast<std::uint64_t>(value) > bodyCount) return false;
+        previous = value;
+    }
+    return previous >= 0;
+}
+
 std::optional<EntryLimitPassed> FirstEntryPastLimits(const DictionaryReading& reading) {
     using Kind = EntryLimitPassed::Kind;
     std::array<std::int32_t, kSlotCount> perSlot{};

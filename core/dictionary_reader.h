@@ -76,6 +76,14 @@ struct DictionaryReading {
 // Reads a whole dictionary file given as its bytes. The body is fileBytes after the header.
 DictionaryReading ReadDictionary(std::span<const std::uint8_t> fileBytes);
 
+// Whether a file of fileSize bytes whose first bytes are given begins with a header such as
+// the writer makes: at least one of its 85 values a record, the first of them 0 (the first
+// record begins the body), each further one past the one before, none past the body (at most
+// the largest body read), the others no record (-1). No text in any encoding has one (that
+// takes zero bytes in many fixed places), so a dictionary is known by its content whatever its
+// name; a header the loader would take but no writer makes is not taken for one.
+bool HasDictionaryHeader(std::span<const std::uint8_t> firstBytes, std::uint64_t fileSize);
+
 // The editor's list holds at most kMaxEntries entries, and one slot at most kMaxSlotEntries (its
 // count is 16-bit): a file whose records hold more is refused as a whole, by the editor and by
 // tamadic alike.

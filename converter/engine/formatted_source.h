@@ -3,6 +3,8 @@
 // The converter's files read in any input method's format: a DictionarySource that reads each
 // file as a FormatChoice names it, our own lines in EUC-JP by the converter's own reader.
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "converter/engine/table_reading.h"
@@ -24,8 +26,16 @@ class FormattedSource final : public DictionarySource {
     FormattedSource(const FormatChoice& choice, FormatReport& report)
         : choice_(choice), report_(report) {}
     TableReading::Result Read(TableReading& table, const std::string& fileName) override;
+    // The same for a file already read, as bytes (standard input): descriptor is an open
+    // descriptor of the same bytes from their start, for the lines read as ours.
+    TableReading::Result ReadBytes(TableReading& table, const std::string& fileName,
+                                   std::span<const std::uint8_t> bytes, int descriptor);
 
   private:
+    bool ReadsAsOurs() const;
+    TableReading::Result Take(TableReading& table, const std::string& fileName,
+                              FormattedFileRead read, int descriptor);
+
     FormatChoice choice_;
     FormatReport& report_;
 };

@@ -185,6 +185,49 @@ TEST(ReadDictionary, ChecksTheSizeAndTheHeaderBeforeParsing) {
     }
 }
 
+TEST(HasDictionaryHeader, KnowsADictionaryByItsHeaderAndNoTextForOne) {
+    const Bytes example = DictionaryFileBytes(kWorkedExample);  // B = 41
+    auto withEntry = [&](int slot, std::int32_t value) {
+        Bytes file = example;
+        SetHeaderEntry(file, slot, value);
+        return file;
+    };
+    // Text in each encoding, as long as a header and a little more.
+    const std::u16string line = u"あい\t愛\r\na b\n";
+    std::u16string text;
+    while (text.size() < 400) text += line;
+    struct Case {
+        const char* name;
+        Bytes file;
+        bool dictionary;
+    };
+    const std::vector<Case> cases = {
+        {"the worked example", example, true},
+        {"an offset at the body's end", withEntry(84, 41), true},
+        {"an offset past it", withEntry(84, 42), false},
+        {"an offset below -1", withEntry(84, -2), false},
+        {"an offset not past the one before", withEntry(3, 9), false},
+        {"a first record that does not begin the body", withEntry(0, 1), false},
+        {"zero bytes", Bytes(1000, 0), false},
+        {"nothing listed", DictionaryFileOf({}, Bytes(40, 0x41)), false},
+        {"shorter than a header", Bytes(example.begin(), example.begin() + 339), false},
+        {"euc-jp text", tama::testing::Encoded("EUC-JP-MS", text), false},
+        {"shift_jis text", tama::testing::Encoded("CP932", text), false},
+        {"utf-8 text", tama::testing::Encoded("UTF-8", text), false},
+        {"utf-16le text", tama::testing::Encoded("UTF-16LE", text), false},
+        {"utf-16be text", tama::testing::Encoded("UTF-16BE", text), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(HasDictionaryHeader(c.file, c.file.size()), c.dictionary);
+    }
+    // A dictionary too large to read is still one; its offsets are held to the largest body.
+    Bytes large = withEntry(84, kMaxReadBodyBytes + 1);
+    EXPECT_TRUE(HasDictionaryHeader(large, std::uint64_t{1} << 30));
+    SetHeaderEntry(large, 84, kMaxReadBodyBytes + 2);
+    EXPECT_FALSE(HasDictionaryHeader(large, std::uint64_t{1} << 30));
+}
+
 TEST(ReadDictionary, ReadsABodyOfTheLargestSizeWholeAndRefusesOneByteMore) {
     // One record whose word fills the body: 2 + 2 + 1 + 1 + (word + 1) bytes, then the
     // terminator.
