@@ -52,7 +52,7 @@ constexpr char kUsage[] =
     "       tamadic dump [--encoding euc-jp|utf-8] FILE.DIC\n"
     "       tamadic dump --format tsv|skk [OPTIONS] FILE.DIC\n"
     "       tamadic check FILE.DIC\n"
-    "       tamadic diff [--stat] A B\n"
+    "       tamadic diff [--stat] [--format FORMAT] A B\n"
     "       tamadic --help | --version\n";
 
 constexpr char kHelp[] =
@@ -60,7 +60,7 @@ constexpr char kHelp[] =
     "       tamadic dump [--encoding euc-jp|utf-8] FILE.DIC\n"
     "       tamadic dump --format tsv|skk [OPTIONS] FILE.DIC\n"
     "       tamadic check FILE.DIC\n"
-    "       tamadic diff [--stat] A B\n"
+    "       tamadic diff [--stat] [--format FORMAT] A B\n"
     "\n"
     "tamadic builds the binary dictionary of the TAMA input method from text dictionaries,\n"
     "and turns a binary dictionary back into text or checks it.\n"

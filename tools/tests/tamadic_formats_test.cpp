@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "testing/program_run.h"
@@ -166,7 +167,78 @@ TEST(TamadicDiff, ShowsWhatIsOnlyInEachAndWhatMovedWithDiffsExitStatus) {
         {"diff added.u BASE.DIC", 1, "-、\t，\n-か\t可\n"},
         {"diff BASE.DIC removed.u", 1, "-あ\t哀\n-か\t蚊\n"},
         {"diff BASE.DIC moved.u", 1, "~あ\t愛\t1 -> 4\n"},
-        {"diff --stat moved.u added.u", 1, "0 only in moved.u, 2 only in added.u, 1 moved\n"},
+        {"diff --stat moved.u added.u", 1,
+         "0 only in moved.u, 2 only in added.u, 1 moved, 0 readings moved\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ToolRun run = Tamadic(c.args);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+TEST(TamadicDiff, KnowsADictionaryByItsContentAndReadsEitherFromStandardInput) {
+    const WorkingFolder folder("tama-tool-diff-content");
+    folder.Write("base.u", u"あ 愛\nか 蚊\n");
+    ASSERT_EQ(Tamadic("build -o BASE.DIC base.u").status, 0);
+    std::filesystem::copy_file("BASE.DIC", "BASE.bak");
+    std::filesystem::copy_file("BASE.DIC", "dictionary");
+    folder.Write("added.u", u"あ 愛\nか 蚊\nか 可\n");
+    folder.Write("text.bak", u"あ 愛\n");
+    WriteFile("added.skk", Encoded("UTF-8", u"あ /愛/\nか /蚊/可/\n"));
+    struct Case {
+        const char* args;
+        int status;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"diff BASE.DIC BASE.bak", 0, ""},
+        {"diff dictionary added.u", 1, "+か\t可\n"},
+        {"diff BASE.bak text.bak", 1, "-か\t蚊\n"},
+        {"diff - BASE.DIC <BASE.bak", 0, ""},
+        {"diff BASE.DIC - <added.u", 1, "+か\t可\n"},
+        {"diff --format skk BASE.DIC - <added.skk", 1, "+か\t可\n"},
+        {"diff - BASE.DIC </dev/null", 1, "+あ\t愛\n+か\t蚊\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ToolRun run = Tamadic(c.args);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.out, c.out);
+    }
+    const ToolRun both = Tamadic("diff - - <base.u");
+    EXPECT_EQ(both.status, 2);
+    EXPECT_EQ(both.err.rfind("tamadic: standard input (-) can be only one of the two\n", 0), 0u)
+        << both.err;
+}
+
+TEST(TamadicDiff, TellsTheReadingsThatStandInAnotherOrder) {
+    const WorkingFolder folder("tama-tool-diff-readings");
+    WriteFile("ORDERED.DIC",
+              DictionaryFileBytes({{u"あい", {u"愛"}}, {u"あか", {u"赤"}}, {u"か", {u"蚊"}}}));
+    WriteFile("SWAPPED.DIC",
+              DictionaryFileBytes({{u"あか", {u"赤"}}, {u"あい", {u"愛"}}, {u"か", {u"蚊"}}}));
+    // A reading in two records is one reading with the words of both, each once.
+    WriteFile("TWICE.DIC",
+              DictionaryFileBytes(
+                  {{u"あい", {u"愛"}}, {u"あい", {u"愛"}}, {u"あか", {u"赤"}}, {u"か", {u"蚊"}}}));
+    // Symbol readings of one initial stand in the order first read, as a build writes them.
+    folder.Write("symbols.u", u"、あ ，\n、い 。\n");
+    folder.Write("symbols-swapped.u", u"、い 。\n、あ ，\n");
+    struct Case {
+        const char* args;
+        int status;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"diff ORDERED.DIC SWAPPED.DIC", 1, "@あい\t1 -> 2\n"},
+        {"diff --stat ORDERED.DIC SWAPPED.DIC", 1,
+         "0 only in ORDERED.DIC, 0 only in SWAPPED.DIC, 0 moved, 1 readings moved\n"},
+        {"diff ORDERED.DIC TWICE.DIC", 0, ""},
+        {"diff symbols.u symbols-swapped.u", 1, "@、あ\t1 -> 2\n"},
+        {"diff symbols.u symbols.u", 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
