@@ -59,6 +59,57 @@ void EntryList::Erase(std::int32_t index) {
     order_.erase(order_.begin() + index);
 }
 
+void EntryList::InsertMany(std::span<const PlacedEntry> entries) {
+    if (entries.empty()) return;
+    const std::size_t total = order_.size() + entries.size();
+    // The new order first: the only step that can fail leaves the list as it was.
+    std::vector<std::int32_t> order;
+    order.reserve(std::max(total, order_.capacity()));
+    pool_.reserve(pool_.size() + entries.size());
+    auto from = order_.begin();
+    std::u16string_view lastReading;
+    TextRef lastReadingRef;
+    for (const PlacedEntry& entry : entries) {
+        const auto index = static_cast<std::size_t>(entry.index);
+        if (entry.index < 0 || index < order.size() || index >= total)
+            throw std::invalid_argument("placed entries out of order");
+        const auto kept = static_cast<std::ptrdiff_t>(index - order.size());
+        order.insert(order.end(), from, from + kept);
+        from += kept;
+        // The words of one reading share its text, as a loaded record's do.
+        if (lastReading.data() == nullptr || entry.reading != lastReading) {
+            lastReadingRef = AddText(entry.reading);
+            lastReading = entry.reading;
+        }
+        const Stored stored{lastReadingRef, AddText(entry.word)};
+        if (!freePlaces_.empty()) {
+            order.push_back(freePlaces_.back());
+            freePlaces_.pop_back();
+            pool_[static_cast<std::size_t>(order.back())] = stored;
+        } else {
+            order.push_back(static_cast<std::int32_t>(pool_.size()));
+            pool_.push_back(stored);
+        }
+    }
+    order.insert(order.end(), from, order_.end());
+    order_.swap(order);
+}
+
+void EntryList::EraseMany(std::span<const std::int32_t> indexes) {
+    freePlaces_.reserve(freePlaces_.size() + indexes.size());
+    std::size_t to = static_cast<std::size_t>(indexes.empty() ? 0 : indexes.front());
+    std::size_t next = 0;
+    for (std::size_t from = to; from < order_.size(); ++from) {
+        if (next < indexes.size() && static_cast<std::size_t>(indexes[next]) == from) {
+            freePlaces_.push_back(order_[from]);
+            ++next;
+        } else {
+            order_[to++] = order_[from];
+        }
+    }
+    order_.resize(to);
+}
+
 void EntryList::SetWord(std::int32_t index, std::u16string_view word) {
     const TextRef ref = AddText(word);
     pool_[static_cast<std::size_t>(order_[static_cast<std::size_t>(index)])].word = ref;
@@ -119,6 +170,82 @@ std::int16_t EditorDictionary::SlotHoldingIndex(std::int32_t index) const {
             return static_cast<std::int16_t>(s);
     }
     throw std::out_of_range("no slot holds the entry");
+}
+
+std::vector<std::int16_t> EditorDictionary::SlotsHoldingIndexes(
+    std::span<const std::int32_t> indexes) const {
+    std::vector<std::int16_t> slots;
+    slots.reserve(indexes.size());
+    std::size_t s = 0;
+    for (const std::int32_t index : indexes) {
+        while (s < static_cast<std::size_t>(kSlotCount) &&
+               !(Occupied(s) && index < slots_[s].first + slots_[s].count))
+            ++s;
+        if (s == static_cast<std::size_t>(kSlotCount) || index < slots_[s].first)
+            throw std::out_of_range("no slot holds the entry");
+        slots.push_back(static_cast<std::int16_t>(s));
+    }
+    return slots;
+}
+
+void EditorDictionary::TileSlots() {
+    std::int32_t next = EntryCount();
+    for (std::size_t s = kEndSentinel; s-- > 0;) {
+        if (Occupied(s)) next -= slots_[s].count;
+        slots_[s].first = next;
+    }
+    slots_[kEndSentinel].first = EntryCount();
+}
+
+void EditorDictionary::DeleteEntries(std::span<const std::int32_t> indexes) {
+    if (indexes.empty()) return;
+    for (std::size_t i = 0; i < indexes.size(); ++i) {
+        if (indexes[i] < 0 || indexes[i] >= EntryCount() || (i > 0 && indexes[i] <= indexes[i - 1]))
+            throw std::invalid_argument("DeleteEntries needs ascending indexes in the list");
+    }
+    const std::vector<std::int16_t> slots = SlotsHoldingIndexes(indexes);
+    entries_.EraseMany(indexes);
+    for (const std::int16_t s : slots) --slots_[static_cast<std::size_t>(s)].count;
+    TileSlots();
+    generation_ = NextGeneration();
+    saved_ = false;
+}
+
+void EditorDictionary::InsertEntries(std::span<const PlacedEntry> entries) {
+    if (entries.empty()) return;
+    if (static_cast<std::size_t>(EntryCount()) + entries.size() >
+        static_cast<std::size_t>(kMaxEntries))
+        throw std::invalid_argument("InsertEntries past the list's capacity");
+    // The slot table as it will be, checked before anything changes: each entry must land
+    // inside its own slot's range.
+    SlotTable after = slots_;
+    for (const PlacedEntry& entry : entries) {
+        if (!HasSlot(entry.slot))
+            throw std::invalid_argument("InsertEntries needs each entry's slot");
+        SlotInfo& slot = after[static_cast<std::size_t>(entry.slot)];
+        if (slot.count >= kMaxSlotEntries)
+            throw std::invalid_argument("InsertEntries past a slot's capacity");
+        ++slot.count;
+    }
+    std::int32_t next = 0;
+    for (std::size_t s = 0; s < static_cast<std::size_t>(kEndSentinel); ++s) {
+        after[s].first = next;
+        next += after[s].count;
+    }
+    std::int32_t previous = -1;
+    for (const PlacedEntry& entry : entries) {
+        const SlotInfo& slot = after[static_cast<std::size_t>(entry.slot)];
+        if (entry.index <= previous || entry.index < slot.first ||
+            entry.index >= slot.first + slot.count)
+            throw std::invalid_argument("InsertEntries outside the entries' slots");
+        previous = entry.index;
+    }
+    entries_.InsertMany(entries);
+    for (std::size_t s = 0; s < static_cast<std::size_t>(kEndSentinel); ++s)
+        slots_[s].count = after[s].count;
+    TileSlots();
+    generation_ = NextGeneration();
+    saved_ = false;
 }
 
 AddResult EditorDictionary::CheckAdd(std::u16string_view reading, std::u16string_view word) const {

@@ -44,6 +44,15 @@ struct EntryView {
     }
 };
 
+// An entry to go into the list, and where: its index in the list once it is in, and the slot
+// that takes it. Its texts are views, read only while it goes in.
+struct PlacedEntry {
+    std::int32_t index = 0;
+    std::int16_t slot = 0;
+    std::u16string_view reading;
+    std::u16string_view word;
+};
+
 // The entries in list order. Texts live in one buffer (a reading once for all the words of
 // its record), so a full list takes a few megabytes and loads without an allocation per entry.
 // An add or a delete at the front of a full list moves only the order vector, four bytes an
@@ -74,6 +83,11 @@ class EntryList {
     void PushBack(TextRef reading, TextRef word);
     void Insert(std::int32_t index, std::u16string_view reading, std::u16string_view word);
     void Erase(std::int32_t index);
+    // Many entries in one pass over the order, however many there are: each placed entry lands
+    // at its index in the list that results (indexes ascending, distinct, inside it).
+    void InsertMany(std::span<const PlacedEntry> entries);
+    // Removes the entries at indexes (ascending, distinct) in one pass.
+    void EraseMany(std::span<const std::int32_t> indexes);
     void SetWord(std::int32_t index, std::u16string_view word);
     // Exchanges the entries at a and b: only their places in the order move.
     void Swap(std::int32_t a, std::int32_t b);
@@ -192,6 +206,17 @@ class EditorDictionary {
     // The slot whose range holds the entry at index.
     std::int16_t SlotHoldingIndex(std::int32_t index) const;
 
+    // Many entries in or out at once, in one pass over the list whatever their number (a whole
+    // tab, an import), each as its one-entry operation would: DeleteEntries takes the entries at
+    // indexes (ascending, distinct) out of the slots holding them; InsertEntries puts entries in
+    // at their indexes in the list that results (ascending, distinct), each in its slot, so the
+    // two undo each other. InsertEntries refuses, changing nothing, entries that would break the
+    // slot table or pass the list's or a slot's capacity.
+    void DeleteEntries(std::span<const std::int32_t> indexes);
+    void InsertEntries(std::span<const PlacedEntry> entries);
+    // The slot holding each of the entries at indexes (ascending), found in one walk.
+    std::vector<std::int16_t> SlotsHoldingIndexes(std::span<const std::int32_t> indexes) const;
+
     // Replaces the word; the entry keeps its place even when the word now equals another's.
     void SetWord(std::int32_t index, std::u16string_view word);
 
@@ -226,6 +251,9 @@ class EditorDictionary {
 
   private:
     bool Occupied(std::size_t slot) const { return slots_[slot].count != 0; }
+    // Sets every slot's first from the counts, so the occupied slots tile the list again after
+    // a change of many entries; an empty slot gets the first of the next occupied one.
+    void TileSlots();
 
     EntryList entries_;
     SlotTable slots_{};

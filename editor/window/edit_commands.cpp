@@ -55,18 +55,29 @@ std::int32_t DeleteCommand::ShownAfterRedo() const { return AtOrLast(dictionary_
 
 DeleteManyCommand::DeleteManyCommand(EditorDictionary& dictionary,
                                      std::vector<std::int32_t> indexes)
-    : dictionary_(dictionary) {
-    std::sort(indexes.begin(), indexes.end(), std::greater<>());
-    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
-    if (indexes.empty()) throw std::logic_error("a delete of no entries");
-    lowest_ = indexes.back();
-    // The parts, which QUndoCommand's own redo and undo run in turn, name nothing: the step
-    // shows its first entry.
-    for (const std::int32_t index : indexes) new DeleteCommand(dictionary, index, this);
-    setText(QStringLiteral("削除 %1 語").arg(indexes.size()));
+    : dictionary_(dictionary), indexes_(std::move(indexes)) {
+    std::sort(indexes_.begin(), indexes_.end());
+    indexes_.erase(std::unique(indexes_.begin(), indexes_.end()), indexes_.end());
+    if (indexes_.empty()) throw std::logic_error("a delete of no entries");
+    slots_ = dictionary.SlotsHoldingIndexes(indexes_);
+    entries_.reserve(indexes_.size());
+    for (const std::int32_t index : indexes_) entries_.push_back(dictionary.Entry(index).Copy());
+    setText(QStringLiteral("削除 %1 語").arg(indexes_.size()));
 }
 
-std::int32_t DeleteManyCommand::ShownAfterRedo() const { return AtOrLast(dictionary_, lowest_); }
+void DeleteManyCommand::undo() {
+    std::vector<PlacedEntry> placed;
+    placed.reserve(indexes_.size());
+    for (std::size_t i = 0; i < indexes_.size(); ++i)
+        placed.push_back({indexes_[i], slots_[i], entries_[i].reading, entries_[i].word});
+    dictionary_.InsertEntries(placed);
+}
+
+void DeleteManyCommand::redo() { dictionary_.DeleteEntries(indexes_); }
+
+std::int32_t DeleteManyCommand::ShownAfterRedo() const {
+    return AtOrLast(dictionary_, indexes_.front());
+}
 
 SetWordCommand::SetWordCommand(EditorDictionary& dictionary, std::int32_t index,
                                std::u16string word)

@@ -56,17 +56,21 @@ class DeleteCommand final : public EditCommand {
     DicEntry entry_;
 };
 
-// Deletes of several entries made as one step: indexes are taken from the highest down, so
-// each delete meets the list as it was when the step was made.
+// A delete of several entries as one step, made and undone in one pass over the list however
+// many there are (a whole tab): each comes out of, and goes back into, the slot that held it.
 class DeleteManyCommand final : public EditCommand {
   public:
     DeleteManyCommand(EditorDictionary& dictionary, std::vector<std::int32_t> indexes);
+    void undo() override;
+    void redo() override;
     std::int32_t ShownAfterRedo() const override;
-    std::int32_t ShownAfterUndo() const override { return lowest_; }
+    std::int32_t ShownAfterUndo() const override { return indexes_.front(); }
 
   private:
     EditorDictionary& dictionary_;
-    std::int32_t lowest_;
+    std::vector<std::int32_t> indexes_;  // ascending
+    std::vector<std::int16_t> slots_;
+    std::vector<DicEntry> entries_;
 };
 
 // A correction of the word at index. Corrections of the same entry one after another merge

@@ -142,6 +142,102 @@ TEST(EntryList, RestoreEntryUndoesADeleteExactly) {
     }
 }
 
+TEST(EntryList, DeleteEntriesAndInsertEntriesDoWhatOneEntryAtATimeDoes) {
+    // A loaded list with an entry the header filed under another slot ("か" under slot 2), a
+    // slot that a delete empties, and the list's first and last entries.
+    const auto loaded = [] {
+        EntryList entries;
+        for (const auto& [reading, word] :
+             std::vector<std::pair<std::u16string, std::u16string>>{{u"、", u"読点"},
+                                                                    {u"あ", u"亜"},
+                                                                    {u"あい", u"愛"},
+                                                                    {u"か", u"蚊"},
+                                                                    {u"かき", u"柿"},
+                                                                    {u"さ", u"差"},
+                                                                    {u"さ", u"左"},
+                                                                    {u"ん", u"運"}})
+            entries.push_back({reading, word});
+        SlotTable slots{};
+        slots[0] = SlotInfo{0, 1};
+        slots[2] = SlotInfo{1, 3};
+        slots[11] = SlotInfo{4, 1};
+        slots[21] = SlotInfo{5, 2};
+        slots[83] = SlotInfo{7, 1};
+        return EditorDictionary(std::move(entries), slots);
+    };
+    const std::vector<std::vector<std::int32_t>> cases = {
+        {0}, {7}, {3}, {0, 7}, {4, 5, 6}, {1, 2, 3}, {0, 1, 2, 3, 4, 5, 6, 7}, {2, 4, 6}};
+    for (const std::vector<std::int32_t>& indexes : cases) {
+        SCOPED_TRACE(::testing::PrintToString(indexes));
+        EditorDictionary d = loaded();
+        EditorDictionary oneByOne = loaded();
+        std::vector<PlacedEntry> placed;
+        std::vector<DicEntry> copies;
+        for (const std::int32_t i : indexes) copies.push_back(d.Entry(i).Copy());
+        const std::vector<std::int16_t> holding = d.SlotsHoldingIndexes(indexes);
+        for (std::size_t k = 0; k < indexes.size(); ++k) {
+            EXPECT_EQ(holding[k], d.SlotHoldingIndex(indexes[k]));
+            placed.push_back({indexes[k], holding[k], copies[k].reading, copies[k].word});
+        }
+        for (auto it = indexes.rbegin(); it != indexes.rend(); ++it) oneByOne.DeleteEntry(*it);
+
+        const std::uint64_t generation = d.Generation();
+        d.DeleteEntries(indexes);
+        EXPECT_EQ(ListOf(d), ListOf(oneByOne));
+        EXPECT_EQ(OccupiedSlots(d), OccupiedSlots(oneByOne));
+        ExpectTiled(d);
+        EXPECT_FALSE(d.Saved());
+        EXPECT_NE(d.Generation(), generation);
+
+        d.SetSaved(true);
+        d.InsertEntries(placed);
+        EXPECT_EQ(ListOf(d), ListOf(loaded()));
+        EXPECT_EQ(OccupiedSlots(d), OccupiedSlots(loaded()));
+        EXPECT_FALSE(d.Saved());
+        ExpectTiled(d);
+    }
+}
+
+TEST(EntryList, InsertEntriesRefusesWhatWouldBreakTheListAndChangesNothing) {
+    EditorDictionary d;
+    d.AddEntry(u"あ", u"亜");
+    d.AddEntry(u"か", u"蚊");
+    d.SetSaved(true);
+    const std::vector<DicEntry> before = ListOf(d);
+    const std::uint64_t generation = d.Generation();
+    const std::vector<std::vector<PlacedEntry>> refused = {
+        {{1, 2, u"あい", u"愛"}, {0, 2, u"あ", u"阿"}},  // out of order
+        {{0, 2, u"あ", u"阿"}, {0, 2, u"あ", u"吾"}},    // the same index twice
+        {{2, 2, u"あ", u"阿"}},                          // after its slot: the か entry's place
+        {{0, 11, u"か", u"課"}},                         // before its slot
+        {{5, 11, u"か", u"課"}},                         // past the list
+        {{0, 85, u"あ", u"阿"}},                         // no slot
+    };
+    for (const std::vector<PlacedEntry>& entries : refused) {
+        EXPECT_THROW(d.InsertEntries(entries), std::invalid_argument);
+        EXPECT_EQ(ListOf(d), before);
+        ExpectTiled(d);
+        EXPECT_TRUE(d.Saved());
+        EXPECT_EQ(d.Generation(), generation);
+    }
+    EXPECT_THROW(d.DeleteEntries(std::vector<std::int32_t>{1, 0}), std::invalid_argument);
+    EXPECT_THROW(d.DeleteEntries(std::vector<std::int32_t>{2}), std::invalid_argument);
+    EXPECT_EQ(ListOf(d), before);
+
+    // A slot at its 16-bit limit takes no more.
+    EntryList entries;
+    for (int i = 0; i < kMaxSlotEntries - 1; ++i) entries.push_back({u"あ", u"語"});
+    SlotTable slots{};
+    slots[2] = SlotInfo{0, kMaxSlotEntries - 1};
+    EditorDictionary full(std::move(entries), slots);
+    EXPECT_THROW(
+        full.InsertEntries(std::vector<PlacedEntry>{{0, 2, u"あ", u"阿"}, {1, 2, u"あ", u"吾"}}),
+        std::invalid_argument);
+    EXPECT_EQ(full.EntryCount(), kMaxSlotEntries - 1);
+    full.InsertEntries(std::vector<PlacedEntry>{{0, 2, u"あ", u"阿"}});
+    EXPECT_EQ(full.Slots()[2].count, kMaxSlotEntries);
+}
+
 TEST(EntryList, SetWordKeepsThePlaceEvenWhenItDuplicates) {
     EditorDictionary d;
     d.AddEntry(u"あい", u"愛");
