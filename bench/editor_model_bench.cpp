@@ -5,7 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <fstream>
+#include <random>
 
 #include "converter/engine/conversion_engine.h"
 #include "editor/model/dictionary_export.h"
@@ -193,6 +195,60 @@ void BM_ImportLargeIntoEmptyDictionary(benchmark::State& state) {
     state.counters["added"] = added;
 }
 BENCHMARK(BM_ImportLargeIntoEmptyDictionary)->Unit(benchmark::kMillisecond);
+
+// The pairs of the whole generated text dictionary, read once, in its order or shuffled.
+const std::vector<tama::editor::DicEntry>& LargePairs(bool shuffled) {
+    static const std::vector<tama::editor::DicEntry> inOrder =
+        tama::editor::ReadTextDictionaries({tama::bench::TheLargeInput().path()}).pairs;
+    static const std::vector<tama::editor::DicEntry> mixed = [] {
+        std::vector<tama::editor::DicEntry> pairs = inOrder;
+        std::mt19937 random(7);
+        std::shuffle(pairs.begin(), pairs.end(), random);
+        return pairs;
+    }();
+    return shuffled ? mixed : inOrder;
+}
+
+// The read of the whole generated text dictionary alone, and the import of its pairs alone
+// (the check and the one pass that puts them in), in the file's order and shuffled.
+void BM_ReadLargeTextDictionary(benchmark::State& state) {
+    const tama::bench::LargeInput& input = tama::bench::TheLargeInput();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tama::editor::ReadTextDictionaries({input.path()}));
+}
+BENCHMARK(BM_ReadLargeTextDictionary)->Unit(benchmark::kMillisecond);
+
+void BM_ApplyLargeImport(benchmark::State& state) {
+    const std::vector<tama::editor::DicEntry>& pairs = LargePairs(state.range(0) != 0);
+    for (auto _ : state) {
+        tama::editor::EditorDictionary dictionary;
+        const tama::editor::ImportResult result = tama::editor::ApplyImport(dictionary, pairs);
+        if (!result.applied()) state.SkipWithError("refused");
+    }
+    state.SetLabel(state.range(0) != 0 ? "shuffled" : "in order");
+}
+BENCHMARK(BM_ApplyLargeImport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A whole tab deleted in one step and put back, as the window's delete and its undo do: the
+// tab "あ", at the front of the list, which moves the most.
+void BM_DeleteAndRestoreAWholeTab(benchmark::State& state) {
+    tama::editor::EditorDictionary& dictionary = FullDictionary();
+    const tama::editor::EntryRange tab = dictionary.EntriesOfTab(2);
+    std::vector<std::int32_t> indexes;
+    for (std::int32_t i = 0; i < tab.count; ++i) indexes.push_back(tab.first + i);
+    const std::vector<std::int16_t> slots = dictionary.SlotsHoldingIndexes(indexes);
+    std::vector<tama::editor::DicEntry> copies;
+    for (const std::int32_t i : indexes) copies.push_back(dictionary.Entry(i).Copy());
+    std::vector<tama::editor::PlacedEntry> placed;
+    for (std::size_t k = 0; k < indexes.size(); ++k)
+        placed.push_back({indexes[k], slots[k], copies[k].reading, copies[k].word});
+    for (auto _ : state) {
+        dictionary.DeleteEntries(indexes);
+        dictionary.InsertEntries(placed);
+    }
+    state.counters["rows"] = tab.count;
+}
+BENCHMARK(BM_DeleteAndRestoreAWholeTab)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -7,7 +7,6 @@
 #include <limits>
 #include <stdexcept>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -249,66 +248,10 @@ class NoReport final : public ImportReadReport {
     bool StopRequested() override { return false; }
 };
 
-// The length of a reading's record as Save would build it, as far as it has come: 4 + the
-// reading's bytes once it has a word, and each word's bytes and terminator.
-struct RecordSize {
-    std::int32_t words = 0;
-    std::size_t bytes = 0;
-};
-
 std::size_t LegacyLength(std::u16string_view text, std::vector<std::uint8_t>& scratch) {
     if (scratch.size() < 2 * text.size()) scratch.resize(2 * text.size());
     bool stored = true;
     return WriteLegacyBytes(text, scratch.data(), stored);
-}
-
-// The pairs AddEntry would find present before the import: for each reading, the words of the
-// run of that reading that starts at its insertion place, as far as the run stays inside the
-// reading's slot. The insertion place is the slot's first entry whose reading is not less than
-// the reading; for readings taken in ascending order it only moves forward, so one walk over
-// each slot serves all its readings.
-void AddPresentPairs(const EditorDictionary& dictionary, std::vector<std::u16string_view>& readings,
-                     std::unordered_set<PairView, PairHash>& present,
-                     std::unordered_map<std::u16string_view, RecordSize>& records,
-                     std::vector<std::uint8_t>& scratch) {
-    std::sort(readings.begin(), readings.end(), [](std::u16string_view a, std::u16string_view b) {
-        const std::int16_t sa = SlotOfReading(a);
-        const std::int16_t sb = SlotOfReading(b);
-        return sa != sb ? sa < sb : CompareCodeUnits(a, b) < 0;
-    });
-    std::int16_t slot = -1;
-    std::int32_t at = 0;
-    std::int32_t end = 0;
-    for (const std::u16string_view reading : readings) {
-        const std::int16_t s = SlotOfReading(reading);
-        if (s != slot) {
-            slot = s;
-            const SlotInfo& info = dictionary.Slots()[static_cast<std::size_t>(s)];
-            at = info.first;
-            end = info.count == 0 ? info.first : info.first + info.count;
-        }
-        while (at < end && CompareCodeUnits(dictionary.Entry(at).reading, reading) < 0) ++at;
-        RecordSize& record = records[reading];
-        for (std::int32_t i = at; i < end && dictionary.Entry(i).reading == reading; ++i) {
-            const std::u16string_view word = dictionary.Entry(i).word;
-            present.insert({reading, word});
-            if (record.words == 0) record.bytes = 4 + LegacyLength(reading, scratch);
-            ++record.words;
-            record.bytes += LegacyLength(word, scratch) + 1;
-        }
-    }
-}
-
-// The bytes of all records Save would build: one for each run of equal readings.
-std::size_t RecordBytes(const EditorDictionary& dictionary, std::vector<std::uint8_t>& scratch) {
-    std::size_t bytes = 0;
-    for (std::int32_t i = 0; i < dictionary.EntryCount(); ++i) {
-        const EntryView entry = dictionary.Entry(i);
-        if (i == 0 || entry.reading != dictionary.Entry(i - 1).reading)
-            bytes += 4 + LegacyLength(entry.reading, scratch);
-        bytes += LegacyLength(entry.word, scratch) + 1;
-    }
-    return bytes;
 }
 
 }  // namespace
@@ -404,107 +347,277 @@ ImportReading ReadTextDictionaries(const std::vector<std::string>& fileNames) {
     return ReadTextDictionaries(fileNames, report);
 }
 
-ImportCheck CheckImport(const EditorDictionary& dictionary, std::span<const DicEntry> pairs) {
-    std::unordered_set<std::u16string_view> distinct;
-    std::vector<std::u16string_view> readings;
-    for (const DicEntry& pair : pairs) {
+namespace {
+
+// Asks progress whether to go on once enough work has been done since it last asked: a few
+// thousand comparisons or entries, well under a millisecond.
+class PlanSteps {
+  public:
+    PlanSteps(const ImportProgress& progress, std::size_t total)
+        : progress_(progress), total_(static_cast<std::int32_t>(total)) {}
+
+    // Counts units of work; false when progress asks to stop.
+    bool Work(std::size_t units, std::int32_t done = 0) {
+        if (!progress_) return true;
+        work_ += units;
+        if (work_ < kUnitsPerStep) return true;
+        return Ask(done);
+    }
+    // Asks now.
+    bool Ask(std::int32_t done) {
+        work_ = 0;
+        return !progress_ || progress_(done, total_);
+    }
+
+  private:
+    static constexpr std::size_t kUnitsPerStep = 4096;
+    const ImportProgress& progress_;
+    std::int32_t total_;
+    std::size_t work_ = 0;
+};
+
+// A pair as the sort sees it: its slot, the first four code units of its reading (zeros past
+// its end, which order as the whole texts do wherever they differ), the reading, and its index
+// in the pairs. Most comparisons end in the key itself, without reading the pair's text.
+struct SortKey {
+    std::uint64_t head;
+    std::u16string_view reading;
+    std::int32_t pair;
+    std::int16_t slot;
+};
+
+std::uint64_t HeadOf(std::u16string_view reading) {
+    std::uint64_t head = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        head = (head << 16) | (i < reading.size() ? reading[i] : 0u);
+    return head;
+}
+
+// Sorts the keys by slot, then each slot's by reading, equal ones in the pairs' order, asking
+// steps between slots: one slot's sort is a few milliseconds for the 32,767 pairs it can take.
+bool SortInSteps(std::vector<SortKey>& keys, PlanSteps& steps) {
+    std::array<std::size_t, kSlotCount + 1> start{};
+    for (const SortKey& key : keys) ++start[static_cast<std::size_t>(key.slot) + 1];
+    for (std::size_t s = 1; s <= kSlotCount; ++s) start[s] += start[s - 1];
+    {
+        std::vector<SortKey> bySlot(keys.size());
+        std::array<std::size_t, kSlotCount> next{};
+        std::copy(start.begin(), start.end() - 1, next.begin());
+        for (const SortKey& key : keys) bySlot[next[static_cast<std::size_t>(key.slot)]++] = key;
+        keys.swap(bySlot);
+    }
+    if (!steps.Work(keys.size())) return false;
+    const auto less = [](const SortKey& a, const SortKey& b) {
+        if (a.head != b.head) return a.head < b.head;
+        const int c = CompareCodeUnits(a.reading, b.reading);
+        return c != 0 ? c < 0 : a.pair < b.pair;
+    };
+    for (std::size_t s = 0; s < kSlotCount; ++s) {
+        const auto first = keys.begin() + static_cast<std::ptrdiff_t>(start[s]);
+        const auto end = keys.begin() + static_cast<std::ptrdiff_t>(start[s + 1]);
+        if (!std::is_sorted(first, end, less)) std::sort(first, end, less);
+        if (!steps.Work(static_cast<std::size_t>(end - first) * 16)) return false;
+    }
+    return true;
+}
+
+// A reading's record as the import grows it: the words and bytes it has, and what a first
+// word adds for the reading itself.
+struct GrowingRecord {
+    std::int32_t words = 0;
+    std::size_t bytes = 0;
+    std::size_t readingBytes = 0;  // 4 + the reading's bytes
+};
+
+}  // namespace
+
+ImportPlan PlanImport(const EditorDictionary& dictionary, std::span<const DicEntry> pairs,
+                      const ImportProgress& progress) {
+    ImportPlan plan;
+    plan.generation = dictionary.Generation();
+    const std::size_t n = pairs.size();
+    PlanSteps steps(progress, n);
+    const auto stop = [&plan] {
+        ImportPlan stopped;
+        stopped.stopped = true;
+        stopped.generation = plan.generation;
+        return stopped;
+    };
+
+    std::vector<SortKey> keys;
+    keys.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const DicEntry& pair = pairs[i];
         if (!InSlotDomain(pair.reading) || pair.word.empty())
             throw std::invalid_argument("an imported pair needs a reading with a slot and a word");
-        if (distinct.insert(pair.reading).second) readings.push_back(pair.reading);
+        keys.push_back({HeadOf(pair.reading), pair.reading, static_cast<std::int32_t>(i),
+                        SlotOfReading(pair.reading)});
     }
-    std::unordered_set<PairView, PairHash> present;
-    std::unordered_map<std::u16string_view, RecordSize> records;
+    if (!SortInSteps(keys, steps)) return stop();
+
+    // Where each slot's entries begin, or would begin: an empty slot's place is the first of
+    // the next occupied one, as AddEntry finds it.
+    const SlotTable& slots = dictionary.Slots();
+    std::array<std::int32_t, kSlotCount> slotStart{};
+    std::int32_t next = slots[kEndSentinel].first;
+    for (std::size_t s = kSlotCount; s-- > 0;) {
+        if (slots[s].count != 0) next = slots[s].first;
+        slotStart[s] = next;
+    }
+
+    // One walk over the sorted pairs and each slot's entries together: a reading's place is
+    // the slot's first entry whose reading is not less than it, which for readings in ascending
+    // order only moves forward.
     std::vector<std::uint8_t> scratch;
-    AddPresentPairs(dictionary, readings, present, records, scratch);
-
-    ImportCheck check;
-    // The first pair that takes the dictionary past one of the format's limits.
-    ImportCheck passed;
-    std::size_t body = RecordBytes(dictionary, scratch);
+    std::vector<GrowingRecord> records;
+    std::vector<std::int32_t> recordOfPair(n, -1);  // -1: present, left out
+    std::vector<std::uint32_t> wordBytes(n, 0);     // each new word's bytes and terminator
+    std::vector<std::int32_t> placedOfPair(n, -1);
     std::array<std::int32_t, kSlotCount> inserted{};
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        const DicEntry& pair = pairs[i];
-        if (!present.insert({pair.reading, pair.word}).second) {
-            ++check.alreadyPresent;
-            continue;
+    std::vector<std::u16string_view> words;
+    std::unordered_set<std::u16string_view> wordSet;
+    plan.placed.reserve(n);
+    std::int16_t slot = -1;
+    std::int32_t at = 0;
+    std::int32_t slotEnd = 0;
+    for (std::size_t k = 0; k < n;) {
+        const SortKey& key = keys[k];
+        std::size_t groupEnd = k + 1;
+        while (groupEnd < n && keys[groupEnd].slot == key.slot && keys[groupEnd].head == key.head &&
+               keys[groupEnd].reading == key.reading)
+            ++groupEnd;
+        if (key.slot != slot) {
+            slot = key.slot;
+            const SlotInfo& info = slots[static_cast<std::size_t>(slot)];
+            at = slotStart[static_cast<std::size_t>(slot)];
+            slotEnd = at + (info.count != 0 ? info.count : 0);
         }
-        ++check.newEntries;
-        ++inserted[static_cast<std::size_t>(SlotOfReading(pair.reading))];
-        if (passed.outcome != ImportCheck::Outcome::Fits) continue;
-        RecordSize& record = records[pair.reading];
-        const std::size_t before = record.bytes;
-        if (record.words == 0) record.bytes = 4 + LegacyLength(pair.reading, scratch);
-        ++record.words;
-        record.bytes += LegacyLength(pair.word, scratch) + 1;
-        body += record.bytes - before;
-        if (record.words > static_cast<std::int32_t>(kMaxWordsPerRecord)) {
-            passed.outcome = ImportCheck::Outcome::TooManyWords;
-            passed.value = static_cast<std::size_t>(record.words);
-        } else if (record.bytes > kMaxRecordLength) {
-            passed.outcome = ImportCheck::Outcome::RecordTooLong;
-            passed.value = record.bytes;
-        } else if (body > kMaxRecordBytes) {
-            passed.outcome = ImportCheck::Outcome::BodyTooLarge;
-            passed.value = body;
+        while (at < slotEnd && CompareCodeUnits(dictionary.Entry(at).reading, key.reading) < 0)
+            ++at;
+
+        // The run of the reading at its place, which AddEntry's duplicate check walks.
+        GrowingRecord record;
+        record.readingBytes = 4 + LegacyLength(key.reading, scratch);
+        words.clear();
+        for (std::int32_t i = at; i < dictionary.EntryCount(); ++i) {
+            const EntryView entry = dictionary.Entry(i);
+            if (entry.reading != key.reading) break;
+            words.push_back(entry.word);
+            record.bytes += LegacyLength(entry.word, scratch) + 1;
         }
-        if (passed.outcome != ImportCheck::Outcome::Fits)
-            passed.pair = static_cast<std::int32_t>(i);
+        record.words = static_cast<std::int32_t>(words.size());
+        if (record.words > 0) record.bytes += record.readingBytes;
+        // Few words are compared one by one; many through a set.
+        const bool bySet = words.size() + (groupEnd - k) > 16;
+        if (bySet) {
+            wordSet.clear();
+            wordSet.insert(words.begin(), words.end());
+        }
+        const auto recordIndex = static_cast<std::int32_t>(records.size());
+        records.push_back(record);
+        const auto s = static_cast<std::size_t>(slot);
+        for (std::size_t g = k; g < groupEnd; ++g) {
+            const auto pair = static_cast<std::size_t>(keys[g].pair);
+            const std::u16string_view word = pairs[pair].word;
+            const bool present = bySet ? !wordSet.insert(word).second
+                                       : std::find(words.begin(), words.end(), word) != words.end();
+            if (present) {
+                ++plan.check.alreadyPresent;
+                continue;
+            }
+            if (!bySet) words.push_back(word);
+            recordOfPair[pair] = recordIndex;
+            wordBytes[pair] = static_cast<std::uint32_t>(LegacyLength(word, scratch) + 1);
+            placedOfPair[pair] = static_cast<std::int32_t>(plan.placed.size());
+            plan.placed.push_back(
+                {at + static_cast<std::int32_t>(plan.placed.size()), slot, key.reading, word});
+            ++inserted[s];
+        }
+        // After each reading: its walk is at most one slot's entries, well under a frame.
+        if (!steps.Ask(static_cast<std::int32_t>(groupEnd))) return stop();
+        k = groupEnd;
+    }
+    plan.check.newEntries = static_cast<std::int32_t>(plan.placed.size());
+    plan.placedInPairOrder.reserve(plan.placed.size());
+    for (const std::int32_t placed : placedOfPair) {
+        if (placed >= 0) plan.placedInPairOrder.push_back(placed);
     }
 
+    ImportCheck& check = plan.check;
     if (dictionary.EntryCount() + check.newEntries > kMaxEntries) {
         check.outcome = ImportCheck::Outcome::ListFull;
-        return check;
+        return plan;
     }
     for (std::size_t s = 0; s < inserted.size(); ++s) {
-        if (dictionary.Slots()[s].count + inserted[s] > kMaxSlotEntries) {
+        if (slots[s].count + inserted[s] > kMaxSlotEntries) {
             check.outcome = ImportCheck::Outcome::SlotFull;
             check.fullSlot = static_cast<std::int16_t>(s);
-            return check;
+            return plan;
         }
     }
-    check.outcome = passed.outcome;
-    check.pair = passed.pair;
-    check.value = passed.value;
-    return check;
+
+    // The format's limits, pair by pair in the pairs' order: the first that passes one names it.
+    std::size_t body = 0;
+    for (std::int32_t i = 0; i < dictionary.EntryCount(); ++i) {
+        const EntryView entry = dictionary.Entry(i);
+        if (i == 0 || entry.reading != dictionary.Entry(i - 1).reading)
+            body += 4 + LegacyLength(entry.reading, scratch);
+        body += LegacyLength(entry.word, scratch) + 1;
+        if (!steps.Work(1, static_cast<std::int32_t>(n))) return stop();
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (recordOfPair[i] < 0) continue;
+        GrowingRecord& record = records[static_cast<std::size_t>(recordOfPair[i])];
+        const std::size_t before = record.bytes;
+        if (record.words == 0) record.bytes = record.readingBytes;
+        ++record.words;
+        record.bytes += wordBytes[i];
+        body += record.bytes - before;
+        if (record.words > static_cast<std::int32_t>(kMaxWordsPerRecord)) {
+            check.outcome = ImportCheck::Outcome::TooManyWords;
+            check.value = static_cast<std::size_t>(record.words);
+        } else if (record.bytes > kMaxRecordLength) {
+            check.outcome = ImportCheck::Outcome::RecordTooLong;
+            check.value = record.bytes;
+        } else if (body > kMaxRecordBytes) {
+            check.outcome = ImportCheck::Outcome::BodyTooLarge;
+            check.value = body;
+        }
+        if (check.outcome != ImportCheck::Outcome::Fits) {
+            check.pair = static_cast<std::int32_t>(i);
+            return plan;
+        }
+    }
+    return plan;
+}
+
+ImportCheck CheckImport(const EditorDictionary& dictionary, std::span<const DicEntry> pairs) {
+    return PlanImport(dictionary, pairs).check;
+}
+
+ImportResult ApplyImport(EditorDictionary& dictionary, const ImportPlan& plan) {
+    ImportResult result;
+    result.check = plan.check;
+    if (plan.stopped) {
+        result.status = ImportResult::Status::Stopped;
+        return result;
+    }
+    if (!plan.check.fits()) {
+        result.status = ImportResult::Status::Refused;
+        return result;
+    }
+    if (plan.generation != dictionary.Generation())
+        throw std::logic_error("an import planned for another list");
+    result.added.reserve(plan.placed.size());
+    for (const std::int32_t i : plan.placedInPairOrder)
+        result.added.push_back(plan.placed[static_cast<std::size_t>(i)].index);
+    dictionary.InsertEntries(plan.placed);
+    return result;
 }
 
 ImportResult ApplyImport(EditorDictionary& dictionary, std::span<const DicEntry> pairs,
                          const ImportProgress& progress) {
-    ImportResult result;
-    result.check = CheckImport(dictionary, pairs);
-    if (!result.check.fits()) {
-        result.status = ImportResult::Status::Refused;
-        return result;
-    }
-    const bool wasSaved = dictionary.Saved();
-    const auto takeOut = [&] {
-        for (auto it = result.added.rbegin(); it != result.added.rend(); ++it)
-            dictionary.DeleteEntry(it->position);
-        dictionary.SetSaved(wasSaved);
-        result.added.clear();
-    };
-    result.added.reserve(static_cast<std::size_t>(result.check.newEntries));
-    const auto total = static_cast<std::int32_t>(pairs.size());
-    try {
-        for (std::int32_t i = 0; i < total; ++i) {
-            const DicEntry& pair = pairs[static_cast<std::size_t>(i)];
-            const AddResult added = dictionary.AddEntry(pair.reading, pair.word);
-            if (added.refused())
-                throw std::logic_error("an import that was checked to fit did not");
-            if (added.inserted()) result.added.push_back({added.position, pair});
-            if (progress && !progress(i + 1, total)) {
-                takeOut();
-                result.status = ImportResult::Status::Stopped;
-                return result;
-            }
-        }
-    } catch (...) {
-        // Running out of memory (or a failing progress) part way leaves the list as it was too;
-        // a failed AddEntry has changed nothing.
-        takeOut();
-        throw;
-    }
-    return result;
+    return ApplyImport(dictionary, PlanImport(dictionary, pairs, progress));
 }
 
 }  // namespace tama::editor

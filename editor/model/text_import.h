@@ -182,46 +182,61 @@ struct ImportCheck {
     bool fits() const { return outcome == Outcome::Fits; }
 };
 
-// Counts, without changing anything, what ApplyImport would add. Each pair must have a reading
-// in the slot domain and a word (as ReadTextDictionaries gives them). For a loaded list whose
-// header filed entries under other slots than their readings', the count may exceed what
-// AddEntry then inserts, never fall short of it, so a check that fits always holds. A list that
-// would pass the entry limit is ListFull even when a slot would pass its own as well; the
-// format's limits come after both. A record is held to 65,534 bytes even where it would be the
-// last one, which the format lets be longer: any later entry would make it one that is not.
-ImportCheck CheckImport(const EditorDictionary& dictionary, std::span<const DicEntry> pairs);
+// done: pairs handled so far; total: all pairs. Returns whether to go on.
+using ImportProgress = std::function<bool(std::int32_t done, std::int32_t total)>;
 
-// An entry the import inserted: AddEntry's position at the moment of its insertion. Deleting
-// the added entries at their positions in the reverse order restores the list; adding them
-// again in order with AddEntry gives the same positions.
-struct AddedEntry {
-    std::int32_t position = 0;
-    DicEntry entry;
-
-    bool operator==(const AddedEntry&) const = default;
+// What an import of pairs will do to the dictionary as it stands, worked out without changing
+// anything: the check, and the place of each pair that goes in. Each pair must have a reading in
+// the slot domain and a word (as ReadTextDictionaries gives them).
+//
+// A pair goes where AddEntry would put it, and is left out where AddEntry would find it present,
+// except that the new words of one reading go in as one block, in the order of the pairs, in
+// front of the words the reading has: so a file's candidate order is kept (AddEntry pair by pair
+// would turn it over), the words already there keep their order, and the import of one pair is
+// AddEntry's add. New readings that meet at one place stand in code-unit order, as AddEntry
+// would leave them.
+//
+// The check: a list that would pass the entry limit is ListFull even when a slot would pass its
+// own as well; the format's limits come after both, at the first pair in the pairs' order that
+// passes one. A record is held to 65,534 bytes even where it would be the last one, which the
+// format lets be longer: any later entry would make it one that is not.
+struct ImportPlan {
+    bool stopped = false;  // progress asked to stop; nothing else is filled in
+    ImportCheck check;
+    std::uint64_t generation = 0;     // of the dictionary planned for
+    std::vector<PlacedEntry> placed;  // the new entries in list order, views of the pairs
+    std::vector<std::int32_t> placedInPairOrder;  // indexes into placed, in the pairs' order
 };
+
+// Works out the plan in steps, one pass over the list and the pairs after sorting the pairs,
+// calling progress, when given, between steps of a few thousand comparisons at most.
+ImportPlan PlanImport(const EditorDictionary& dictionary, std::span<const DicEntry> pairs,
+                      const ImportProgress& progress = nullptr);
+
+// The plan's check alone.
+ImportCheck CheckImport(const EditorDictionary& dictionary, std::span<const DicEntry> pairs);
 
 struct ImportResult {
     enum class Status {
         Applied,
         Refused,  // the check does not fit: nothing was changed
-        Stopped,  // progress asked to stop: what was added has been taken out again
+        Stopped,  // progress asked to stop: nothing was changed
     };
     Status status = Status::Applied;
     ImportCheck check;
-    std::vector<AddedEntry> added;  // in the order of insertion; empty unless Applied
+    // The index of each entry inserted in the list after the import, in the order of the
+    // pairs; empty unless Applied.
+    std::vector<std::int32_t> added;
 
     bool applied() const { return status == Status::Applied; }
 };
 
-// done: pairs handled so far (added or found present); total: all pairs. Returns whether to
-// go on.
-using ImportProgress = std::function<bool(std::int32_t done, std::int32_t total)>;
+// Puts a plan that fits into the dictionary it was made for, unchanged since, in one pass
+// (InsertEntries); a plan that does not fit, or was stopped, changes nothing.
+// The plan's views must still be good: the pairs it was made of stay as they were.
+ImportResult ApplyImport(EditorDictionary& dictionary, const ImportPlan& plan);
 
-// Checks the pairs as CheckImport does and, when they fit, adds them in order with AddEntry,
-// which skips a pair already present. progress, when given, is called after each pair; the
-// dictionary is then between two AddEntry calls. When it asks to stop, the pairs added so far
-// are deleted again, newest first, and the saved flag is put back: the list is as it was.
+// PlanImport, then ApplyImport of its plan.
 ImportResult ApplyImport(EditorDictionary& dictionary, std::span<const DicEntry> pairs,
                          const ImportProgress& progress = nullptr);
 

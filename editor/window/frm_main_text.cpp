@@ -336,6 +336,10 @@ QString ReadProgressText(std::uint64_t bytesRead, std::uint64_t fileBytes) {
     return QStringLiteral("ﾃｷｽﾄ辞書読み込み中（%1/%2）").arg(bytesRead).arg(fileBytes);
 }
 
+QString CheckProgressText(std::int32_t done, std::int32_t total) {
+    return QStringLiteral("語句確認中（%1/%2）").arg(done).arg(total);
+}
+
 QString AddProgressText(std::int32_t done, std::int32_t total) {
     return QStringLiteral("語句登録中（%1/%2）").arg(done).arg(total);
 }
@@ -497,6 +501,21 @@ void frmMain::mnuToolsImport_Click() {
                        MessageIcon::Warning);
             return;
         }
+        // Whether the dictionary can take the pairs is known before anything is asked: a box
+        // that asks to take words the format then refuses would ask for nothing.
+        const auto total = static_cast<std::int32_t>(read.pairs.size());
+        box.Begin(heading, CheckProgressText(0, total));
+        const ImportPlan plan =
+            PlanImport(dictionary_, read.pairs, [&box](std::int32_t done, std::int32_t all) {
+                return !box.Cancelled([=] { return CheckProgressText(done, all); });
+            });
+        box.End();
+        if (plan.stopped) return;
+        if (!plan.check.fits()) {
+            MessageBox(dialogs_, this, RefusalText(plan.check, read, fileName), MessageButtons::Ok,
+                       MessageIcon::Warning);
+            return;
+        }
         if (!sections.isEmpty()) {
             sections << (sections.size() == 1 && format.problems.empty() && leftOut.isEmpty() &&
                                  carriageReturns.isEmpty()
@@ -508,25 +527,16 @@ void frmMain::mnuToolsImport_Click() {
                 return;
         }
 
-        // Made on a copy, so that a stop or a failure part way leaves the list itself untouched
-        // and nothing to push; the step then puts the copy in at once. The window is busy
-        // meanwhile, so nothing else changes the list under the copy.
-        box.Begin(heading, AddProgressText(0, static_cast<std::int32_t>(read.pairs.size())));
+        // Made on a copy, which the step then puts in at once; the window is busy meanwhile,
+        // so nothing else changes the list under the plan. The pairs go in in one pass.
+        SetPanel1(AddProgressText(total, total));
+        window::YieldOnce();
         EditorDictionary imported = dictionary_;
-        const ImportResult result =
-            ApplyImport(imported, read.pairs, [&box](std::int32_t done, std::int32_t total) {
-                return !box.Cancelled([=] { return AddProgressText(done, total); });
-            });
-        box.End();
-        if (result.status == ImportResult::Status::Stopped) return;
-        if (result.status == ImportResult::Status::Refused) {
-            MessageBox(dialogs_, this, RefusalText(result.check, read, fileName),
-                       MessageButtons::Ok, MessageIcon::Warning);
-            return;
-        }
+        const ImportResult result = ApplyImport(imported, plan);
+        SetPanel1(QString());
         const auto count = static_cast<qsizetype>(result.added.size());
         if (count > 0) {
-            const std::int32_t lastAdded = result.added.back().position;
+            const std::int32_t lastAdded = result.added.back();
             Push(std::make_unique<AddManyCommand>(dictionary_,
                                                   QStringLiteral("取り込み %1 語").arg(count),
                                                   std::move(imported), lastAdded));

@@ -16,6 +16,7 @@
 #include "core/message_text.h"
 #include "core/text_dictionary_reader.h"
 #include "core/text_encoding.h"
+#include "core/unicode_text.h"
 #include "testing/text_fixtures.h"
 
 namespace tama::editor {
@@ -349,7 +350,7 @@ TEST(ApplyImport, AddsByAddEntrysRuleAndSkipsWhatIsPresent) {
     EXPECT_EQ(ListOf(d), before);  // checking changes nothing
     EXPECT_EQ(d.Generation(), generation);
 
-    // The same pairs added one by one: what the import must leave.
+    // One new word a reading: the pairs added one by one leave the same list.
     EditorDictionary byHand = d;
     for (const DicEntry& p : pairs) byHand.AddEntry(p.reading, p.word);
 
@@ -361,51 +362,134 @@ TEST(ApplyImport, AddsByAddEntrysRuleAndSkipsWhatIsPresent) {
     });
     EXPECT_TRUE(result.applied());
     EXPECT_EQ(ListOf(d), ListOf(byHand));
-    EXPECT_EQ(d.Slots(), byHand.Slots());
+    EXPECT_EQ(OccupiedSlots(d), OccupiedSlots(byHand));
     EXPECT_FALSE(d.Saved());
-    EXPECT_EQ(progress, (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6, 7}));
-    const std::vector<AddedEntry> added = {
-        {0, {u"あい", u"藍"}},
-        {0, {u"あ", u"亜"}},
-        {4, {u"ヴ", u"ヴ"}},
-        {0, {u"、", u"読点"}},
-    };
-    EXPECT_EQ(result.added, added);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(progress.back(), 7);
+    // In the pairs' order, each at its index in the list the import leaves.
+    EXPECT_EQ(result.added, (std::vector<std::int32_t>{2, 1, 5, 0}));
+    EXPECT_EQ(d.Entry(2), (DicEntry{u"あい", u"藍"}));
 }
 
-TEST(ApplyImport, UndoneByDeletingTheAddedPositionsInReverse) {
-    EntryList entries;  // a loaded list with a symbol slot out of code-unit order
-    entries.push_back({u"ー", u"長音"});
-    entries.push_back({u"、", u"読点"});
-    entries.push_back({u"あ", u"亜"});
-    entries.push_back({u"ん", u"運"});
-    SlotTable slots{};
-    slots[0] = SlotInfo{0, 2};
-    slots[2] = SlotInfo{2, 1};
-    slots[83] = SlotInfo{3, 1};
-    EditorDictionary d(std::move(entries), slots);
-    const std::vector<DicEntry> before = ListOf(d);
-    const auto beforeSlots = OccupiedSlots(d);
-
-    // "、 読点" stands after the insertion place of "、": AddEntry does not see it and adds a
-    // second run, and the check must count that too.
-    const std::vector<DicEntry> pairs = {{u"、", u"読点"}, {u"か", u"蚊"}, {u"あ", u"亜"},
-                                         {u"ぁ", u"小"},   {u"、", u"句"}, {u"ー", u"長音"}};
-    const ImportCheck check = CheckImport(d, pairs);
+TEST(ApplyImport, KeepsTheCandidateOrderOfTheFileAndOfTheList) {
+    // SKK's order for あい, and a word the list already has, which stays behind the new ones.
+    EditorDictionary d;
+    d.AddEntry(u"あい", u"藍");
+    d.AddEntry(u"あ", u"亜");
+    const std::vector<DicEntry> pairs = {{u"あい", u"愛"}, {u"かい", u"貝"}, {u"あい", u"哀"},
+                                         {u"かい", u"会"}, {u"あい", u"相"}, {u"あい", u"藍"},
+                                         {u"あい", u"挨"}, {u"あ", u"阿"}};
     const ImportResult result = ApplyImport(d, pairs);
     ASSERT_TRUE(result.applied());
-    EXPECT_EQ(check.newEntries, static_cast<std::int32_t>(result.added.size()));
-    EXPECT_EQ(result.added.size(), 4u);
+    EXPECT_EQ(ListOf(d), (std::vector<DicEntry>{{u"あ", u"阿"},
+                                                {u"あ", u"亜"},
+                                                {u"あい", u"愛"},
+                                                {u"あい", u"哀"},
+                                                {u"あい", u"相"},
+                                                {u"あい", u"挨"},
+                                                {u"あい", u"藍"},
+                                                {u"かい", u"貝"},
+                                                {u"かい", u"会"}}));
+    EXPECT_EQ(result.check.alreadyPresent, 1);
+    EXPECT_EQ(result.added, (std::vector<std::int32_t>{2, 7, 3, 8, 4, 5, 0}));
+}
 
-    for (auto it = result.added.rbegin(); it != result.added.rend(); ++it) {
-        EXPECT_EQ(d.Entry(it->position), it->entry);
-        d.DeleteEntry(it->position);
+// A list as text, for a failure to show.
+std::string Shown(const EditorDictionary& d) {
+    std::string out;
+    for (const DicEntry& e : ListOf(d)) out += ToUtf8(e.reading) + " " + ToUtf8(e.word) + ", ";
+    return out;
+}
+
+// The pairs of each reading added one by one from the last to the first, a repeated pair at
+// its first place: AddEntry puts each in front, so the reading's new words stand in the pairs'
+// order, where the import puts them.
+EditorDictionary AddedByHand(EditorDictionary d, const std::vector<DicEntry>& pairs) {
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        if (std::find(pairs.begin(), pairs.begin() + static_cast<std::ptrdiff_t>(i), pairs[i]) ==
+            pairs.begin() + static_cast<std::ptrdiff_t>(i))
+            order.push_back(i);
     }
-    EXPECT_EQ(ListOf(d), before);
-    EXPECT_EQ(OccupiedSlots(d), beforeSlots);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return pairs[a].reading < pairs[b].reading;
+    });
+    for (std::size_t i = 0; i < order.size();) {
+        std::size_t end = i;
+        while (end < order.size() && pairs[order[end]].reading == pairs[order[i]].reading) ++end;
+        for (std::size_t k = end; k-- > i;)
+            d.AddEntry(pairs[order[k]].reading, pairs[order[k]].word);
+        i = end;
+    }
+    return d;
+}
 
-    for (const AddedEntry& a : result.added)
-        EXPECT_EQ(d.AddEntry(a.entry.reading, a.entry.word).position, a.position);
+TEST(ApplyImport, PlacesEveryPairAsAddEntryDoesWhateverTheOrderOfTheListAndThePairs) {
+    // A loaded list whose slots are out of code-unit order, with a reading in two runs and an
+    // entry the header filed under another slot; pairs shuffled, repeated and already present.
+    const std::vector<std::u16string> readings = {u"、", u"ー", u"あ",   u"あい", u"あいう",
+                                                  u"い", u"か", u"かき", u"かぎ", u"さ",
+                                                  u"ん", u"ヴ", u"ぁ",   u"ゃ"};
+    std::uint32_t seed = 12345;
+    const auto random = [&seed](std::uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % below;
+    };
+    EntryList entries;
+    entries.push_back({u"ー", u"長音"});
+    entries.push_back({u"、", u"読点"});
+    entries.push_back({u"ー", u"棒"});
+    entries.push_back({u"かき", u"柿"});
+    entries.push_back({u"あ", u"亜"});
+    entries.push_back({u"あい", u"愛"});
+    entries.push_back({u"か", u"蚊"});  // filed under slot 2 by the header
+    entries.push_back({u"さ", u"差"});
+    entries.push_back({u"さ", u"左"});
+    SlotTable slots{};
+    slots[0] = SlotInfo{0, 3};
+    slots[1] = SlotInfo{3, 1};  // "かき" under "ぁ"
+    slots[2] = SlotInfo{4, 3};
+    slots[21] = SlotInfo{7, 2};
+    const EditorDictionary loaded(std::move(entries), slots);
+
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<DicEntry> pairs;
+        const std::uint32_t count = 1 + random(40);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::u16string& reading =
+                readings[random(static_cast<std::uint32_t>(readings.size()))];
+            const std::u16string words[] = {u"亜", u"愛", u"長音", u"読点",
+                                            u"柿", u"差", u"語",   u"棒"};
+            pairs.push_back({reading, words[random(8)]});
+        }
+        EditorDictionary d = loaded;
+        const EditorDictionary expected = AddedByHand(loaded, pairs);
+        const ImportResult result = ApplyImport(d, pairs);
+        ASSERT_TRUE(result.applied());
+        EXPECT_EQ(Shown(d), Shown(expected));
+        EXPECT_EQ(OccupiedSlots(d), OccupiedSlots(expected));
+        EXPECT_EQ(d.EntryCount() - loaded.EntryCount(),
+                  static_cast<std::int32_t>(result.added.size()));
+        EXPECT_EQ(result.check.newEntries + result.check.alreadyPresent,
+                  static_cast<std::int32_t>(pairs.size()));
+        // Each pair that went in stands at its index, in the pairs' order: the first of the
+        // reading's new ones in front, the next ones after it.
+        std::vector<std::int32_t> positions = result.added;
+        std::size_t matched = 0;
+        for (std::size_t k = 0; k < pairs.size() && matched < positions.size(); ++k) {
+            if (d.Entry(positions[matched]) == pairs[k]) ++matched;
+        }
+        EXPECT_EQ(matched, positions.size());
+        std::sort(positions.begin(), positions.end());
+        EXPECT_EQ(std::adjacent_find(positions.begin(), positions.end()), positions.end());
+
+        // Deleting what was added, in one pass, gives the list back.
+        d.DeleteEntries(positions);
+        EXPECT_EQ(ListOf(d), ListOf(loaded));
+        EXPECT_EQ(OccupiedSlots(d), OccupiedSlots(loaded));
+    }
 }
 
 TEST(ApplyImport, RefusesAWholeImportThatAFullSlotOrListCannotTake) {
@@ -484,10 +568,10 @@ TEST(ApplyImport, StoppedPartWayLeavesTheListAsItWas) {
         EXPECT_EQ(OccupiedSlots(d), beforeSlots);
         EXPECT_TRUE(d.Saved());
     }
-    // Memory running out part way takes the added pairs out as well.
+    // Memory running out part way leaves it as well.
     EXPECT_THROW(ApplyImport(d, pairs,
                              [](std::int32_t done, std::int32_t) -> bool {
-                                 if (done == 4) throw std::bad_alloc();
+                                 if (done >= 4) throw std::bad_alloc();
                                  return true;
                              }),
                  std::bad_alloc);

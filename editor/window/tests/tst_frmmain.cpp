@@ -2456,35 +2456,37 @@ class TestFrmMain : public QObject {
         QVERIFY(dialogs_.messages.empty());
         unchanged();
 
-        // キャンセル while the words are added, after the left-out line was told.
+        // キャンセル while the words are checked against the list, before anything is asked.
         dialogs_.files = {text};
-        dialogs_.answers = {MessageAnswer::Yes};
-        dialogs_.onMessage = [&](const tama::window::Message&) {
-            Soon(form_.get(), [&] {
-                QVERIFY(ImportBox()->isVisible());
-                QTest::mouseClick(
-                    ImportBox()->findChild<QPushButton*>(QStringLiteral("ImportCancel")),
-                    Qt::LeftButton);
-            });
+        std::function<void()> whileChecking = [&] {
+            QDialog* box = ImportBox();
+            if (box == nullptr || !box->isVisible() ||
+                !box->findChild<QLabel*>()->text().contains(QStringLiteral("語句確認中（"))) {
+                Soon(form_.get(), whileChecking);
+                return;
+            }
+            QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("ImportCancel")),
+                              Qt::LeftButton);
         };
+        Soon(form_.get(), whileChecking);
         TriggerMenu("mnuToolsImport");
-        QCOMPARE(dialogs_.messages.size(), 1u);
-        QVERIFY(dialogs_.messages[0].text.contains(QStringLiteral("words.u:3001:")));
+        QVERIFY(dialogs_.messages.empty());
         unchanged();
         QCOMPARE(Rows(), rows);
 
-        // Not cancelled, the same import goes in.
-        dialogs_.onMessage = nullptr;
+        // Not cancelled, the same import goes in, after the left-out line was told.
         dialogs_.files = {text};
         dialogs_.answers = {MessageAnswer::Yes};
         TriggerMenu("mnuToolsImport");
+        QCOMPARE(dialogs_.messages.size(), 2u);
+        QVERIFY(dialogs_.messages[0].text.contains(QStringLiteral("words.u:3001:")));
         QCOMPARE(Form().Dictionary().EntryCount(), 3002);
     }
 
-    void theListStaysAsItIsWhileAnImportAddsItsWords() {
+    void theListStaysAsItIsWhileAnImportChecksItsWords() {
         Load({{u"あ", {u"亜"}}, {u"か", {u"蚊"}}}, QStringLiteral("C.DIC"));
         TabStrip1()->setCurrentIndex(1);
-        // Enough words that the box shows some of them added before the last.
+        // Enough words that the check lets events in while it goes on.
         const QString text = Path("many.u");
         std::u16string lines;
         for (int i = 0; i < 40000; ++i)
@@ -2498,12 +2500,11 @@ class TestFrmMain : public QObject {
             QDialog* box = ImportBox();
             if (box == nullptr || !box->isVisible()) return;
             const QString shown = box->findChild<QLabel*>()->text();
-            if (!shown.contains(QStringLiteral("語句登録中（")) ||
-                shown.contains(QStringLiteral("語句登録中（0/"))) {
+            if (!shown.contains(QStringLiteral("語句確認中（"))) {
                 Soon(form_.get(), whileAdding);
                 return;
             }
-            // Added to a copy that the step will put in: the grid reads the list as it was.
+            // Only planned while events come in: the grid reads the list as it was.
             QVERIFY(EntryCopies() == before);
             QCOMPARE(Form().UndoStack().count(), 0);
             seen = true;
@@ -2550,6 +2551,21 @@ class TestFrmMain : public QObject {
                      QStringLiteral("読み「か%2」の語句数 256 が上限の 255 を超えるため")),
                  qPrintable(dialogs_.messages[2].text));
         QVERIFY(dialogs_.messages[2].text.contains(QStringLiteral("場所 = a\\nb\\u202Ec.u:256")));
+        QCOMPARE(Form().Dictionary().EntryCount(), 3);
+
+        // With lines left out as well, the refusal comes instead of the question whether to
+        // take the rest: no box asks to take words that cannot go in.
+        QVERIFY(WriteAll(Path(name), Bytes(tama::testing::EucJp(u"カキ 牡蠣\n" + words))));
+        dialogs_.messages.clear();
+        dialogs_.files = {Path(name)};
+        dialogs_.answers = {MessageAnswer::Yes};
+        TriggerMenu("mnuToolsImport");
+        QCOMPARE(dialogs_.messages.size(), 1u);
+        QCOMPARE(dialogs_.messages[0].buttons, tama::window::MessageButtons::Ok);
+        QVERIFY2(dialogs_.messages[0].text.contains(
+                     QStringLiteral("読み「か%2」の語句数 256 が上限の 255 を超えるため")),
+                 qPrintable(dialogs_.messages[0].text));
+        QVERIFY(dialogs_.messages[0].text.contains(QStringLiteral("場所 = a\\nb\\u202Ec.u:257")));
         QCOMPARE(Form().Dictionary().EntryCount(), 3);
     }
 
