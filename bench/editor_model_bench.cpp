@@ -234,12 +234,15 @@ BENCHMARK(BM_ApplyLargeImport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 void BM_DeleteAndRestoreAWholeTab(benchmark::State& state) {
     tama::editor::EditorDictionary& dictionary = FullDictionary();
     const tama::editor::EntryRange tab = dictionary.EntriesOfTab(2);
-    std::vector<std::int32_t> indexes;
-    for (std::int32_t i = 0; i < tab.count; ++i) indexes.push_back(tab.first + i);
+    std::vector<std::int32_t> indexes(static_cast<std::size_t>(tab.count));
+    for (std::int32_t i = 0; i < tab.count; ++i)
+        indexes[static_cast<std::size_t>(i)] = tab.first + i;
     const std::vector<std::int16_t> slots = dictionary.SlotsHoldingIndexes(indexes);
     std::vector<tama::editor::DicEntry> copies;
+    copies.reserve(indexes.size());
     for (const std::int32_t i : indexes) copies.push_back(dictionary.Entry(i).Copy());
     std::vector<tama::editor::PlacedEntry> placed;
+    placed.reserve(indexes.size());
     for (std::size_t k = 0; k < indexes.size(); ++k)
         placed.push_back({indexes[k], slots[k], copies[k].reading, copies[k].word});
     for (auto _ : state) {

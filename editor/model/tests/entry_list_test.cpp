@@ -173,6 +173,7 @@ TEST(EntryList, DeleteEntriesAndInsertEntriesDoWhatOneEntryAtATimeDoes) {
         EditorDictionary oneByOne = loaded();
         std::vector<PlacedEntry> placed;
         std::vector<DicEntry> copies;
+        copies.reserve(indexes.size());
         for (const std::int32_t i : indexes) copies.push_back(d.Entry(i).Copy());
         const std::vector<std::int16_t> holding = d.SlotsHoldingIndexes(indexes);
         for (std::size_t k = 0; k < indexes.size(); ++k) {
