@@ -173,7 +173,8 @@ class EditorDictionary {
     void SetSaved(bool saved) { saved_ = saved; }
 
     // A number that changes whenever the list does (AddEntry inserting, DeleteEntry,
-    // RestoreEntry, SetWord, MoveWord, SwapEntries), drawn from one counter for all
+    // RestoreEntry, DeleteEntries and InsertEntries of some entries, SetWord, MoveWord,
+    // SwapEntries), drawn from one counter for all
     // dictionaries, so that no two lists made or changed in one process share it unless one is
     // a copy of the other. What is kept about a list (a search's folded texts) stays good while
     // its generation is the same.
