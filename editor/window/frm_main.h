@@ -160,9 +160,11 @@ class frmMain : public QMainWindow {
     void mnuHelpAbout_Click();
     // The File menu's recent files, rebuilt whenever the list changes.
     void FillRecentMenu();
-    void OpenRecent(const QString& path);
+    void OpenRecent(const std::filesystem::path& path);
     // The folder the dictionary dialog starts in when it has no name to offer.
-    void NoteFileUsed(const QString& path);
+    void NoteFileUsed(const std::filesystem::path& path);
+    // A file's whole name as captions and boxes show names: from its bytes, escaped.
+    static QString ShownName(const std::filesystem::path& path);
 
     // Runs a command that may yield: the window is busy meanwhile, and a close asked for
     // during it happens once it has returned. Running out of memory ends the command with a

@@ -173,7 +173,7 @@ void frmMain::RememberFile(const FileIdentity& identity) {
     fileIdentity_ = identity;
     offeredIdentity_.reset();
     // Known only after a load or a save that went through: the file is a recent one.
-    if (identity.known) NoteFileUsed(window::NameOf(dictionary_.CurrentPath()));
+    if (identity.known) NoteFileUsed(dictionary_.CurrentPath());
 }
 
 void frmMain::OpenFile(const QString& name) { OpenFile(window::ExistingPathOf(name)); }

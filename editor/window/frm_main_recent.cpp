@@ -2,15 +2,17 @@
 // a file dropped on the window. Both open the file as Open does once its dialog has a name.
 
 #include <QAction>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
+#include <filesystem>
+#include <system_error>
+#include <vector>
 
+#include "core/message_text.h"
 #include "editor/window/frm_main.h"
 #include "window/dialogs.h"
 
@@ -28,7 +30,11 @@ QString DroppedFile(const QMimeData* data) {
 
 }  // namespace
 
-void frmMain::NoteFileUsed(const QString& path) {
+QString frmMain::ShownName(const std::filesystem::path& path) {
+    return QString::fromStdU16String(MessageFileName(path.native()));
+}
+
+void frmMain::NoteFileUsed(const std::filesystem::path& path) {
     recentFiles_.Add(path);
     dlgCommonDialog.SetFolder(recentFiles_.LastFolder());
     FillRecentMenu();
@@ -40,27 +46,27 @@ void frmMain::FillRecentMenu() {
         mnuFileRecent->removeAction(old);
         old->deleteLater();
     }
-    const QStringList& files = recentFiles_.Files();
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        const QString path = files[i];
-        // A '&' in a name is shown, not taken as a mnemonic.
-        QString caption = QDir::toNativeSeparators(path);
+    const std::vector<std::filesystem::path>& files = recentFiles_.Files();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::filesystem::path path = files[i];
+        // Shown as the caption shows a name; a '&' in it is shown, not taken as a mnemonic.
+        QString caption = ShownName(path);
         caption.replace(u'&', QStringLiteral("&&"));
         QAction* item = mnuFileRecent->addAction(QStringLiteral("&%1 ").arg(i + 1) + caption);
-        item->setData(path);
         connect(item, &QAction::triggered, this, [this, path] { OpenRecent(path); });
     }
-    mnuFileRecent->setEnabled(!files.isEmpty());
+    mnuFileRecent->setEnabled(!files.empty());
 }
 
-void frmMain::OpenRecent(const QString& path) {
+void frmMain::OpenRecent(const std::filesystem::path& path) {
     if (Busy()) return;
-    if (!QFileInfo(path).isFile()) {
-        window::MessageBox(
-            dialogs_, this,
-            QStringLiteral("%1 が見つかりません。").arg(QDir::toNativeSeparators(path)) +
-                QChar(13) + QStringLiteral("最近使ったファイルの一覧から削除します。"),
-            window::MessageButtons::Ok, window::MessageIcon::Warning);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        window::MessageBox(dialogs_, this,
+                           QStringLiteral("%1 が見つかりません。").arg(ShownName(path)) +
+                               QChar(13) +
+                               QStringLiteral("最近使ったファイルの一覧から削除します。"),
+                           window::MessageButtons::Ok, window::MessageIcon::Warning);
         recentFiles_.Remove(path);
         FillRecentMenu();
         return;

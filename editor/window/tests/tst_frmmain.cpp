@@ -2297,6 +2297,75 @@ class TestFrmMain : public QObject {
         QVERIFY(!Form().Dictionary().Saved());
     }
 
+    // A recent file is kept by its name's bytes and shown as the caption shows names.
+    void recentFilesKeepTheNamesBytesAndShowThemEscaped() {
+        QSettings settings(QSettings::IniFormat, QSettings::UserScope,
+                           QStringLiteral("tama-dictionary-tools"), QStringLiteral("tamaedit"));
+        settings.clear();
+        // A list kept as text, as earlier versions kept it, is read.
+        QVERIFY(WriteAll(Path("OLD.DIC"),
+                         Bytes(tama::testing::DictionaryFileBytes({{u"お", {u"尾"}}}))));
+        settings.setValue(QStringLiteral("recentFiles"), QStringList{Path("OLD.DIC")});
+        settings.sync();
+        form_ = std::make_unique<frmMain>(dialogs_);
+        QMenu* menu = Control<QMenu>("mnuFileRecent");
+        QCOMPARE(menu->actions().size(), 1);
+        QCOMPARE(menu->actions().front()->text(), QStringLiteral("&1 ") + Path("OLD.DIC"));
+
+        const std::string folder = QFile::encodeName(dir_->path()).toStdString();
+        struct Name {
+            std::string bytes;
+            QString shown;
+        };
+        const Name names[] = {
+            {"bad\xff.DIC", QStringLiteral("bad\\xFF.DIC")},
+            {"a\nb\u202E&c.DIC", QStringLiteral("a\\nb\\u202E&&c.DIC")},
+        };
+        for (const Name& name : names) {
+            const std::string path = folder + "/" + name.bytes;
+            const std::vector<std::uint8_t> bytes =
+                tama::testing::DictionaryFileBytes({{u"か", {u"蚊"}}});
+            std::FILE* file = std::fopen(path.c_str(), "wb");
+            QVERIFY(file != nullptr);
+            QCOMPARE(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+            std::fclose(file);
+            Form().OpenFile(std::filesystem::path(path));
+            QVERIFY(Form().Dictionary().CurrentPath() == std::filesystem::path(path));
+        }
+        // After a restart each is shown escaped and opens its own file, with no message;
+        // chosen, it comes first.
+        const QString shownFolder = QFile::decodeName(QByteArray::fromStdString(folder)) + u'/';
+        for (int round = 0; round < 2; ++round) {
+            form_ = std::make_unique<frmMain>(dialogs_);
+            menu = Control<QMenu>("mnuFileRecent");
+            QCOMPARE(menu->actions().size(), 3);
+            for (int i = 0; i < 2; ++i) {
+                const QString text = menu->actions().at(i)->text();
+                QCOMPARE(text,
+                         QStringLiteral("&%1 ").arg(i + 1) + shownFolder + names[1 - i].shown);
+                QVERIFY(!text.contains(u'\n'));
+                QVERIFY(!text.contains(QChar(0x202E)));
+            }
+            // The second one opened, then the other, which puts them back in order.
+            for (const Name& name : names) {
+                menu->actions().at(1)->trigger();
+                QVERIFY(dialogs_.messages.empty());
+                QVERIFY(Form().Dictionary().CurrentPath() ==
+                        std::filesystem::path(folder + "/" + name.bytes));
+                menu = Control<QMenu>("mnuFileRecent");
+            }
+        }
+        // A missing one is named as the menu shows it, and dropped.
+        QVERIFY(std::remove((folder + "/" + names[0].bytes).c_str()) == 0);
+        menu->actions().at(1)->trigger();
+        QCOMPARE(dialogs_.messages.size(), 1u);
+        QVERIFY(dialogs_.messages.back().text.startsWith(
+            QFile::decodeName(QByteArray::fromStdString(folder)) +
+            QStringLiteral("/bad\\xFF.DIC が見つかりません。")));
+        QCOMPARE(menu->actions().size(), 2);
+        QVERIFY(!settings.contains(QStringLiteral("recentFiles")));
+    }
+
     void aDroppedFileOpensAsOpenDoes() {
         QVERIFY(WriteAll(Path("DROP.DIC"),
                          Bytes(tama::testing::DictionaryFileBytes({{u"か", {u"蚊"}}}))));
