@@ -1,5 +1,7 @@
 #include "tools/arguments.h"
 
+#include "core/unicode_text.h"
+
 namespace tama::tool {
 
 Arguments ReadArguments(const std::vector<std::string>& args, const OptionTaker& take) {
@@ -46,6 +48,19 @@ bool TakeValue(const std::vector<std::string>& args, std::size_t& i, std::string
         return true;
     }
     return false;
+}
+
+std::optional<std::u16string> TextOfArgument(std::string_view arg) {
+    std::u16string text;
+    const auto* p = reinterpret_cast<const std::uint8_t*>(arg.data());
+    for (std::size_t i = 0; i < arg.size();) {
+        char32_t codePoint = 0;
+        const std::size_t length = Utf8Sequence(p + i, arg.size() - i, codePoint);
+        if (length == 0) return std::nullopt;
+        AppendUtf16(codePoint, text);
+        i += length;
+    }
+    return text;
 }
 
 }  // namespace tama::tool

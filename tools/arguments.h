@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,5 +31,9 @@ Arguments ReadArguments(const std::vector<std::string>& args, const OptionTaker&
 // "-xVALUE" for a short one. Sets value (or error, "name needs what", when none follows).
 bool TakeValue(const std::vector<std::string>& args, std::size_t& i, std::string_view name,
                std::string& value, std::string& error, std::string_view what = "a value");
+
+// A text given on the command line (a reading, a word, a pattern) as UTF-8; nothing when it is
+// not valid UTF-8.
+std::optional<std::u16string> TextOfArgument(std::string_view arg);
 
 }  // namespace tama::tool

@@ -32,6 +32,8 @@
 #include "tools/format_dump.h"
 #include "tools/problem_wording.h"
 #include "tools/tamadic_diff.h"
+#include "tools/tamadic_edit.h"
+#include "tools/tamadic_lookup.h"
 
 namespace {
 
@@ -53,6 +55,9 @@ constexpr char kUsage[] =
     "       tamadic dump --format tsv|skk [OPTIONS] FILE.DIC\n"
     "       tamadic check FILE.DIC\n"
     "       tamadic diff [--stat] [--format FORMAT] A B\n"
+    "       tamadic lookup [--contains] [--reading | --word] DIC PATTERN\n"
+    "       tamadic add [-n] DIC READING WORD...\n"
+    "       tamadic remove [-n] DIC READING [WORD...]\n"
     "       tamadic --help | --version\n";
 
 constexpr char kHelp[] =
@@ -61,18 +66,24 @@ constexpr char kHelp[] =
     "       tamadic dump --format tsv|skk [OPTIONS] FILE.DIC\n"
     "       tamadic check FILE.DIC\n"
     "       tamadic diff [--stat] [--format FORMAT] A B\n"
+    "       tamadic lookup [--contains] [--reading | --word] DIC PATTERN\n"
+    "       tamadic add [-n] DIC READING WORD...\n"
+    "       tamadic remove [-n] DIC READING [WORD...]\n"
     "\n"
     "tamadic builds the binary dictionary of the TAMA input method from text dictionaries,\n"
-    "and turns a binary dictionary back into text or checks it.\n"
+    "and turns a binary dictionary back into text, checks, compares, searches and changes it.\n"
     "\n"
     "Commands:\n"
     "  build [-o OUT] FILE...   convert the text dictionaries FILE... into OUT\n"
     "  dump FILE.DIC            print the entries of FILE.DIC as a text dictionary\n"
     "  check FILE.DIC           check that FILE.DIC is laid out as tamadic build writes it\n"
     "  diff A B                 show the pairs that A and B hold differently\n"
+    "  lookup DIC PATTERN       print the entries whose reading or word begins with PATTERN\n"
+    "  add DIC READING WORD...  add words to DIC in place, as the editor adds them\n"
+    "  remove DIC READING       remove a reading's entries (or the WORDs given) from DIC\n"
     "\n"
-    "A FILE or FILE.DIC of - is standard input, and an OUT of - standard output; ./- is a file\n"
-    "of that name.\n"
+    "A FILE, FILE.DIC, A or B of - is standard input, and an OUT of - standard output; ./- is\n"
+    "a file of that name. The DIC of lookup, add and remove is a file, as the editor opens.\n"
     "\n"
     "Run 'tamadic COMMAND --help' for the details, 'tamadic --version' for the version and\n"
     "the licence.\n";
@@ -620,6 +631,9 @@ int Run(const std::vector<std::string>& args) {
     if (args[0] == "dump") return Dump({args.begin() + 1, args.end()});
     if (args[0] == "check") return Check({args.begin() + 1, args.end()});
     if (args[0] == "diff") return tama::tool::Diff({args.begin() + 1, args.end()});
+    if (args[0] == "lookup") return tama::tool::Lookup({args.begin() + 1, args.end()});
+    if (args[0] == "add") return tama::tool::Add({args.begin() + 1, args.end()});
+    if (args[0] == "remove") return tama::tool::Remove({args.begin() + 1, args.end()});
     return UsageError("unknown command " + args[0]);
 }
 
