@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
+#include <utility>
 
 #include "core/file_calls.h"
 
@@ -61,7 +62,7 @@ AtomicFileWrite::AtomicFileWrite(const std::filesystem::path& target, Kind prefe
 AtomicFileWrite::~AtomicFileWrite() {
     const int saved = errno;  // the caller may still be about to read why something failed
     if (fd_ >= 0) ::close(fd_);
-    if (!committed_ && !name_.empty()) ::unlink(name_.c_str());
+    if (!committed_ && !name_.empty()) CurrentFileCalls().unlink(name_.c_str());
     errno = saved;
 }
 
@@ -87,6 +88,28 @@ AtomicFileWrite::Step AtomicFileWrite::Commit() {
     if (CurrentFileCalls().close(fd) != 0) return Step::Close;
     if (CurrentFileCalls().rename(name_.c_str(), target_.c_str()) != 0) return Step::Replace;
     committed_ = true;
+    return Step::None;
+}
+
+AtomicFileWrite::Step AtomicFileWrite::CommitAsNew() {
+    // A link, unlike a rename, fails where the name is taken.
+    if (kind_ == Kind::Unnamed) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        if (CurrentFileCalls().linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(),
+                                      AT_SYMLINK_FOLLOW) != 0)
+            return Step::Replace;
+    }
+    const int fd = std::exchange(fd_, -1);
+    if (CurrentFileCalls().close(fd) != 0) {
+        const int error = errno;
+        if (kind_ == Kind::Unnamed) CurrentFileCalls().unlink(target_.c_str());
+        errno = error;
+        return Step::Close;
+    }
+    if (kind_ == Kind::Named &&
+        CurrentFileCalls().linkat(AT_FDCWD, name_.c_str(), AT_FDCWD, target_.c_str(), 0) != 0)
+        return Step::Replace;
+    // The hidden name goes when the object does.
     return Step::None;
 }
 

@@ -37,6 +37,10 @@ class AtomicFileWrite {
     // goes; the target is untouched.
     Step Commit();
 
+    // Closes the file and puts it under the target's name only where no file stands there yet
+    // (Replace with EEXIST otherwise), leaving no other name: what stands there is never lost.
+    Step CommitAsNew();
+
   private:
     bool LinkIn();
 

@@ -12,12 +12,13 @@
 namespace tama {
 
 // Writes header and body with WriteFileSafely (see there for the safety, the refusals, the
-// failures and the waits while flushing); progress counts over the body, the header having no
-// progress of its own.
+// failures and the waits while flushing or for another program's lock); progress counts over
+// the body, the header having no progress of its own.
 WriteResult WriteDictionaryFile(const std::filesystem::path& path, const IndexHeader& header,
                                 std::span<const std::uint8_t> body, const WriteProgress& progress,
                                 const ReplaceQuestion& replaceNow = nullptr,
-                                const FlushWait& whileFlushing = nullptr);
+                                const FlushWait& whileFlushing = nullptr,
+                                const LockWait& whileLocked = nullptr);
 
 // Writes the same bytes as WriteDictionaryFile, in order, to an open descriptor that is not a
 // file to replace (tamadic's standard output: a pipe, or a file the shell opened). A failure

@@ -16,7 +16,7 @@ int OpenFile(const char* path, int flags, mode_t mode) { return ::open(path, fla
 
 const FileCalls kSystemCalls = {
     OpenFile, ::mkostemp, ::write,  ::pwrite,          ::pread,     ::fchmod, ::fsync,
-    ::close,  ::linkat,   ::rename, ::posix_fallocate, ::ftruncate, ::flock,
+    ::close,  ::linkat,   ::rename, ::posix_fallocate, ::ftruncate, ::flock,  ::unlink,
 };
 
 const FileCalls* current = &kSystemCalls;

@@ -25,6 +25,7 @@ struct FileCalls {
     int (*fallocate)(int fd, off_t offset, off_t length);
     int (*ftruncate)(int fd, off_t length);
     int (*flock)(int fd, int operation);
+    int (*unlink)(const char* path);
 };
 
 // The calls as the system makes them.

@@ -10,11 +10,13 @@
 #include <csignal>
 #include <future>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "core/atomic_file.h"
 #include "core/file_calls.h"
+#include "core/write_backup.h"
 
 namespace tama {
 
@@ -26,8 +28,8 @@ WriteResult Failed(Failure failure, int errorNumber) {
     return WriteResult{WriteResult::Status::Failed, failure, errorNumber};
 }
 
-constexpr WriteResult kStopped{WriteResult::Status::Stopped, Failure::None, 0};
-constexpr WriteResult kWritten{WriteResult::Status::Written, Failure::None, 0};
+const WriteResult kStopped{WriteResult::Status::Stopped, Failure::None, 0};
+const WriteResult kWritten{WriteResult::Status::Written, Failure::None, 0};
 
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
     while (size > 0) {
@@ -175,9 +177,13 @@ void SyncFolder(const std::filesystem::path& folder, const FlushWait& wait) noex
 // the folder needs no lock file that a killed process would leave behind. Where the folder
 // cannot be opened or locked (no read permission, a network file system without flock), the
 // write goes on unlocked, as before there was a lock.
+//
+// Another program's lock is waited for by asking again every kLockWaitInterval, with wait
+// called in between: a blocking flock would hold the thread, its window and its stop requests
+// for as long as the other program takes.
 class FolderLock {
   public:
-    explicit FolderLock(const std::filesystem::path& folder) {
+    FolderLock(const std::filesystem::path& folder, const LockWait& wait) {
         fd_ = CurrentFileCalls().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
         struct stat info {};
         if (fd_ < 0 || ::fstat(fd_, &info) != 0) {
@@ -192,13 +198,19 @@ class FolderLock {
             Release();
             return;
         }
-        int r = 0;
-        do {
-            r = CurrentFileCalls().flock(fd_, LOCK_EX);
-        } while (r != 0 && errno == EINTR);
-        if (r != 0) {
-            Release();
-            return;
+        for (;;) {
+            if (CurrentFileCalls().flock(fd_, wait ? LOCK_EX | LOCK_NB : LOCK_EX) == 0) break;
+            if (errno == EINTR) continue;
+            if (errno != EWOULDBLOCK || !wait) {
+                Release();
+                return;
+            }
+            if (!wait()) {
+                stopped_ = true;
+                Release();
+                return;
+            }
+            std::this_thread::sleep_for(kLockWaitInterval);
         }
         Held().push_back(id_);
     }
@@ -212,6 +224,8 @@ class FolderLock {
 
     // EDEADLK when this thread holds the folder's lock already; 0 otherwise.
     int error() const { return error_; }
+    // The wait for another program's lock said to give up: nothing may be changed.
+    bool stopped() const { return stopped_; }
 
   private:
     using Id = std::pair<dev_t, ino_t>;
@@ -229,6 +243,7 @@ class FolderLock {
     int fd_ = -1;
     Id id_{};
     int error_ = 0;
+    bool stopped_ = false;
 };
 
 // The whole file at fd, of size bytes, into memory.
@@ -250,12 +265,77 @@ bool ReadAllAt(int fd, std::vector<std::uint8_t>& bytes, std::size_t size) {
     return true;
 }
 
-// Writes the content over the file itself. Every failure or stop after the first changed byte
-// puts the old bytes back.
+// The copy of the old bytes that a write in place keeps on the disk while it overwrites them.
+class Backup {
+  public:
+    Backup() = default;
+    ~Backup() = default;
+    Backup(const Backup&) = delete;
+    Backup& operator=(const Backup&) = delete;
+
+    // Writes old to a new backup of target and makes it durable; nullopt when it is there.
+    std::optional<WriteResult> Make(const std::filesystem::path& target,
+                                    std::span<const std::uint8_t> old, const FlushWait& wait) {
+        const BackupPlaces places = BackupPlacesOf(target);
+        // What an earlier write left is the one copy of what the file held before it.
+        if (auto left = LeftoverBackupOf(target)) return Left(*left);
+        std::filesystem::path place = places.beside;
+        int error = MakeAt(place, old, wait);
+        // A folder closed to the user, or a name too long for one more suffix.
+        if ((error == EACCES || error == EPERM || error == EROFS || error == ENAMETOOLONG) &&
+            !places.inStateFolder.empty()) {
+            place = places.inStateFolder;
+            std::error_code ignored;
+            std::filesystem::create_directories(FolderOf(FolderOf(place)), ignored);
+            // The old bytes are the user's: the folder is for no one else's eyes.
+            ::mkdir(FolderOf(place).c_str(), 0700);
+            error = MakeAt(place, old, wait);
+        }
+        if (error == EEXIST) return Left(place);
+        if (error != 0) return Failed(Failure::NoBackup, error);
+        return std::nullopt;
+    }
+
+    // Once the new bytes are on the disk, or the old ones are back.
+    void Remove(const FlushWait& wait) {
+        if (path_.empty()) return;
+        if (CurrentFileCalls().unlink(path_.c_str()) == 0) SyncFolder(FolderOf(path_), wait);
+        path_.clear();
+    }
+
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    static WriteResult Left(const std::filesystem::path& backup) {
+        WriteResult result = Failed(Failure::BackupLeft, 0);
+        result.backup = backup;
+        return result;
+    }
+
+    // 0 or the errno of the step that failed; EEXIST when a file stands at place.
+    int MakeAt(const std::filesystem::path& place, std::span<const std::uint8_t> old,
+               const FlushWait& wait) {
+        AtomicFileWrite file(place);
+        if (file.fd() < 0) return file.error();
+        if (!WriteAll(file.fd(), old.data(), old.size()) || Flush(file.fd(), wait) != 0)
+            return errno;
+        if (file.CommitAsNew() != AtomicFileWrite::Step::None) return errno;
+        path_ = place;
+        SyncFolder(FolderOf(place), wait);
+        return 0;
+    }
+
+    std::filesystem::path path_;
+};
+
+// Writes the content over the file itself, once a copy of its old bytes is on the disk. Every
+// failure or stop after the first changed byte puts the old bytes back.
 class InPlaceWrite {
   public:
-    InPlaceWrite(const std::filesystem::path& path, const FileContent& content)
-        : path_(path), content_(content) {}
+    // checked: the file as looked at before, which the one opened must be.
+    InPlaceWrite(const std::filesystem::path& path, const FileContent& content,
+                 const struct stat& checked)
+        : path_(path), content_(content), checked_(checked) {}
     ~InPlaceWrite() {
         if (fd_ >= 0) ::close(fd_);
     }
@@ -263,23 +343,27 @@ class InPlaceWrite {
     InPlaceWrite& operator=(const InPlaceWrite&) = delete;
 
     WriteResult Run(const WriteProgress& progress, const ReplaceQuestion& replaceNow,
-                    const FlushWait& whileFlushing) {
+                    const FlushWait& whileFlushing, const LockWait& whileLocked) {
+        whileFlushing_ = whileFlushing;
         // O_NONBLOCK: something put under the name since it was looked at must not make the
-        // open wait; fstat refuses it.
-        fd_ = CurrentFileCalls().open(path_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC, 0);
-        if (fd_ < 0) return Failed(Failure::Write, errno);
+        // open wait; O_NOFOLLOW: nor may a link put there lead the bytes into another file.
+        fd_ = OpenChecked();
+        if (fd_ < 0) return Failed(errno == ELOOP ? Failure::FileSwapped : Failure::Write, errno);
         // Locked before the old bytes are read: what is put back after a failure must be what
         // another save may have written just before.
-        const FolderLock lock(FolderOf(path_));
+        const FolderLock lock(FolderOf(path_), whileLocked);
+        if (lock.stopped()) return kStopped;
         if (lock.error() != 0) return Failed(Failure::Write, lock.error());
         struct stat info {};
         if (::fstat(fd_, &info) != 0) return Failed(Failure::Write, errno);
+        if (!IsTheCheckedFile(fd_)) return Failed(Failure::FileSwapped, 0);
         if (!S_ISREG(info.st_mode)) return Failed(Failure::NotRegularFile, 0);
         if (!ReadAllAt(fd_, old_, static_cast<std::size_t>(info.st_size)))
             return Failed(Failure::Write, errno);
 
         // Asked while the file is as it was: the question may look at it.
         if (replaceNow && !replaceNow()) return kStopped;
+        if (auto refused = backup_.Make(path_, old_, whileFlushing)) return *refused;
         const std::size_t newSize = content_.lead.size() + content_.bytes.size();
         // Room for the whole new content first, so a full disk fails before a byte changes.
         // It may make the file longer, which is all there is to undo until the first write.
@@ -310,30 +394,57 @@ class InPlaceWrite {
             const int error = errno;
             // The flush went through, so the new bytes are most likely there; the caller is
             // told of a failure, so the file must hold what it held before.
-            fd_ = CurrentFileCalls().open(path_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC, 0);
+            fd_ = OpenChecked();
+            if (fd_ >= 0 && !IsTheCheckedFile(fd_)) ::close(std::exchange(fd_, -1));
             return Undo(Failed(Failure::Close, error));
         }
+        backup_.Remove(whileFlushing);
         return kWritten;
     }
 
   private:
-    // Puts the old bytes back (before the first write, only the old size) and returns
-    // result, marked when the file could not be made as it was.
-    WriteResult Undo(WriteResult result) const {
+    // The file at path_ opened for writing, or -1 with errno (ELOOP for a link).
+    int OpenChecked() const {
+        return CurrentFileCalls().open(path_.c_str(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC,
+                                       0);
+    }
+
+    bool IsTheCheckedFile(int fd) const {
+        struct stat info {};
+        return ::fstat(fd, &info) == 0 && info.st_dev == checked_.st_dev &&
+               info.st_ino == checked_.st_ino;
+    }
+
+    // Puts the old bytes back (before the first write, only the old size) and returns result.
+    // Whether they are back is read from the file itself, so a flush that failed after the
+    // bytes went back does not call a sound file damaged: the backup goes only then.
+    WriteResult Undo(WriteResult result) {
         const int saved = errno;
-        const bool restored =
-            fd_ >= 0 && (!overwritten_ || WriteAllAt(fd_, old_.data(), old_.size(), 0)) &&
-            CurrentFileCalls().ftruncate(fd_, static_cast<off_t>(old_.size())) == 0 &&
-            (!overwritten_ || FsyncRetryingInterrupts(fd_) == 0);
+        if (fd_ >= 0) {
+            if (overwritten_) WriteAllAt(fd_, old_.data(), old_.size(), 0);
+            if (CurrentFileCalls().ftruncate(fd_, static_cast<off_t>(old_.size())) == 0 &&
+                overwritten_)
+                FsyncRetryingInterrupts(fd_);
+        }
+        std::vector<std::uint8_t> now;
+        const bool restored = fd_ >= 0 && ReadAllAt(fd_, now, old_.size() + 1) && now == old_;
         result.oldFileLost = !restored;
+        if (restored) {
+            backup_.Remove(whileFlushing_);
+        } else {
+            result.backup = backup_.path();
+        }
         errno = saved;
         return result;
     }
 
     std::filesystem::path path_;
     FileContent content_;
+    struct stat checked_ {};
+    FlushWait whileFlushing_;
     int fd_ = -1;
     std::vector<std::uint8_t> old_;
+    Backup backup_;
     bool overwritten_ = false;  // a byte of the new content may have reached the file
 };
 
@@ -361,7 +472,7 @@ WriteResult WriteContent(int fd, const FileContent& content, const WriteProgress
 
 WriteResult WriteFileSafely(const std::filesystem::path& givenPath, const FileContent& content,
                             const WriteProgress& progress, const ReplaceQuestion& replaceNow,
-                            const FlushWait& whileFlushing) {
+                            const FlushWait& whileFlushing, const LockWait& whileLocked) {
     // No file can be made under an empty name, as opening it would say; a temporary file
     // must not appear in the working directory meanwhile.
     if (givenPath.empty()) return Failed(Failure::CreateTemporary, ENOENT);
@@ -375,24 +486,27 @@ WriteResult WriteFileSafely(const std::filesystem::path& givenPath, const FileCo
                         existing.st_size <= kInPlaceLimitBytes;
     // A rename would leave the other names with the old bytes.
     if (exists && existing.st_nlink > 1)
-        return InPlaceWrite(path, content).Run(progress, replaceNow, whileFlushing);
+        return InPlaceWrite(path, content, existing)
+            .Run(progress, replaceNow, whileFlushing, whileLocked);
 
     AtomicFileWrite file(path);
     if (file.fd() < 0) {
         const int error = file.error();
         // The folder is closed to the user, the file is not (it passed the refusals).
         if (exists && (error == EACCES || error == EPERM || error == EROFS))
-            return InPlaceWrite(path, content).Run(progress, replaceNow, whileFlushing);
+            return InPlaceWrite(path, content, existing)
+                .Run(progress, replaceNow, whileFlushing, whileLocked);
         return Failed(Failure::CreateTemporary, error);
     }
 
-    if (const WriteResult written = WriteContent(file.fd(), content, progress); !written.ok())
+    if (WriteResult written = WriteContent(file.fd(), content, progress); !written.ok())
         return written;
 
     if (!TakeOverAttributes(file.fd(), path)) return Failed(Failure::SetPermissions, errno);
     if (Flush(file.fd(), whileFlushing) != 0) return Failed(Failure::Flush, errno);
     {
-        const FolderLock lock(FolderOf(path));
+        const FolderLock lock(FolderOf(path), whileLocked);
+        if (lock.stopped()) return kStopped;
         if (lock.error() != 0) return Failed(Failure::Rename, lock.error());
         // The flush can take long; a stop asked meanwhile still keeps the old file.
         if (replaceNow && !replaceNow()) return kStopped;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/write_backup.h"
 #include "tools/error_text.h"
 #include "tools/problem_wording.h"
 
@@ -19,6 +20,7 @@ std::optional<DictionaryFileRead> ReadDictionaryOrSay(const std::string& name) {
     switch (file.status) {
         case Status::Read:
         case Status::BodyTooLarge:
+            if (name != kStandardInputName) SayLeftoverBackup(name);
             return file;
         case Status::SystemError:
             std::fprintf(stderr, "tamadic: cannot read %s: %s\n", ShownFileName(name).c_str(),
@@ -30,6 +32,14 @@ std::optional<DictionaryFileRead> ReadDictionaryOrSay(const std::string& name) {
             break;
     }
     return std::nullopt;
+}
+
+void SayLeftoverBackup(const std::string& name) {
+    if (const std::optional<std::filesystem::path> backup = LeftoverBackupOf(name))
+        std::fprintf(stderr,
+                     "tamadic: %s: a write of it was interrupted; its bytes from before that "
+                     "write are in %s\n",
+                     ShownFileName(name).c_str(), ShownFileName(backup->string()).c_str());
 }
 
 std::optional<DumpInput> ReadForDump(const std::string& name, int& status) {

@@ -21,7 +21,12 @@ inline constexpr int kDumpUnreadable = 2;
 // Reads name's bytes; when it cannot be read or is not a regular file, says why on stderr and
 // gives nothing. A file past the format's size comes back BodyTooLarge, read up to the limit:
 // it is a file, only one that breaks the format.
+// A file that is read also tells, when a write in place of it did not end, where its bytes
+// from before that write are (SayLeftoverBackup).
 std::optional<DictionaryFileRead> ReadDictionaryOrSay(const std::string& name);
+
+// Says on stderr where the old bytes are when a write in place of name was interrupted.
+void SayLeftoverBackup(const std::string& name);
 
 // A file to dump and the editor's reading of it.
 struct DumpInput {

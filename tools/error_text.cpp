@@ -7,6 +7,7 @@
 
 #include "core/message_text.h"
 #include "core/unicode_text.h"
+#include "core/write_backup.h"
 
 namespace tama::tool {
 
@@ -100,7 +101,23 @@ std::string WriteFailureText(const WriteResult& result, const std::string& path)
             text = "cannot write " + shown + ": it is a symbolic link that leads to no file" +
                    SystemInParentheses(result);
             break;
+        case Failure::FileSwapped:
+            return "cannot write " + shown +
+                   ": another file or a symbolic link took its name while it was being written" +
+                   SystemInParentheses(result) + "; nothing was written";
+        case Failure::NoBackup:
+            text = "cannot write " + shown + " in place: no copy of its old bytes can be made " +
+                   "beside it or in " + ShownFileName(StateFolder().string()) + ": " + system;
+            break;
+        case Failure::BackupLeft:
+            return "cannot write " + shown + " in place: an earlier write of it was interrupted " +
+                   "and its bytes from before that are in " +
+                   ShownFileName(result.backup.string()) +
+                   "; put them back or remove that file first; nothing was written";
     }
+    if (result.oldFileLost && !result.backup.empty())
+        return text + "; the old bytes could not be put back: they are in " +
+               ShownFileName(result.backup.string());
     if (result.oldFileLost)
         return text + "; the old bytes could not be put back: the file is damaged";
     // A failed write leaves the old file, so what stands there now stood there before.

@@ -411,6 +411,8 @@ int Build(const std::vector<std::string>& args) {
         return kError;
     }
 
+    if (!toStandardOutput) tama::tool::SayLeftoverBackup(output);
+
     // Without SA_RESTART, so that Ctrl-C also ends a read of a pipe or a terminal that waits.
     struct sigaction interrupt {};
     interrupt.sa_handler = OnInterrupt;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "window/file_names.h"
+
 namespace tama::window {
 
 namespace {
@@ -80,13 +82,30 @@ QString WriteFailureText(const WriteResult& result) {
         case Failure::DanglingLink:
             sentence = QStringLiteral("ｼﾝﾎﾞﾘｯｸﾘﾝｸの先のﾌｧｲﾙがありません");
             break;
+        case Failure::FileSwapped:
+            sentence = QStringLiteral(
+                "書き込む前に別のﾌｧｲﾙかｼﾝﾎﾞﾘｯｸﾘﾝｸに置き換えられたため、書き込みません");
+            break;
+        case Failure::NoBackup:
+            sentence = QStringLiteral("元の内容の控えを作成できないため、ﾌｧｲﾙに書き込めません");
+            break;
+        case Failure::BackupLeft:
+            sentence = QStringLiteral(
+                           "前回の書き込みが中断されたままで、その前の内容が %1 "
+                           "に残っているため、書き込みません")
+                           .arg(NameOf(result.backup));
+            break;
         case Failure::None:
             sentence = QStringLiteral("ﾌｧｲﾙを書き出せません");
             break;
     }
     QString text = WithSystemText(sentence, result.errorNumber);
-    if (result.oldFileLost)
+    if (result.oldFileLost && !result.backup.empty()) {
+        text += QStringLiteral("元の内容に戻せませんでした。元の内容は %1 にあります。")
+                    .arg(NameOf(result.backup));
+    } else if (result.oldFileLost) {
         text += QStringLiteral("元の内容にも戻せなかったため、ﾌｧｲﾙは壊れています。");
+    }
     return text;
 }
 

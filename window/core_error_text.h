@@ -17,7 +17,8 @@ namespace tama::window {
 QString BuildErrorText(const BuildError& error);
 
 // Why a file was not written: the step that failed, or why the target was refused; and when a
-// write in place could not put the old bytes back, that the file is damaged.
+// write in place could not put the old bytes back, where they are, or that the file is damaged
+// when no copy of them was made yet.
 QString WriteFailureText(const WriteResult& result);
 
 // Why a file cannot be read.

@@ -63,9 +63,10 @@ class Conversion {
         }
 
         report_.WritingStarted();
-        // Asked before the file is opened, after each written piece, and once more before the
-        // old file is replaced: a stop asked while the file was flushed still keeps the old
-        // file. The window goes on processing its events while the disk takes its time.
+        // Asked before the file is opened, after each written piece, while another program
+        // holds the folder's lock, and once more before the old file is replaced: a stop asked
+        // while the file was flushed still keeps the old file. The window goes on processing
+        // its events while the disk, or the other program, takes its time.
         if (report_.StopRequested()) return Finish(ConversionOutcome::Result::Stopped);
         const auto goOn = [&] {
             report_.Yield();
@@ -79,7 +80,7 @@ class Conversion {
                 ? WriteDictionaryStream(streams_.outputDescriptor, built.dictionary.header,
                                         built.dictionary.body, progress)
                 : WriteDictionaryFile(output, built.dictionary.header, built.dictionary.body,
-                                      progress, goOn, whileFlushing);
+                                      progress, goOn, whileFlushing, goOn);
         switch (written.status) {
             case WriteResult::Status::Written:
                 return Finish(ConversionOutcome::Result::Written);

@@ -17,6 +17,7 @@
 
 #include "core/atomic_file.h"
 #include "core/file_calls.h"
+#include "core/write_backup.h"
 #include "testing/file_fixtures.h"
 
 namespace tama {
@@ -65,9 +66,14 @@ struct Fault {
     bool lasting = false;
 };
 std::optional<Fault> fault;
-int seen = 0;               // calls of the faulty step so far
-bool noUnnamed = false;     // O_TMPFILE is refused, as on file systems without it
-bool folderClosed = false;  // no file can be made in the folder, as for a user who may not
+int seen = 0;            // calls of the faulty step so far
+bool noUnnamed = false;  // O_TMPFILE is refused, as on file systems without it
+// No file can be made in this folder, as for a user who may not; empty for none.
+std::string closedFolder;
+
+bool InClosedFolder(const char* path) {
+    return !closedFolder.empty() && fs::path(path).parent_path() == closedFolder;
+}
 
 bool Fails(Call call) {
     if (!fault || fault->call != call) return false;
@@ -88,7 +94,7 @@ const FileCalls kFaultyCalls = {
                 errno = EOPNOTSUPP;
                 return -1;
             }
-            if (folderClosed) {
+            if (path == closedFolder) {
                 errno = EACCES;
                 return -1;
             }
@@ -99,7 +105,7 @@ const FileCalls kFaultyCalls = {
         return Real().open(path, flags, mode);
     },
     [](char* pattern, int flags) {
-        if (folderClosed) {
+        if (InClosedFolder(pattern)) {
             errno = EACCES;
             return -1;
         }
@@ -134,6 +140,7 @@ const FileCalls kFaultyCalls = {
     },
     [](int fd, off_t length) { return Fails(Call::Truncate) ? -1 : Real().ftruncate(fd, length); },
     [](int fd, int operation) { return Real().flock(fd, operation); },
+    [](const char* path) { return Real().unlink(path); },
 };
 
 class WriteFileSafelyTest : public ::testing::Test {
@@ -147,11 +154,26 @@ class WriteFileSafelyTest : public ::testing::Test {
         fault.reset();
         seen = 0;
         noUnnamed = false;
-        folderClosed = false;
+        closedFolder.clear();
+        // The backups of writes in place into closed folders go here, not into the user's.
+        state_ = folder_.string() + "-state";
+        fs::remove_all(state_);
+        ::setenv("XDG_STATE_HOME", state_.c_str(), 1);
     }
     void TearDown() override {
         ::chmod(folder_.c_str(), 0755);
         fs::remove_all(folder_);
+        fs::remove_all(state_);
+        ::unsetenv("XDG_STATE_HOME");
+    }
+
+    // The files in the state folder's backup folder.
+    std::vector<fs::path> StateContents() const {
+        std::vector<fs::path> names;
+        std::error_code error;
+        for (const auto& e : fs::directory_iterator(StateFolder(), error))
+            names.push_back(e.path().filename());
+        return names;
     }
 
     std::vector<fs::path> FolderContents() const {
@@ -175,6 +197,7 @@ class WriteFileSafelyTest : public ::testing::Test {
     }
 
     fs::path folder_;
+    std::string state_;
     Content content_;
     const Bytes old_ = Bytes(5000, 0xAB);
 };
@@ -223,16 +246,23 @@ TEST_F(WriteFileSafelyTest, PutsTheOldBytesBackWhicheverStepOfAWriteInPlaceFails
         Fault fault;
         Failure failure;
     };
+    // The backup is written (write), flushed with its folder (the first two fsyncs), closed
+    // (the first close) and linked in before the file's own steps.
     const Case cases[] = {
         {"open the file", {Call::OpenInPlace, 0, EACCES}, Failure::Write},
         {"read the old bytes", {Call::ReadOld, 0, EIO}, Failure::Write},
+        {"make the backup", {Call::CreateTemporary, 0, ENOSPC, true}, Failure::NoBackup},
+        {"write the backup", {Call::Write, 0, ENOSPC}, Failure::NoBackup},
+        {"flush the backup", {Call::Fsync, 0, EIO}, Failure::NoBackup},
+        {"close the backup", {Call::Close, 0, EIO}, Failure::NoBackup},
+        {"link the backup in", {Call::Linkat, 0, EMLINK}, Failure::NoBackup},
         {"reserve the room", {Call::Reserve, 0, ENOSPC}, Failure::Write},
         {"write the lead", {Call::WriteInPlace, 0, EIO}, Failure::Write},
         {"write the second piece", {Call::WriteInPlace, 2, ENOSPC}, Failure::Write},
         {"write the last piece", {Call::WriteInPlace, 4, EIO}, Failure::Write},
         {"cut to the new size", {Call::Truncate, 0, EIO}, Failure::Write},
-        {"flush", {Call::Fsync, 0, EIO}, Failure::Flush},
-        {"close", {Call::Close, 0, EIO}, Failure::Close},
+        {"flush", {Call::Fsync, 2, EIO}, Failure::Flush},
+        {"close", {Call::Close, 1, EIO}, Failure::Close},
     };
     // Both reasons to write in place: a second name, and a folder the user may not write.
     for (const bool linked : {true, false}) {
@@ -246,16 +276,18 @@ TEST_F(WriteFileSafelyTest, PutsTheOldBytesBackWhicheverStepOfAWriteInPlaceFails
             for (const Case& c : cases) {
                 SCOPED_TRACE(std::string(c.step) + (linked ? ", linked" : ", closed folder") +
                              ", old size " + std::to_string(old.size()));
-                folderClosed = !linked;
+                if (!linked) closedFolder = folder_.string();
                 ExpectFailureAt(target, c.fault, c.failure);
                 EXPECT_EQ(ReadFile(target), old);
                 if (linked) {
                     EXPECT_EQ(ReadFile(folder_ / "OTHER.DIC"), old);
                 }
                 EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0604));
-                EXPECT_EQ(FolderContents(), contents);
+                EXPECT_EQ(FolderContents(), contents);  // no backup, no temporary file
+                EXPECT_TRUE(StateContents().empty());
+                EXPECT_FALSE(LeftoverBackupOf(target));
             }
-            folderClosed = false;
+            closedFolder.clear();
             fs::remove(folder_ / "OTHER.DIC");
         }
     }
@@ -301,6 +333,266 @@ TEST_F(WriteFileSafelyTest, SaysSoWhenTheOldBytesCannotBePutBack) {
     EXPECT_EQ(result.failure, Failure::Write);
     EXPECT_EQ(result.errorNumber, EIO);
     EXPECT_TRUE(result.oldFileLost);
+    // The backup stays, with the whole of the old bytes, and is found where it is told.
+    ASSERT_FALSE(result.backup.empty());
+    EXPECT_EQ(ReadFile(result.backup), old_);
+    EXPECT_EQ(LeftoverBackupOf(target), result.backup);
+    EXPECT_EQ(result.backup.filename(), ".TAMA.DIC.tama-backup");
+    // A second write in place must not put the damaged bytes in the backup's place.
+    fault.reset();
+    const WriteResult again = WriteFileSafely(target, content_.view());
+    EXPECT_EQ(again.failure, Failure::BackupLeft);
+    EXPECT_EQ(again.backup, result.backup);
+    EXPECT_EQ(ReadFile(result.backup), old_);
+    // Putting them back makes the file, under both its names, as it was.
+    EXPECT_EQ(RestoreFromBackup(target, result.backup), 0);
+    EXPECT_EQ(ReadFile(target), old_);
+    EXPECT_EQ(ReadFile(folder_ / "OTHER.DIC"), old_);
+    EXPECT_FALSE(LeftoverBackupOf(target));
+    EXPECT_EQ(FolderContents(), (std::vector<fs::path>{"OTHER.DIC", "TAMA.DIC"}));
+}
+
+// pwrite as a file-size limit makes it: bytes up to the limit are written, the first past it
+// fails with EFBIG.
+off_t sizeLimit = 0;
+ssize_t LimitedPwrite(int fd, const void* data, std::size_t size, off_t at) {
+    if (at >= sizeLimit) {
+        errno = EFBIG;
+        return -1;
+    }
+    return Real().pwrite(fd, data,
+                         std::min<std::size_t>(size, static_cast<std::size_t>(sizeLimit - at)), at);
+}
+
+TEST_F(WriteFileSafelyTest, CallsTheFileDamagedOnlyWhenItReadsBackOtherThanItWas) {
+    // Each undo here fails at a step, yet the file ends up with its old bytes: a flush that
+    // fails again, and a size limit below the old size that stops the bytes past it from being
+    // written back, which were never overwritten.
+    struct Case {
+        const char* what;
+        Fault fault;
+        Failure failure;
+        bool stop;
+    };
+    const Case cases[] = {
+        {"the flush fails for good", {Call::Fsync, 2, EIO, true}, Failure::Flush, false},
+        {"the new size is cut again", {Call::Truncate, 0, EIO, true}, Failure::Write, false},
+        {"a stop under a size limit", {Call::Rename, 0, 0}, Failure::None, true},
+    };
+    const fs::path target = folder_ / "TAMA.DIC";
+    const Bytes old(content_.whole().size() + 70000, 0xCD);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(target, old);
+        fs::create_hard_link(target, folder_ / "OTHER.DIC");
+        FileCalls calls = kFaultyCalls;
+        if (c.stop) {
+            sizeLimit = static_cast<off_t>(content_.whole().size() + 100);
+            calls.pwrite = LimitedPwrite;
+        }
+        const ReplacedFileCalls faulty(calls);
+        fault = c.fault;
+        seen = 0;
+        const WriteResult result = WriteFileSafely(
+            target, content_.view(), [&](std::int32_t, std::int32_t) { return !c.stop; });
+        EXPECT_EQ(result.status,
+                  c.stop ? WriteResult::Status::Stopped : WriteResult::Status::Failed);
+        EXPECT_EQ(result.failure, c.failure);
+        EXPECT_FALSE(result.oldFileLost);
+        EXPECT_EQ(ReadFile(target), old);
+        EXPECT_FALSE(LeftoverBackupOf(target));
+        fs::remove(folder_ / "OTHER.DIC");
+    }
+}
+
+TEST_F(WriteFileSafelyTest, RefusesAWriteInPlaceIntoAFileOrLinkSwappedInAfterTheCheck) {
+    // Between the look at TAMA.DIC (two names: written in place) and its open, another file or
+    // a link to an unrelated file takes the name; the unrelated file must not get the bytes.
+    for (const bool link : {true, false}) {
+        SCOPED_TRACE(link ? "a symbolic link" : "a file");
+        const fs::path target = folder_ / "TAMA.DIC";
+        const fs::path unrelated = folder_ / "unrelated";
+        WriteFile(target, old_);
+        fs::create_hard_link(target, folder_ / "OTHER.DIC");
+        const Bytes theirs(3000, 0x5A);
+        WriteFile(unrelated, theirs);
+        if (link) {
+            fs::create_symlink(unrelated, folder_ / "swap");
+        } else {
+            fs::create_hard_link(unrelated, folder_ / "swap");
+        }
+        static fs::path swapFrom;
+        static fs::path swapTo;
+        swapFrom = folder_ / "swap";
+        swapTo = target;
+        FileCalls calls = kFaultyCalls;
+        calls.open = [](const char* path, int flags, mode_t mode) {
+            if ((flags & O_ACCMODE) == O_RDWR && path == swapTo)
+                ::rename(swapFrom.c_str(), swapTo.c_str());
+            return Real().open(path, flags, mode);
+        };
+        const ReplacedFileCalls swapping(calls);
+        const WriteResult result = WriteFileSafely(target, content_.view());
+        EXPECT_EQ(result.status, WriteResult::Status::Failed);
+        EXPECT_EQ(result.failure, Failure::FileSwapped);
+        EXPECT_EQ(ReadFile(unrelated), theirs);
+        EXPECT_EQ(ReadFile(folder_ / "OTHER.DIC"), old_);
+        EXPECT_FALSE(LeftoverBackupOf(target));
+        for (const char* name : {"TAMA.DIC", "OTHER.DIC", "unrelated"}) fs::remove(folder_ / name);
+        EXPECT_TRUE(FolderContents().empty());
+    }
+}
+
+// The kill test's table: every call counts as a step, and the one numbered killAt kills the
+// process before it is made.
+int killAt = -1;
+int steps = 0;
+void Step() {
+    if (steps++ == killAt) ::raise(SIGKILL);
+}
+const FileCalls kKillingCalls = {
+    [](const char* path, int flags, mode_t mode) {
+        Step();
+        if ((flags & O_TMPFILE) == O_TMPFILE && (noUnnamed || path == closedFolder)) {
+            errno = noUnnamed ? EOPNOTSUPP : EACCES;
+            return -1;
+        }
+        return Real().open(path, flags, mode);
+    },
+    [](char* pattern, int flags) {
+        Step();
+        if (InClosedFolder(pattern)) {
+            errno = EACCES;
+            return -1;
+        }
+        return Real().mkostemp(pattern, flags);
+    },
+    [](int fd, const void* data, std::size_t size) -> ssize_t {
+        Step();
+        return Real().write(fd, data, size);
+    },
+    [](int fd, const void* data, std::size_t size, off_t at) -> ssize_t {
+        Step();
+        // Half of a piece at a time, so that a kill lands inside a piece too.
+        return Real().pwrite(fd, data, size > 1 ? size / 2 : size, at);
+    },
+    [](int fd, void* data, std::size_t size, off_t at) -> ssize_t {
+        Step();
+        return Real().pread(fd, data, size, at);
+    },
+    [](int fd, mode_t mode) {
+        Step();
+        return Real().fchmod(fd, mode);
+    },
+    [](int fd) {
+        Step();
+        return Real().fsync(fd);
+    },
+    [](int fd) {
+        Step();
+        return Real().close(fd);
+    },
+    [](int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+        Step();
+        return Real().linkat(fromFolder, from, toFolder, to, flags);
+    },
+    [](const char* from, const char* to) {
+        Step();
+        return Real().rename(from, to);
+    },
+    [](int fd, off_t offset, off_t length) {
+        Step();
+        return Real().fallocate(fd, offset, length);
+    },
+    [](int fd, off_t length) {
+        Step();
+        return Real().ftruncate(fd, length);
+    },
+    [](int fd, int operation) {
+        Step();
+        return Real().flock(fd, operation);
+    },
+    [](const char* path) {
+        Step();
+        return Real().unlink(path);
+    },
+};
+
+TEST_F(WriteFileSafelyTest, AKillAtAnyStepOfAWriteInPlaceLeavesTheOldBytesWholeAndFound) {
+    struct Case {
+        const char* what;
+        bool linked;
+        bool unnamed;
+    };
+    const Case cases[] = {
+        {"linked", true, true},
+        {"linked, no unnamed files", true, false},
+        {"in a closed folder", false, true},
+    };
+    const fs::path target = folder_ / "TAMA.DIC";
+    const Bytes fresh = content_.whole();
+    for (const Case& c : cases) {
+        bool finished = false;
+        int killed = 0;
+        int partly = 0;  // kills that left the file part new, part old
+        for (int at = 0; at < 400 && !finished; ++at) {
+            SCOPED_TRACE(std::string(c.what) + ", killed at step " + std::to_string(at));
+            WriteFile(target, old_);
+            if (c.linked) fs::create_hard_link(target, folder_ / "OTHER.DIC");
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                noUnnamed = !c.unnamed;
+                if (!c.linked) closedFolder = folder_.string();
+                killAt = at;
+                steps = 0;
+                const ReplacedFileCalls killing(kKillingCalls);
+                _exit(WriteFileSafely(target, content_.view()).ok() ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            const Bytes now = ReadFile(target);
+            const std::optional<fs::path> backup = LeftoverBackupOf(target);
+            if (backup) {
+                // Never a part of the old bytes: a backup is whole or has no name.
+                EXPECT_EQ(ReadFile(*backup), old_);
+            }
+            if (WIFEXITED(status)) {
+                EXPECT_EQ(WEXITSTATUS(status), 0);
+                EXPECT_EQ(now, fresh);
+                EXPECT_FALSE(backup);
+                finished = true;
+            } else {
+                ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+                ++killed;
+                if (now != old_ && now != fresh) {
+                    EXPECT_TRUE(backup) << "the old bytes are nowhere";
+                }
+                partly += now != old_ && now != fresh;
+                if (backup) {
+                    EXPECT_EQ(RestoreFromBackup(target, *backup), 0);
+                    EXPECT_EQ(ReadFile(target), old_);
+                    EXPECT_FALSE(LeftoverBackupOf(target));
+                }
+            }
+            if (c.linked) {
+                EXPECT_EQ(ReadFile(folder_ / "OTHER.DIC"), ReadFile(target));
+            }
+            // What a kill may leave besides: the hidden files not yet renamed.
+            for (const fs::path& name : FolderContents()) {
+                if (name.string().rfind(kTemporaryNamePrefix, 0) == 0) fs::remove(folder_ / name);
+            }
+            fs::remove(folder_ / "OTHER.DIC");
+            fs::remove(target);
+            EXPECT_TRUE(FolderContents().empty());
+            if (!c.linked) {
+                EXPECT_TRUE(StateContents().empty());
+            }
+        }
+        EXPECT_TRUE(finished);
+        EXPECT_GT(killed, 20);  // the write has that many steps at least
+        EXPECT_GT(partly, 5);   // and the kills fell inside the overwrite too
+    }
 }
 
 TEST_F(WriteFileSafelyTest, WritesAFileWithHardLinksInPlaceSoEveryNameHasTheNewBytes) {

@@ -509,10 +509,11 @@ class TestWindow : public QObject {
               WriteResult::Failure::SetPermissions, WriteResult::Failure::Flush,
               WriteResult::Failure::Close, WriteResult::Failure::Rename,
               WriteResult::Failure::ReadOnly, WriteResult::Failure::NotRegularFile,
-              WriteResult::Failure::DanglingLink}) {
+              WriteResult::Failure::DanglingLink, WriteResult::Failure::FileSwapped,
+              WriteResult::Failure::NoBackup, WriteResult::Failure::BackupLeft}) {
             texts << WriteFailureText(WriteResult{WriteResult::Status::Failed, failure, 0});
         }
-        check(QStringLiteral("write"), texts, 9);
+        check(QStringLiteral("write"), texts, 12);
 
         texts.clear();
         for (const auto kind :
@@ -549,6 +550,21 @@ class TestWindow : public QObject {
             << WriteFailureText(lost)
             << QStringLiteral("ﾌｧｲﾙに書き込めません（") + SystemErrorText(EIO) +
                    QStringLiteral("）。元の内容にも戻せなかったため、ﾌｧｲﾙは壊れています。");
+        WriteResult inBackup = lost;
+        inBackup.backup = "/home/u/.TAMA.DIC.tama-backup";
+        QTest::newRow("old bytes in the backup")
+            << WriteFailureText(inBackup)
+            << QStringLiteral("ﾌｧｲﾙに書き込めません（") + SystemErrorText(EIO) +
+                   QStringLiteral(
+                       "）。元の内容に戻せませんでした。元の内容は "
+                       "/home/u/.TAMA.DIC.tama-backup にあります。");
+        WriteResult left{WriteResult::Status::Failed, WriteResult::Failure::BackupLeft, 0};
+        left.backup = "/home/u/.TAMA.DIC.tama-backup";
+        QTest::newRow("a backup left by an interrupted write")
+            << WriteFailureText(left)
+            << QStringLiteral(
+                   "前回の書き込みが中断されたままで、その前の内容が "
+                   "/home/u/.TAMA.DIC.tama-backup に残っているため、書き込みません。");
         QTest::newRow("read-only, the writer's own finding")
             << WriteFailureText(
                    WriteResult{WriteResult::Status::Failed, WriteResult::Failure::ReadOnly, 0})
