@@ -414,11 +414,17 @@ int Build(const std::vector<std::string>& args) {
     if (!toStandardOutput) tama::tool::SayLeftoverBackup(output);
 
     // Without SA_RESTART, so that Ctrl-C also ends a read of a pipe or a terminal that waits.
+    // A closed terminal (SIGHUP) stops the run as Ctrl-C does: the old file stays as it was.
     struct sigaction interrupt {};
     interrupt.sa_handler = OnInterrupt;
     sigemptyset(&interrupt.sa_mask);
-    ::sigaction(SIGINT, &interrupt, nullptr);
-    ::sigaction(SIGTERM, &interrupt, nullptr);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        // A signal the starter chose to ignore (nohup, a background job) stays ignored.
+        struct sigaction previous {};
+        if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
+            continue;
+        ::sigaction(signal, &interrupt, nullptr);
+    }
     tama::ConversionOutcome outcome;
     bool partlyWritten = false;
     try {

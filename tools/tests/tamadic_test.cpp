@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -398,32 +399,139 @@ bool HasOpen(pid_t pid, const std::filesystem::path& path) {
 
 TEST(Tamadic, StopsOnCtrlCWhileReadingAndLeavesTheOldDictionary) {
     // 64 GiB of NUL bytes that take no disk: one line that would take a minute to read, and
-    // that the interrupt must end at once.
-    const WorkingFolder folder("tama-tool-interrupt");
-    tama::testing::WriteFile("TAMA.DIC", Bytes{1, 2, 3});
-    { std::ofstream("zeros.u"); }
-    std::filesystem::resize_file("zeros.u", std::uintmax_t{64} << 30);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const int err = ::open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(err, STDERR_FILENO);
-        ::execl(TAMADIC_PATH, "tamadic", "build", "zeros.u", static_cast<char*>(nullptr));
-        ::_exit(127);
+    // that the interrupt must end at once. The terminal closing and a kill are the same stop.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        const WorkingFolder folder("tama-tool-interrupt");
+        tama::testing::WriteFile("TAMA.DIC", Bytes{1, 2, 3});
+        { std::ofstream("zeros.u"); }
+        std::filesystem::resize_file("zeros.u", std::uintmax_t{64} << 30);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int err = ::open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(err, STDERR_FILENO);
+            ::execl(TAMADIC_PATH, "tamadic", "build", "zeros.u", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // The handler is set before the first file is opened.
+        const std::filesystem::path input = std::filesystem::absolute("zeros.u");
+        for (int i = 0; i < 10000 && !HasOpen(child, input); ++i) ::usleep(1000);
+        ::kill(child, signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 130);
+        EXPECT_EQ(ReadText("err.txt"), "tamadic: interrupted; nothing was written\n");
+        EXPECT_EQ(ReadFile("TAMA.DIC"), (Bytes{1, 2, 3}));
+        std::filesystem::remove("zeros.u");
+        std::filesystem::remove("err.txt");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1);
     }
-    // The handler is set before the first file is opened.
-    const std::filesystem::path input = std::filesystem::absolute("zeros.u");
-    for (int i = 0; i < 10000 && !HasOpen(child, input); ++i) ::usleep(1000);
-    ::kill(child, SIGINT);
+}
+
+// Waits for pid to end, for ten seconds at most (then it is killed): a test of a wait that
+// must end must not hang when it does not. -1 when it had to be killed.
+int EndOf(pid_t pid) {
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 130);
-    EXPECT_EQ(ReadText("err.txt"), "tamadic: interrupted; nothing was written\n");
-    EXPECT_EQ(ReadFile("TAMA.DIC"), (Bytes{1, 2, 3}));
-    std::filesystem::remove("zeros.u");
-    std::filesystem::remove("err.txt");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1);
+    for (int i = 0; i < 10000; ++i) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) return status;
+        ::usleep(1000);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return -1;
+}
+
+TEST(Tamadic, AStopEndsTheWaitForAnotherProgramsSaveInTheFolder) {
+    // Another program holds the folder's lock, as a save of the editor there does, and does
+    // not let go: tamadic waits for it, and a stop ends the wait with nothing written. Both
+    // ways of writing wait: renaming a new file over TAMA.DIC, and writing one with two names
+    // in place.
+    for (const bool linked : {false, true}) {
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            SCOPED_TRACE(std::string(strsignal(signal)) + (linked ? ", in place" : ""));
+            const WorkingFolder folder("tama-tool-lock");
+            folder.Write("a.u", u"あ 愛\n");
+            tama::testing::WriteFile("TAMA.DIC", Bytes{1, 2, 3});
+            if (linked) std::filesystem::create_hard_link("TAMA.DIC", "OTHER.DIC");
+            const int held = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ASSERT_GE(held, 0);
+            ASSERT_EQ(::flock(held, LOCK_EX), 0);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                const int err = ::open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                ::dup2(err, STDERR_FILENO);
+                ::execl(TAMADIC_PATH, "tamadic", "build", "a.u", static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            // Once it runs tamadic (the fork has the test's open folder), it has the folder
+            // open only to lock it.
+            const auto waiting = [&] {
+                std::error_code error;
+                const std::filesystem::path exe = "/proc/" + std::to_string(child) + "/exe";
+                return std::filesystem::read_symlink(exe, error) ==
+                           std::filesystem::canonical(TAMADIC_PATH) &&
+                       HasOpen(child, folder.path());
+            };
+            for (int i = 0; i < 10000 && !waiting(); ++i) ::usleep(1000);
+            ASSERT_TRUE(waiting());
+            ::kill(child, signal);
+            const int status = EndOf(child);
+            ::close(held);
+            ASSERT_TRUE(WIFEXITED(status)) << "still waiting for the lock";
+            EXPECT_EQ(WEXITSTATUS(status), 130);
+            EXPECT_EQ(ReadText("err.txt"), "tamadic: interrupted; nothing was written\n");
+            EXPECT_EQ(ReadFile("TAMA.DIC"), (Bytes{1, 2, 3}));
+            std::filesystem::remove("err.txt");
+            std::filesystem::remove("a.u");
+            std::filesystem::remove("OTHER.DIC");
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1);
+        }
+    }
+}
+
+TEST(Tamadic, SaysWhereTheOldBytesAreWhenAWriteInPlaceWasInterrupted) {
+    // As a write in place killed part way leaves them: the file part new, and its old bytes
+    // in the backup beside it.
+    const WorkingFolder folder("tama-tool-backup");
+    folder.Write("a.u", u"あ 愛\n");
+    ASSERT_EQ(Tamadic("build -o old.dic a.u").status, 0);
+    const Bytes old = ReadFile("old.dic");
+    Bytes half = old;
+    half.resize(half.size() / 2);
+    tama::testing::WriteFile("x.dic", half);
+    std::filesystem::create_hard_link("x.dic", "y.dic");
+    tama::testing::WriteFile(".x.dic.tama-backup", old);
+    // Named in full: it may stand in a folder of its own.
+    const std::string backup = (std::filesystem::canonical(".") / ".x.dic.tama-backup").string();
+    const std::string told =
+        "tamadic: x.dic: a write of it was interrupted; its bytes from before that write are "
+        "in " +
+        backup + "\n";
+    for (const char* command : {"check x.dic", "dump x.dic", "dump --format tsv x.dic"}) {
+        SCOPED_TRACE(command);
+        const ToolRun run = Tamadic(command);
+        EXPECT_EQ(run.err.rfind(told, 0), 0u) << run.err;
+    }
+    // Written in place (two names), the backup would take the old bytes' place: refused.
+    ToolRun run = Tamadic("build -o x.dic a.u");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, told +
+                           "tamadic: cannot write x.dic in place: an earlier write of it was "
+                           "interrupted and its bytes from before that are in " +
+                           backup +
+                           "; put them back or remove that file first; nothing was written\n");
+    EXPECT_EQ(ReadFile("x.dic"), half);
+    EXPECT_EQ(ReadFile(".x.dic.tama-backup"), old);
+    // With the backup gone, the write in place goes through and leaves none.
+    std::filesystem::remove(".x.dic.tama-backup");
+    run = Tamadic("build -o x.dic a.u");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ReadFile("y.dic"), old);
+    EXPECT_FALSE(std::filesystem::exists(".x.dic.tama-backup"));
 }
 
 TEST(Tamadic, LeavesOutInputsThatAreNotRegularFiles) {
