@@ -10,6 +10,8 @@ tama_packages=(
     qt6-translations-l10n libqt6svg6
     # what the packaging tests check the desktop entries, MIME type and man pages with
     desktop-file-utils shared-mime-info libglib2.0-bin groff-base
+    # the compiler cache every build goes through (see tama_compiler_cache)
+    ccache
 )
 # What ./test needs beyond the build: clang with its sanitizer and libFuzzer runtimes for the
 # second build, the style tools, and what the package test packs and checks with.
@@ -39,6 +41,25 @@ tama_install_missing() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
 }
 
+# What the project keeps between runs, outside the clone, so that a fresh clone of the same
+# sources needs neither a new compile nor a new clang-tidy run.
+tama_cache_root="${XDG_CACHE_HOME:-$HOME/.cache}/tama-dictionary-tools"
+
+# tama_compiler_cache: sets tama_launcher to CMake's launcher option when ccache is installed
+# (else to nothing), with ccache set up so that the same sources hit in any clone's folder:
+# paths under the clone are hashed relative to it (also in the unity sources' includes,
+# through the preprocessor's output), the working directory is left out of the hash, and the
+# precompiled Qt headers may be cached. A CCACHE_DIR of the caller's own is kept.
+tama_compiler_cache() {
+    tama_launcher=()
+    command -v ccache >/dev/null 2>&1 || return 0
+    export CCACHE_DIR="${CCACHE_DIR:-$tama_cache_root/ccache}"
+    export CCACHE_BASEDIR="$TAMA_ROOT"
+    export CCACHE_NOHASHDIR=1
+    export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
+    tama_launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+}
+
 # tama_configure_and_build BUILD [CMAKE_OPTION...] -- [TARGET...]: configures BUILD as
 # RelWithDebInfo with warnings as errors and the options given, and builds those targets and what
 # they link, or everything (the tests and benchmarks too) when none is named. The build's own
@@ -61,11 +82,12 @@ tama_configure_and_build() {
     local generator=()
     [ -f "$build/CMakeCache.txt" ] || generator=(-G Ninja)
     mkdir -p "$build"
+    tama_compiler_cache
     local log="$build/build.log"
     echo "Building in $build ..." >&2
     if ! {
         cmake -S "$TAMA_ROOT" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DTAMA_WARNINGS_AS_ERRORS=ON "${options[@]}" &&
+            -DTAMA_WARNINGS_AS_ERRORS=ON "${tama_launcher[@]}" "${options[@]}" &&
             cmake --build "$build" --parallel "$(nproc)" "${targets[@]}"
     } >"$log" 2>&1; then
         cat "$log" >&2
@@ -114,11 +136,100 @@ tama_cpp_files() {
     fi
 }
 
+# tama_tidy_key BUILD SOURCE [CLANG_TIDY_ARG...]: prints the key of clang-tidy's verdict on
+# SOURCE: a hash of clang-tidy's version, .clang-tidy, the arguments, SOURCE's compile command
+# in BUILD and its preprocessed text, comments kept (NOLINT lives in them), so that a change of
+# any header it includes changes the key. Paths under the clone are hashed as relative to it,
+# so that another clone of the same sources has the same keys. Fails when the text cannot be
+# made.
+tama_tidy_key() {
+    set -o pipefail
+    local build="$1" source="$2"
+    shift 2
+    local entry
+    # compile_commands.json as CMake writes it: one "directory", "command" and "file" line per
+    # entry, each value a JSON string, in which only \" and \\ occur as escapes.
+    entry="$(awk -v file="$TAMA_ROOT/$source" '
+        function value(line) {
+            sub(/^[^:]*: "/, "", line)
+            sub(/",?$/, "", line)
+            gsub(/\\\\/, "\001", line)
+            gsub(/\\"/, "\"", line)
+            gsub(/\001/, "\\", line)
+            return line
+        }
+        /^  "directory": / { directory = value($0) }
+        /^  "command": / { command = value($0) }
+        /^  "file": / { if (value($0) == file) { print directory; print command; exit } }
+    ' "$TAMA_ROOT/$build/compile_commands.json")" || return 1
+    local directory="${entry%%$'\n'*}" command="${entry#*$'\n'}"
+    [ -n "$directory" ] && [ "$command" != "$entry" ] || return 1
+    local words=()
+    eval "words=($command)"
+    # The same command, preprocessing only, with clang's own preprocessor as clang-tidy sees
+    # the source: no object or dependency file, and the precompiled header read as its text.
+    local args=() i=1
+    while [ "$i" -lt "${#words[@]}" ]; do
+        case "${words[$i]}" in
+            -o | -MT | -MF) i=$((i + 2)) ;;
+            -MD | -c) i=$((i + 1)) ;;
+            -Xclang)
+                if [ "${words[$((i + 1))]:-}" = -include-pch ]; then
+                    i=$((i + 4))
+                else
+                    args+=("${words[$i]}")
+                    i=$((i + 1))
+                fi
+                ;;
+            *)
+                args+=("${words[$i]}")
+                i=$((i + 1))
+                ;;
+        esac
+    done
+    local text
+    text="$(cd "$directory" && clang++ "${args[@]}" -Wno-unknown-warning-option -w -E -C -o - |
+        sed "s|$TAMA_ROOT|@|g" | sha256sum)" || return 1
+    {
+        clang-tidy --version
+        cat "$TAMA_ROOT/.clang-tidy"
+        printf '%s\n' "$build" "$source" "$@" "${args[@]}" | sed "s|$TAMA_ROOT|@|g"
+        printf '%s\n' "$text"
+    } | sha256sum | cut -d' ' -f1
+}
+
+# tama_tidy_source BUILD SOURCE: the style check's clang-tidy run on SOURCE with BUILD's compile
+# commands, skipped when the same key passed before (tama_tidy_key). Only passes are kept, so
+# a failure shows its findings on every run. gcc's own warning options mean nothing to clang:
+# it is told so for build/, or -Werror would make each an error. clang-tidy's count of the
+# warnings it hid in system headers is left out; everything else it says is shown. Its
+# findings go to descriptor 3.
+tama_tidy_source() {
+    local build="$1" source="$2"
+    local extra=()
+    [ "$build" = build ] && extra=(--extra-arg=-Wno-unknown-warning-option)
+    local cache="$tama_cache_root/clang-tidy" key=""
+    if key="$(tama_tidy_key "$build" "$source" "${extra[@]}" 2>/dev/null)" &&
+        [ -e "$cache/$key" ]; then
+        touch "$cache/$key"
+        return 0
+    fi
+    local status
+    clang-tidy -p "$build" "${extra[@]}" --quiet --warnings-as-errors="*" "$source" 2>&1 >&3 |
+        grep -Ev "^[0-9]+ (warnings?|errors?)( and [0-9]+ errors?)? generated\.$" >&2
+    status="${PIPESTATUS[0]}"
+    if [ "$status" -eq 0 ] && [ -n "$key" ]; then
+        mkdir -p "$cache" && : >"$cache/$key"
+    fi
+    return "$status"
+}
+
 # clang-format on every C++ file, and the repository's clang-tidy checks on every source, the
 # window code with its Qt flags and moc output, our headers through the sources that include
 # them (HeaderFilterRegex). clang-tidy reads the sanitizer build's compile commands: clang's own
 # flags, with the fuzz harnesses; the benchmarks, which that build leaves out, are read with
-# the first build's. Nothing is cached: each run checks the whole tree, in parallel.
+# the first build's. A source whose key passed before is not checked again (tama_tidy_source);
+# the rest run in parallel.
 tama_style_check() {
     local files=()
     mapfile -t files < <(tama_cpp_files)
@@ -146,17 +257,14 @@ tama_style_check() {
         status=1
     fi
     echo "Style: clang-tidy on $((${#sanitized[@]} + ${#first[@]})) sources, $(nproc) at a time ..." >&2
-    # Each line names a build and a source. gcc's own warning options mean nothing to clang:
-    # it is told so, or -Werror would make each an error. clang-tidy's count of the warnings
-    # it hid in system headers is left out; everything else it says is shown.
+    # Keys of no use for a month are dropped: each is an empty file.
+    find "$tama_cache_root/clang-tidy" -type f -mtime +30 -delete 2>/dev/null || true
+    export TAMA_ROOT tama_cache_root
+    export -f tama_tidy_key tama_tidy_source
     {
         printf 'build-sanitize %s\n' "${sanitized[@]}"
         [ ${#first[@]} -eq 0 ] || printf 'build %s\n' "${first[@]}"
-    } | (cd "$TAMA_ROOT" && xargs -P "$(nproc)" -n 2 bash -c \
-        'extra=()
-         [ "$1" = build ] && extra=(--extra-arg=-Wno-unknown-warning-option)
-         clang-tidy -p "$1" "${extra[@]}" --quiet --warnings-as-errors="*" "$2" 2>&1 >&3 |
-             grep -Ev "^[0-9]+ (warnings?|errors?)( and [0-9]+ errors?)? generated\.$" >&2
-         exit "${PIPESTATUS[0]}"' bash) 3>&1 || status=1
+    } | (cd "$TAMA_ROOT" && xargs -P "$(nproc)" -n 2 bash -c 'tama_tidy_source "$1" "$2"' bash) \
+        3>&1 || status=1
     return "$status"
 }
