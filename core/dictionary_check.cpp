@@ -31,20 +31,10 @@ struct Record {
     std::vector<BodyRange> words;
 };
 
-bool IsLeadByte(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
-// Whether the bytes are code page 932 characters throughout: nothing that decodes to the
-// replacement character, and no lead byte cut off from its trail byte at the end.
-bool Decodes(std::span<const std::uint8_t> bytes, const std::u16string& text) {
-    if (text.find(u'\uFFFD') != std::u16string::npos) return false;
-    std::size_t i = 0;
-    while (i < bytes.size()) i += IsLeadByte(bytes[i]) ? 2U : 1U;
-    return i == bytes.size();
-}
-
 class Checker {
   public:
-    explicit Checker(std::span<const std::uint8_t> file) : file_(file) {}
+    Checker(std::span<const std::uint8_t> file, const DictionaryReading* read)
+        : file_(file), read_(read) {}
 
     DictionaryCheck Run() {
         if (file_.size() < kHeaderBytes) {
@@ -90,47 +80,50 @@ class Checker {
         return static_cast<std::int32_t>(static_cast<const std::uint8_t*>(zero) - body_.data()) + 1;
     }
 
-    // The record at start, or nothing when the body ends inside it.
-    std::optional<Record> ParseRecord(std::int32_t start) const {
-        if (start + 2 > length_) return std::nullopt;
-        Record record;
+    // The record at start, or nothing when the body ends inside it. record's room for words is
+    // used again, so that a walk of the records allocates next to nothing.
+    bool ParseRecord(std::int32_t start, Record& record) const {
+        if (start + 2 > length_) return false;
+        record.words.clear();
         record.start = start;
         record.lengthField =
             static_cast<std::uint16_t>(body_[static_cast<std::size_t>(start)] |
                                        (body_[static_cast<std::size_t>(start) + 1] << 8));
         record.readingStart = start + 2;
         const auto readingEnd = StringEnd(record.readingStart);
-        if (!readingEnd) return std::nullopt;
+        if (!readingEnd) return false;
         record.readingLength = *readingEnd - 1 - record.readingStart;
         record.countPosition = *readingEnd;
-        if (record.countPosition >= length_) return std::nullopt;
+        if (record.countPosition >= length_) return false;
         record.count = body_[static_cast<std::size_t>(record.countPosition)];
         std::int32_t position = record.countPosition + 1;
         for (int w = 0; w < record.count; ++w) {
             const auto wordEnd = StringEnd(position);
-            if (!wordEnd) return std::nullopt;
+            if (!wordEnd) return false;
             record.words.push_back({position, *wordEnd - 1 - position});
             position = *wordEnd;
         }
         record.end = position;
-        return record;
+        return true;
     }
 
     // Whether the bytes at start read as a sound record, so that an end mark before them is
     // one too early rather than followed by stray bytes.
     bool RecordFollows(std::int32_t start) const {
-        const auto record = ParseRecord(start);
-        if (!record || record->readingLength == 0 || record->count == 0) return false;
-        return record->lengthField == kEndMark || record->lengthField == record->end - start;
+        Record record;
+        if (!ParseRecord(start, record) || record.readingLength == 0 || record.count == 0)
+            return false;
+        return record.lengthField == kEndMark || record.lengthField == record.end - start;
     }
 
     std::span<const std::uint8_t> Bytes(std::int32_t start, std::int32_t length) const {
         return body_.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(length));
     }
 
+    // Whether the bytes are code page 932 characters throughout: nothing that decodes to the
+    // replacement character, and no lead byte cut off from its trail byte at the end.
     void CheckText(std::int32_t start, std::int32_t length, const std::u16string& reading) {
-        const std::span<const std::uint8_t> bytes = Bytes(start, length);
-        if (!Decodes(bytes, FromLegacyBytes(bytes)))
+        if (!DecodesWhole(Bytes(start, length)))
             Add(Kind::UndecodableText, kBodyOffset + start, 0, 0, -1, reading);
     }
 
@@ -175,17 +168,17 @@ class Checker {
             return;
         }
         std::int32_t position = 0;
+        Record record;
         for (;;) {
-            const std::optional<Record> record = ParseRecord(position);
-            if (!record) {
+            if (!ParseRecord(position, record)) {
                 starts_.push_back(position);  // a header entry may still point at it rightly
                 Add(Kind::RecordCutOff, kBodyOffset + position, length_ - position);
                 return;
             }
-            CheckRecord(*record);
-            const std::int32_t at = kBodyOffset + record->start;
-            position = record->end;
-            if (record->lengthField == kEndMark) {
+            CheckRecord(record);
+            const std::int32_t at = kBodyOffset + record.start;
+            position = record.end;
+            if (record.lengthField == kEndMark) {
                 if (position + 1 < length_ && RecordFollows(position)) {
                     Add(Kind::EndMarkNotLast, at, 0, 0, -1, readings_.back());
                     continue;
@@ -197,7 +190,7 @@ class Checker {
             // way this record was the last, and it lacks the end mark.
             if (position + 1 >= length_ &&
                 (position == length_ || body_[static_cast<std::size_t>(position)] == 0)) {
-                Add(Kind::EndMarkMissing, at, record->lengthField, 0, -1, readings_.back());
+                Add(Kind::EndMarkMissing, at, record.lengthField, 0, -1, readings_.back());
                 if (position == length_) CheckEnd(position);
                 return;
             }
@@ -253,7 +246,9 @@ class Checker {
 
     // The editor's limits count the words as its reader files them, so its reader tells.
     void CheckEntryLimits() {
-        const DictionaryReading reading = ReadDictionary(file_);
+        std::optional<DictionaryReading> own;
+        if (read_ == nullptr) own = ReadDictionary(file_);
+        const DictionaryReading& reading = read_ != nullptr ? *read_ : *own;
         if (reading.status != DictionaryReading::Status::Read &&
             reading.status != DictionaryReading::Status::RunsPastBuffer)
             return;
@@ -277,6 +272,7 @@ class Checker {
     }
 
     std::span<const std::uint8_t> file_;
+    const DictionaryReading* read_;
     std::span<const std::uint8_t> body_;
     std::int32_t length_ = 0;
     std::array<std::int32_t, kSlotCount> header_{};
@@ -290,7 +286,12 @@ class Checker {
 }  // namespace
 
 DictionaryCheck CheckDictionary(std::span<const std::uint8_t> fileBytes) {
-    return Checker(fileBytes).Run();
+    return Checker(fileBytes, nullptr).Run();
+}
+
+DictionaryCheck CheckDictionary(std::span<const std::uint8_t> fileBytes,
+                                const DictionaryReading& read) {
+    return Checker(fileBytes, &read).Run();
 }
 
 }  // namespace tama

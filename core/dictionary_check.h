@@ -60,6 +60,11 @@ struct DictionaryCheck {
     bool valid() const { return problems.empty(); }
 };
 
+struct DictionaryReading;
+
 DictionaryCheck CheckDictionary(std::span<const std::uint8_t> fileBytes);
+// The same for a caller that has read the file already: read is ReadDictionary(fileBytes).
+DictionaryCheck CheckDictionary(std::span<const std::uint8_t> fileBytes,
+                                const DictionaryReading& read);
 
 }  // namespace tama

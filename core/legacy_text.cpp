@@ -289,6 +289,21 @@ void AppendFromLegacyBytes(std::span<const std::uint8_t> bytes, std::u16string& 
     out.resize(start + static_cast<std::size_t>(p - first));
 }
 
+bool DecodesWhole(std::span<const std::uint8_t> bytes) {
+    // The steps of AppendFromLegacyBytes, each unit looked at instead of stored.
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const std::uint32_t single = DecodeSingle(bytes[i]);
+        if (!(single & kLeadByte)) {
+            if (static_cast<char16_t>(single & 0xFFFF) == kReplacement) return false;
+            continue;
+        }
+        if (i + 1 == bytes.size() || !IsTrailByte(bytes[i + 1])) return false;
+        if (DecodePair(bytes[i], bytes[i + 1]) == kReplacement) return false;
+        ++i;
+    }
+    return true;
+}
+
 std::u16string CutToLegacyBytes(std::u16string_view text, std::size_t limit) {
     // Through the bytes and back, so the text shows what the file will hold: "?" for what code
     // page 932 cannot hold, the best-fit twin for U+301C and its kind.

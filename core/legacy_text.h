@@ -53,6 +53,10 @@ void PrepareLegacyBytes(std::u16string_view characters);
 std::u16string FromLegacyBytes(std::span<const std::uint8_t> bytes);
 // Appends the text that the bytes encode to out; the allocation-free form of FromLegacyBytes.
 void AppendFromLegacyBytes(std::span<const std::uint8_t> bytes, std::u16string& out);
+// Whether FromLegacyBytes of bytes gives their characters whole: no byte or pair that decodes
+// to the replacement character, and no lead byte cut off at the end. Nothing is decoded into
+// memory.
+bool DecodesWhole(std::span<const std::uint8_t> bytes);
 
 // The text that the first limit bytes of text's code-page-932 form encode: a character code
 // page 932 cannot hold comes back as "?", and a cut through a two-byte character drops that

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "core/dictionary_reader.h"
+#include "core/legacy_text.h"
+#include "core/message_text.h"
 #include "window/file_names.h"
 
 namespace tama::window {
@@ -15,7 +18,87 @@ QString WithSystemText(const QString& sentence, int errorNumber) {
     return sentence + u'（' + SystemErrorText(errorNumber) + QStringLiteral("）。");
 }
 
+// A slot as its kana: 「さ」, 「記号」, 「ヴ」.
+QString SlotText(std::int64_t slot) {
+    if (slot == kSymbolSlot) return QStringLiteral("「記号」");
+    if (slot == kVuSlot) return QStringLiteral("「ヴ」");
+    // Slots 1 to 83 follow the hiragana from "ぁ" on, one code point each.
+    if (slot > 0 && slot < kVuSlot)
+        return QStringLiteral("「") + QChar(static_cast<char16_t>(u'ぁ' + slot - 1)) +
+               QStringLiteral("」");
+    return QString::number(slot);
+}
+
+// 読み「…」のﾚｺｰﾄﾞ, or ﾚｺｰﾄﾞ when its reading is empty.
+QString RecordText(const DictionaryProblem& p) {
+    if (p.reading.empty()) return QStringLiteral("ﾚｺｰﾄﾞ");
+    return QStringLiteral("読み「") + QString::fromStdU16String(MessageText(p.reading)) +
+           QStringLiteral("」のﾚｺｰﾄﾞ");
+}
+
 }  // namespace
+
+QString DictionaryProblemText(const DictionaryProblem& p) {
+    using Kind = DictionaryProblem::Kind;
+    const QString value = QString::number(p.value);
+    // Each sentence takes its values in one arg(), so that a "%1" in a reading stays text.
+    switch (p.kind) {
+        case Kind::TooShort:
+            return QStringLiteral("ﾌｧｲﾙの長さ %1 ﾊﾞｲﾄがﾍｯﾀﾞｰの 340 ﾊﾞｲﾄより短い").arg(value);
+        case Kind::BodyTooLarge:
+            return QStringLiteral("本体が上限の %1 ﾊﾞｲﾄより長い").arg(kMaxReadBodyBytes);
+        case Kind::NoRecords:
+            return QStringLiteral("本体にﾚｺｰﾄﾞがない");
+        case Kind::HeaderNotRecordStart:
+            return QStringLiteral("ﾍｯﾀﾞｰの%1の値 %2 がﾚｺｰﾄﾞの先頭を指していない")
+                .arg(SlotText(p.slot), value);
+        case Kind::HeaderOutOfOrder:
+            return QStringLiteral("ﾍｯﾀﾞｰの%1の値 %2 が%3の値より後ろを指していない")
+                .arg(SlotText(p.slot), value, SlotText(p.other));
+        case Kind::NoListedSlot:
+            return QStringLiteral("ﾍｯﾀﾞｰの値がすべて -1 なのに、本体にﾚｺｰﾄﾞがある");
+        case Kind::RecordInNoSlot:
+            return QStringLiteral("%1がﾍｯﾀﾞｰの示す最初のﾚｺｰﾄﾞより前にあり、どの文字にも属さない")
+                .arg(RecordText(p));
+        case Kind::ReadingWithoutSlot:
+            return QStringLiteral("%1の読みの先頭の文字は辞書に登録できない").arg(RecordText(p));
+        case Kind::ReadingInOtherSlot:
+            return QStringLiteral("%1は%2の読みなのに、ﾍｯﾀﾞｰでは%3の中にある")
+                .arg(RecordText(p), SlotText(p.value), SlotText(p.slot));
+        case Kind::EmptyReading:
+            return QStringLiteral("読みが空のﾚｺｰﾄﾞがある");
+        case Kind::NoWords:
+            return QStringLiteral("%1の語句数が 0").arg(RecordText(p));
+        case Kind::UndecodableText:
+            return QStringLiteral("%1にｼﾌﾄJISの文字でないﾊﾞｲﾄがある").arg(RecordText(p));
+        case Kind::RecordCutOff:
+            return QStringLiteral("ﾚｺｰﾄﾞの途中 (%1 ﾊﾞｲﾄ目) でﾌｧｲﾙが終わっている").arg(value);
+        case Kind::LengthMismatch:
+            return QStringLiteral("%1の長さの欄は %2 だが、ﾚｺｰﾄﾞは %3 ﾊﾞｲﾄ")
+                .arg(RecordText(p), value, QString::number(p.other));
+        case Kind::RecordTooLong:
+            return QStringLiteral("%1の長さ %2 ﾊﾞｲﾄが上限の %3 ﾊﾞｲﾄを超えている")
+                .arg(RecordText(p), value, QString::number(kMaxRecordLength));
+        case Kind::EndMarkMissing:
+            return QStringLiteral("最後の%1に終わりの印 FF FF がない").arg(RecordText(p));
+        case Kind::EndMarkNotLast:
+            return QStringLiteral("%1に終わりの印 FF FF があるのに、後にﾚｺｰﾄﾞが続く")
+                .arg(RecordText(p));
+        case Kind::NoTerminator:
+            return QStringLiteral("最後のﾚｺｰﾄﾞの後に終端の 00 がない");
+        case Kind::BadTerminator:
+            return QStringLiteral("最後のﾚｺｰﾄﾞの後のﾊﾞｲﾄが終端の 00 でなく %1")
+                .arg(QStringLiteral("%1").arg(p.value & 0xFF, 2, 16, QChar(u'0')).toUpper());
+        case Kind::TrailingBytes:
+            return QStringLiteral("終端の 00 の後に %1 ﾊﾞｲﾄある").arg(value);
+        case Kind::TooManyEntries:
+            return QStringLiteral("語句数が辞書の上限の %1 を超えている").arg(value);
+        case Kind::SlotTooFull:
+            return QStringLiteral("%1の語句数が上限の %2 を超えている")
+                .arg(SlotText(p.slot), value);
+    }
+    return QStringLiteral("辞書の形式に合わない");
+}
 
 QString SystemErrorText(int errorNumber) {
     return QString::fromLocal8Bit(std::strerror(errorNumber));

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "core/dictionary_builder.h"
+#include "core/dictionary_check.h"
 #include "core/dictionary_writer.h"
 #include "core/file_read_error.h"
 
@@ -20,6 +21,10 @@ QString BuildErrorText(const BuildError& error);
 // write in place could not put the old bytes back, where they are, or that the file is damaged
 // when no copy of them was made yet.
 QString WriteFailureText(const WriteResult& result);
+
+// What is wrong with a dictionary file, as `tamadic check` finds it, without the place: one
+// sentence without its full stop. Readings are shown escaped.
+QString DictionaryProblemText(const DictionaryProblem& problem);
 
 // Why a file cannot be read.
 QString FileReadErrorText(const FileReadError& error);

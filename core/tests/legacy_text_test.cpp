@@ -161,6 +161,30 @@ TEST(LegacyBytes, DecodeBrokenBytesToAValidText) {
     EXPECT_EQ(text, u"xあaｱ亜");
 }
 
+TEST(DecodesWhole, SaysWhetherTheBytesDecodeToTheirCharactersWhole) {
+    struct Case {
+        Bytes bytes;
+        bool whole;
+    };
+    const Case cases[] = {
+        {{}, true},
+        {{'a', 0xB1, 0x88, 0x9F}, true},   // ASCII, half-width ｱ, 亜
+        {{0x82, 0xA0, 0x82}, false},       // a lone lead at the end
+        {{0x82, 0x0A, 0x61}, false},       // a lead before a non-trail
+        {{0x85, 0x40}, false},             // an unassigned pair
+        {{0x80}, false},                   // a byte that is no character
+        {{0x83, 0x94, 0x81, 0x5B}, true},  // ヴー
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DecodesWhole(c.bytes), c.whole);
+        // What the bytes decode to holds no replacement exactly when they are whole, short of
+        // the lead byte dropped at the end.
+        if (c.bytes.empty() || c.bytes.back() != 0x82) {
+            EXPECT_EQ(FromLegacyBytes(c.bytes).find(u'\uFFFD') == std::u16string::npos, c.whole);
+        }
+    }
+}
+
 TEST(CutToLegacyBytes, KeepsWholeCharactersWithinTheLimit) {
     const std::u16string sixteen(16, u'あ');
     const std::u16string seventeen(17, u'あ');

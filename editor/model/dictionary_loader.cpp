@@ -136,8 +136,14 @@ LoadResult LoadDictionaryFile(const std::filesystem::path& path, LoadReport& rep
             case DictionaryReading::Status::Read:
             case DictionaryReading::Status::RunsPastBuffer:
                 FillDictionary(file.bytes, reading, report, result);
-                if (result.status == Status::Loaded)
+                if (result.status == Status::Loaded) {
                     result.identity = WithBytes(before, file.bytes);
+                    // The reader takes what it can; what it took need not be what the file
+                    // means, and the user is told.
+                    DictionaryCheck check = CheckDictionary(file.bytes, reading);
+                    result.problems = check.problems.size();
+                    if (!check.valid()) result.firstProblem = std::move(check.problems.front());
+                }
                 return result;
             case DictionaryReading::Status::BodyTooLarge:
                 return Fail(result, Status::Unreadable, Reason::BodyTooLarge);

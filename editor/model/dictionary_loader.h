@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
+#include "core/dictionary_check.h"
 #include "editor/model/entry_list.h"
 #include "editor/model/file_identity.h"
 
@@ -50,6 +52,10 @@ struct LoadResult {
     int errorNumber = 0;
     EditorDictionary dictionary;  // when Loaded: the file's entries, saved flag true, no path
     FileIdentity identity;        // when Loaded: the file as it was read
+    // When Loaded from a file that CheckDictionary does not pass (records filed under another
+    // slot than their reading's, say): the first of its problems, and how many there are.
+    std::optional<DictionaryProblem> firstProblem;
+    std::size_t problems = 0;
 };
 
 LoadResult LoadDictionaryFile(const std::filesystem::path& path, LoadReport& report);

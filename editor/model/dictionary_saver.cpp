@@ -47,6 +47,21 @@ std::vector<Run> OrderedRuns(const EditorDictionary& dictionary) {
     return ordered;
 }
 
+// The entry of a refused run the user is shown: the one holding the U+0000 the build names,
+// else the run's first.
+std::int32_t RefusedEntryOf(const EditorDictionary& dictionary, const Run& run,
+                            const BuildError& error) {
+    if (error.kind == BuildError::Kind::NulCharacter) {
+        for (std::int32_t e = run.first; e < run.first + run.count; ++e) {
+            const EntryView entry = dictionary.Entry(e);
+            if (entry.reading.find(u'\0') != std::u16string_view::npos ||
+                entry.word.find(u'\0') != std::u16string_view::npos)
+                return e;
+        }
+    }
+    return run.first;
+}
+
 }  // namespace
 
 std::vector<ReadingGroup> FormReadingGroups(const EditorDictionary& dictionary) {
@@ -62,7 +77,8 @@ std::vector<ReadingGroup> FormReadingGroups(const EditorDictionary& dictionary) 
 }
 
 BuildResult BuildDictionaryForSave(const EditorDictionary& dictionary,
-                                   const SaveBuildProgress& progress) {
+                                   const SaveBuildProgress& progress, std::int32_t* refusedEntry) {
+    if (refusedEntry != nullptr) *refusedEntry = -1;
     const std::vector<Run> runs = OrderedRuns(dictionary);
     if (runs.empty())
         return BuildResult{BuildResult::Status::Refused, {}, {BuildError::Kind::NoGroups, {}, 0}};
@@ -94,8 +110,10 @@ BuildResult BuildDictionaryForSave(const EditorDictionary& dictionary,
         const std::span<const std::uint8_t> words(
             storedWords.data(), static_cast<std::size_t>(out - storedWords.data()));
         if (auto error = builder.Add(reading, {readingBytes.data(), readingLength}, words,
-                                     static_cast<std::size_t>(run.count), r + 1 == runs.size()))
+                                     static_cast<std::size_t>(run.count), r + 1 == runs.size())) {
+            if (refusedEntry != nullptr) *refusedEntry = RefusedEntryOf(dictionary, run, *error);
             return BuildResult{BuildResult::Status::Refused, {}, std::move(*error)};
+        }
         taken += run.count;
         if (progress && taken % kBuildProgressStep == 0) progress(taken, entryCount);
     }
@@ -118,7 +136,8 @@ SaveOutcome SaveDictionary(const EditorDictionary& dictionary, const std::filesy
                            const FileIdentity& expected, const SaveBuildProgress& buildProgress,
                            const SaveWriteProgress& writeProgress) {
     SaveOutcome outcome;
-    const BuildResult built = BuildDictionaryForSave(dictionary, buildProgress);
+    const BuildResult built =
+        BuildDictionaryForSave(dictionary, buildProgress, &outcome.refusedEntry);
     if (built.status != BuildResult::Status::Built) {
         outcome.status = SaveOutcome::Status::Refused;
         outcome.buildError = built.error;

@@ -38,9 +38,12 @@ using SaveBuildProgress = std::function<void(std::int32_t taken, std::int32_t en
 // progress is called after each group that brings taken to a multiple of kBuildProgressStep;
 // a multiple that falls inside a group is not reported. A list the format cannot hold is
 // Refused, the error naming the reading (NoSlot for a reading without a slot, TooManyWords
-// for one with more than 255 entries, and so on).
+// for one with more than 255 entries, and so on); refusedEntry, when given, then takes the
+// index of the entry to show the user: the first of the refused group, or the one holding the
+// U+0000 (-1 for an empty list).
 BuildResult BuildDictionaryForSave(const EditorDictionary& dictionary,
-                                   const SaveBuildProgress& progress);
+                                   const SaveBuildProgress& progress,
+                                   std::int32_t* refusedEntry = nullptr);
 
 // Called for each multiple of kWriteProgressStep among the body bytes written, index 0 first,
 // in order, with the index of the body's last byte: what a byte-by-byte write would show.
@@ -56,6 +59,7 @@ struct SaveOutcome {
     };
     Status status = Status::Saved;
     BuildError buildError{};
+    std::int32_t refusedEntry = -1;  // when Refused: the entry to show (BuildDictionaryForSave)
     WriteResult write{};
     FileIdentity identity;  // when Saved: the file as written, for the next save's check
 };

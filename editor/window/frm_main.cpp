@@ -36,6 +36,7 @@
 #include "editor/window/entry_table_model.h"
 #include "editor/window/grid_wheel.h"
 #include "editor/window/search_dialog.h"
+#include "window/core_error_text.h"
 #include "window/dialogs.h"
 #include "window/file_names.h"
 #include "window/fit_text.h"
@@ -863,6 +864,24 @@ void frmMain::LoadDictionary(const std::filesystem::path& path, const QString& t
     UpdateCaption();
     ShowEntryCount();
     RefreshGrid();
+    // Loaded as the reader takes it, which need not be what the file means: the list is shown,
+    // so the user can put it right and save it in the format.
+    if (loaded.firstProblem) {
+        const DictionaryProblem& problem = *loaded.firstProblem;
+        MessageBox(
+            dialogs_, this,
+            QStringLiteral("%1 には辞書の形式に合わない箇所が %2 か所あります。")
+                    .arg(ShownTitle(), QString::number(loaded.problems)) +
+                QChar(13) +
+                QStringLiteral("最初の箇所 (ｵﾌｾｯﾄ %1): %2。")
+                    .arg(QString::number(problem.offset), window::DictionaryProblemText(problem)) +
+                QChar(13) +
+                QStringLiteral("語句が別のﾀﾌﾞに表示されるなど、ﾌｧｲﾙのとおりに読めていない"
+                               "ことがあります。上書き保存すると、辞書の形式どおりに"
+                               "書き出します。") +
+                QChar(13) + QStringLiteral("すべての箇所は tamadic check で確認できます。"),
+            MessageButtons::Ok, MessageIcon::Warning);
+    }
 }
 
 void frmMain::Push(std::unique_ptr<EditCommand> step) {
@@ -908,13 +927,17 @@ void frmMain::ShowFoundEntry(std::int32_t entry) {
     if (busy_.Busy() || entry < 0 || entry >= dictionary_.EntryCount()) return;
     RunCommand([&] {
         TakeOpenCorrection();
-        const int tab = EditorDictionary::TabOfSlot(dictionary_.SlotHoldingIndex(entry));
-        SelectTab(tab);
-        RefreshGrid();
-        const int row = gridModel_->RowOfEntry(entry) + 1;
-        SetCurrentCell(row, 0);
-        MSFlexGrid1->scrollTo(gridModel_->index(row - 1, 0), QAbstractItemView::PositionAtTop);
+        SelectEntry(entry);
     });
+}
+
+void frmMain::SelectEntry(std::int32_t entry) {
+    const int tab = EditorDictionary::TabOfSlot(dictionary_.SlotHoldingIndex(entry));
+    SelectTab(tab);
+    RefreshGrid();
+    const int row = gridModel_->RowOfEntry(entry) + 1;
+    SetCurrentCell(row, 0);
+    MSFlexGrid1->scrollTo(gridModel_->index(row - 1, 0), QAbstractItemView::PositionAtTop);
 }
 
 void frmMain::mnuHelpAbout_Click() {

@@ -206,6 +206,8 @@ class frmMain : public QMainWindow {
                     const std::function<std::optional<PreparedExport>()>& prepare);
     // Shows an entry found by the search: its tab, its row current and in view.
     void ShowFoundEntry(std::int32_t entry);
+    // The same inside a command: the entry's tab selected, its row current and at the top.
+    void SelectEntry(std::int32_t entry);
 
     // The file on disk against what was loaded or last saved there. At Save: whether to go on
     // (asking when another program wrote the file; false when the user chose another name or

@@ -137,7 +137,10 @@ bool frmMain::Save() {
                 dictionary_.SetSaved(true);
                 return true;
             case SaveOutcome::Status::Refused: {
-                // Nothing was written: the file and the saved flag stay as they were.
+                // Nothing was written: the file and the saved flag stay as they were. The entry
+                // is shown behind the box, so that the user can correct or delete it.
+                if (outcome.refusedEntry >= 0 && outcome.refusedEntry < dictionary_.EntryCount())
+                    SelectEntry(outcome.refusedEntry);
                 QString text =
                     QStringLiteral("辞書ファイルの形式に収まらないため、保存できません。") +
                     QChar(13) + window::BuildErrorText(outcome.buildError);

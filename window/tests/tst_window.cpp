@@ -522,6 +522,18 @@ class TestWindow : public QObject {
             texts << FileReadErrorText(FileReadError{kind, 0});
         }
         check(QStringLiteral("read"), texts, 5);
+
+        // A dictionary's problems are sentences without their full stop, the box adds it.
+        texts.clear();
+        using Problem = tama::DictionaryProblem;
+        for (int kind = 0; kind <= static_cast<int>(Problem::Kind::SlotTooFull); ++kind) {
+            const QString text = DictionaryProblemText(
+                Problem{static_cast<Problem::Kind>(kind), 340, 21, 2, 20, u"あい"});
+            QVERIFY2(!english.match(text).hasMatch() && !text.endsWith(u'。'), qPrintable(text));
+            texts << text;
+        }
+        QCOMPARE(QSet<QString>(texts.begin(), texts.end()).size(),
+                 static_cast<int>(Problem::Kind::SlotTooFull) + 1);
     }
 
     void coreErrorTextsGiveTheNumbersAndTheSystemsWords_data() {
@@ -580,6 +592,15 @@ class TestWindow : public QObject {
             << QStringLiteral(
                    "ﾌｧｲﾙが読み込める大きさを超えており、読み込めるのは 268435456 ﾊﾞｲﾄ"
                    "までのため読み込みません。");
+        using Problem = tama::DictionaryProblem;
+        QTest::newRow("a record in another slot")
+            << DictionaryProblemText(
+                   Problem{Problem::Kind::ReadingInOtherSlot, 352, 21, 20, 0, u"ご\nま"})
+            << QStringLiteral(
+                   "読み「ご\\nま」のﾚｺｰﾄﾞは「ご」の読みなのに、ﾍｯﾀﾞｰでは「さ」の中にある");
+        QTest::newRow("symbols and ヴ")
+            << DictionaryProblemText(Problem{Problem::Kind::HeaderOutOfOrder, 336, 84, 7, 0, {}})
+            << QStringLiteral("ﾍｯﾀﾞｰの「ヴ」の値 7 が「記号」の値より後ろを指していない");
         QTest::newRow("missing file")
             << FileReadErrorText(FileReadError{FileReadError::Kind::Open, ENOENT})
             << QStringLiteral("ﾌｧｲﾙを開けません（") + SystemErrorText(ENOENT) +

@@ -308,6 +308,52 @@ TEST(LoadDictionaryFile, LoadsBrokenStringsAsTheParseReadsThem) {
     EXPECT_EQ(SlotsOf(result.dictionary), (std::map<int, SlotInfo>{{2, {0, 3}}, {85, {3, -1}}}));
 }
 
+TEST(LoadDictionaryFile, LoadsADamagedFileAndTellsItsFirstProblemAsTheCheckFindsIt) {
+    const WorkingFolder folder("tama-load-check");
+    // ごはん and ごま under slot 20 (ご), さかな under 21 (さ).
+    const Bytes built =
+        DictionaryFileBytes({{u"ごはん", {u"飯"}}, {u"ごま", {u"胡麻"}}, {u"さかな", {u"魚"}}});
+    const Bytes body(built.begin() + static_cast<std::ptrdiff_t>(kHeaderBytes), built.end());
+    const std::int32_t sakana = static_cast<std::int32_t>(built[4 * 21]) | (built[4 * 21 + 1] << 8);
+    const LoadResult sound = LoadBytes(built);
+    ASSERT_EQ(sound.status, Status::Loaded);
+    EXPECT_FALSE(sound.firstProblem);
+    EXPECT_EQ(sound.problems, 0u);
+
+    struct Case {
+        const char* name;
+        std::map<int, std::int32_t> header;
+        DictionaryProblem::Kind first;
+        std::int32_t slot;  // of the first problem
+    };
+    const Case cases[] = {
+        // さ's entry repeats ご's: the さ tab would list ごま.
+        {"a slot's offset repeated",
+         {{20, 0}, {21, 0}},
+         DictionaryProblem::Kind::HeaderOutOfOrder,
+         21},
+        // The ご records are filed under あ.
+        {"readings of another slot",
+         {{2, 0}, {21, sakana}},
+         DictionaryProblem::Kind::ReadingInOtherSlot,
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes file = DictionaryFileOf(c.header, body);
+        const LoadResult result = LoadBytes(file);
+        ASSERT_EQ(result.status, Status::Loaded);
+        EXPECT_EQ(result.dictionary.EntryCount(), 3);
+        const DictionaryCheck check = CheckDictionary(file);
+        ASSERT_FALSE(check.valid());
+        EXPECT_EQ(result.problems, check.problems.size());
+        ASSERT_TRUE(result.firstProblem);
+        EXPECT_EQ(result.firstProblem->kind, c.first);
+        EXPECT_EQ(result.firstProblem->slot, c.slot);
+        EXPECT_EQ(result.firstProblem->offset, check.problems.front().offset);
+    }
+}
+
 TEST(LoadDictionaryFile, GivesASmallDictionaryAfterALargeOneOnlyItsOwnEntries) {
     const WorkingFolder folder("tama-load-after");
     ASSERT_EQ(LoadBytes(DictionaryFileBytes(ManyEmptyWords(5000, 1000))).dictionary.EntryCount(),

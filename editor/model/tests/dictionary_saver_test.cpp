@@ -123,33 +123,50 @@ TEST(BuildDictionaryForSave, RefusesWhatTheFormatCannotHoldNamingTheReading) {
         EditorDictionary dictionary;
         Kind kind;
         std::u16string reading;
+        std::int32_t entry;  // the entry the user is shown
     };
     Case cases[] = {
-        {"256 words of one reading", Loaded({{2, Words(u"あ", 256)}}), Kind::TooManyWords, u"あ"},
+        {"256 words of one reading", Loaded({{2, Words(u"あ", 256)}}), Kind::TooManyWords, u"あ",
+         0},
         {"a reading without a slot, first in the list",
          Loaded({{2, {{u"カナ", u"仮名"}, {u"あ", u"愛"}}}, {11, {{u"漢字", u"字"}}}}),
-         Kind::NoSlot, u"カナ"},
+         Kind::NoSlot, u"カナ", 0},
         {"a reading without a slot, amid others",
-         Loaded({{2, {{u"あ", u"愛"}, {u"abc", u"x"}, {u"い", u"胃"}}}}), Kind::NoSlot, u"abc"},
-        {"an empty reading", Loaded({{2, {{u"", u"空"}, {u"あ", u"愛"}}}}), Kind::EmptyReading,
-         u""},
+         Loaded({{2, {{u"あ", u"愛"}, {u"abc", u"x"}, {u"い", u"胃"}}}}), Kind::NoSlot, u"abc", 1},
+        // Its group goes last, after the slots' groups.
+        {"a reading without a slot, in a slot before others",
+         Loaded({{2, {{u"あ", u"愛"}, {u"漢字", u"字"}}}, {11, {{u"か", u"蚊"}}}}), Kind::NoSlot,
+         u"漢字", 1},
+        {"an empty reading", Loaded({{2, {{u"", u"空"}, {u"あ", u"愛"}}}}), Kind::EmptyReading, u"",
+         0},
         {"a word holding U+0000",
          Loaded({{2, {{u"あ", u"愛"}, {u"い", std::u16string(u"胃\0液", 3)}}}}), Kind::NulCharacter,
-         u"い"},
+         u"い", 1},
+        {"the second word of a reading holding U+0000",
+         Loaded({{2, {{u"あ", u"愛"}, {u"い", u"胃"}, {u"い", std::u16string(u"胃\0液", 3)}}}}),
+         Kind::NulCharacter, u"い", 2},
         {"a reading holding U+0000", Loaded({{2, {{std::u16string(u"あ\0", 2), u"愛"}}}}),
-         Kind::NulCharacter, std::u16string(u"あ\0", 2)},
+         Kind::NulCharacter, std::u16string(u"あ\0", 2), 0},
         {"a record over 65,534 bytes before the last",
          Loaded({{2, {{u"あ", std::u16string(32800, u'語')}, {u"い", u"胃"}}}}),
-         Kind::RecordTooLong, u"あ"},
+         Kind::RecordTooLong, u"あ", 0},
+        {"a record over 65,534 bytes amid others",
+         Loaded({{2, {{u"い", u"胃"}, {u"う", std::u16string(32800, u'語')}, {u"え", u"絵"}}}}),
+         Kind::RecordTooLong, u"う", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const BuildResult result = BuildDictionaryForSave(c.dictionary, nullptr);
+        std::int32_t entry = -2;
+        const BuildResult result = BuildDictionaryForSave(c.dictionary, nullptr, &entry);
         ASSERT_EQ(result.status, BuildResult::Status::Refused);
         EXPECT_EQ(result.error.kind, c.kind);
         EXPECT_EQ(result.error.reading, c.reading);
+        EXPECT_EQ(entry, c.entry);
         EXPECT_TRUE(result.dictionary.body.empty());
     }
+    std::int32_t none = -2;
+    BuildDictionaryForSave(EditorDictionary(), nullptr, &none);
+    EXPECT_EQ(none, -1);
     // 255 words are one record.
     EXPECT_EQ(BuildDictionaryForSave(Loaded({{2, Words(u"あ", 255)}}), nullptr).status,
               BuildResult::Status::Built);
@@ -249,10 +266,11 @@ TEST(SaveDictionary, WritesOnlyOverTheFileItExpects) {
 TEST(SaveDictionary, TellsARefusedListAndAFailedWriteApart) {
     const testing::WorkingFolder folder("save-dictionary-fail");
     const SaveOutcome refused =
-        SaveDictionary(Loaded({{2, Words(u"あ", 256)}}), folder.path() / "R.DIC", FileIdentity{},
-                       nullptr, nullptr);
+        SaveDictionary(Loaded({{2, Concat({{{u"あ", u"亜"}}, Words(u"い", 256)})}}),
+                       folder.path() / "R.DIC", FileIdentity{}, nullptr, nullptr);
     EXPECT_EQ(refused.status, SaveOutcome::Status::Refused);
     EXPECT_EQ(refused.buildError.kind, BuildError::Kind::TooManyWords);
+    EXPECT_EQ(refused.refusedEntry, 1);  // the first い
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "R.DIC"));
 
     const SaveOutcome failed =

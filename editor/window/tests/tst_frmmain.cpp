@@ -669,6 +669,79 @@ class TestFrmMain : public QObject {
         }
     }
 
+    // A file the reader takes but the check does not pass opens, with a warning that names its
+    // first problem as `tamadic check` finds it; saved, it is in the format again.
+    void aDamagedDictionaryOpensWithAWarning() {
+        const tama::testing::Bytes built = tama::testing::DictionaryFileBytes(
+            {{u"ごはん", {u"飯"}}, {u"ごま", {u"胡麻"}}, {u"さかな", {u"魚"}}});
+        const tama::testing::Bytes body(built.begin() + 340, built.end());
+        // さ's header entry repeats ご's: the さ tab would list ごま as if it were a さ word.
+        QVERIFY(WriteAll(Path("D.DIC"),
+                         Bytes(tama::testing::DictionaryFileOf({{20, 0}, {21, 0}}, body))));
+        Form().OpenFile(Path("D.DIC"));
+        QCOMPARE(Form().Dictionary().EntryCount(), 3);
+        QCOMPARE(Form().windowTitle(), QStringLiteral("TAMA辞書エディタ Ver1.0.0 - D.DIC"));
+        QCOMPARE(dialogs_.messages.size(), 1u);
+        const QStringList lines = dialogs_.messages[0].text.split(QChar(13));
+        QCOMPARE(lines.value(0),
+                 QStringLiteral("D.DIC には辞書の形式に合わない箇所が 2 か所あります。"));
+        QCOMPARE(lines.value(1), QStringLiteral("最初の箇所 (ｵﾌｾｯﾄ 84): ﾍｯﾀﾞｰの「さ」の値 0 が"
+                                                "「ご」の値より後ろを指していない。"));
+        QCOMPARE(dialogs_.messages[0].icon, MessageIcon::Warning);
+        QVERIFY(Form().Dictionary().Saved());
+
+        // Save writes each record under its reading's slot.
+        AddDirect(u"しお", u"塩");
+        TriggerMenu("mnuFileSave");
+        QCOMPARE(dialogs_.messages.size(), 1u);
+        QCOMPARE(ReadAll(Path("D.DIC")),
+                 Bytes(tama::testing::DictionaryFileBytes({{u"ごはん", {u"飯"}},
+                                                           {u"ごま", {u"胡麻"}},
+                                                           {u"さかな", {u"魚"}},
+                                                           {u"しお", {u"塩"}}})));
+        Form().OpenFile(Path("D.DIC"));
+        QCOMPARE(dialogs_.messages.size(), 1u);  // a sound file opens without a word
+    }
+
+    // When Save refuses an entry, the entry is shown: its tab selected, its row current and at
+    // the top, so that the user can delete or correct it.
+    void aRefusedSaveShowsTheEntryItRefuses() {
+        std::vector<ReadingGroup> groups = ManyReadings(100);
+        groups.push_back({u"きき", {u"字"}});
+        for (int i = 0; i < 40; ++i)
+            groups.push_back({std::u16string{u'く', static_cast<char16_t>(u'ぁ' + i)}, {u"句"}});
+        tama::testing::Bytes file = tama::testing::DictionaryFileBytes(groups);
+        // The reading きき (82 AB 82 AB) becomes 漢字 (8A BF 8E 9A), which has no slot.
+        const tama::testing::Bytes kiki = {0x82, 0xAB, 0x82, 0xAB, 0x00};
+        const auto at = std::search(file.begin(), file.end(), kiki.begin(), kiki.end());
+        QVERIFY(at != file.end());
+        const tama::testing::Bytes kanji = {0x8A, 0xBF, 0x8E, 0x9A};
+        std::copy(kanji.begin(), kanji.end(), at);
+        QVERIFY(WriteAll(Path("K.DIC"), Bytes(file)));
+        const QByteArray before = ReadAll(Path("K.DIC"));
+        Form().OpenFile(Path("K.DIC"));
+        QCOMPARE(dialogs_.messages.size(), 1u);  // the check's warning
+        QVERIFY(dialogs_.messages[0].text.contains(QStringLiteral("読み「漢字」")));
+
+        AddDirect(u"あ", u"亜");  // the あ tab is shown, and there is something to save
+        QCOMPARE(TabStrip1()->currentIndex(), 1);
+        TriggerMenu("mnuFileSave");
+        QCOMPARE(dialogs_.messages.size(), 2u);
+        QVERIFY(dialogs_.messages[1].text.contains(QStringLiteral("読み = 漢字")));
+        QCOMPARE(ReadAll(Path("K.DIC")), before);
+        QCOMPARE(TabStrip1()->currentIndex(), 2);
+        QCOMPARE(CurrentRow(), 101);
+        QCOMPARE(Cell(CurrentRow(), 0), QStringLiteral("漢字"));
+        QCOMPARE(TopRow(), 101);
+        QVERIFY(HasFocus(Grid()));
+
+        // Deleted there, the list saves.
+        QTest::keyClick(Grid(), Qt::Key_Delete);
+        TriggerMenu("mnuFileSave");
+        QCOMPARE(dialogs_.messages.size(), 2u);
+        QVERIFY(Form().Dictionary().Saved());
+    }
+
     void saveRefusesAnEmptyListAndAnEmptyPathFailsAfterTheBuild() {
         Form().tbToolBar_ButtonClick(QStringLiteral("上書き保存"));
         QCOMPARE(dialogs_.messages.size(), 1u);
