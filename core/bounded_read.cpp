@@ -83,6 +83,7 @@ BoundedBytes ReadBoundedFile(const std::string& fileName, std::uint64_t limit) {
 }
 
 BoundedBytes ReadBoundedDescriptor(int fd, std::uint64_t sizeHint, std::uint64_t limit) {
+    if (sizeHint > limit) return NotRead(TooLargeError(limit, sizeHint));
     BoundedBytes out;
     // One byte more than expected, so that the read which meets the end has room; never more
     // than one byte past the limit, which is enough to tell that the input goes on past it.

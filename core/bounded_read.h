@@ -55,8 +55,8 @@ struct BoundedBytes {
 BoundedBytes ReadBoundedFile(const std::string& fileName, std::uint64_t limit = kMaxInputFileBytes);
 
 // Reads an open descriptor to its end, holding room for sizeHint bytes (the size fstat gave,
-// 0 for a pipe or a terminal) and growing as bytes come; refused as TooLarge once more than
-// limit bytes have come, before they are held.
+// 0 for a pipe or a terminal) and growing as bytes come; refused as TooLarge unread when
+// sizeHint is over limit, and once more than limit bytes have come, before they are held.
 BoundedBytes ReadBoundedDescriptor(int fd, std::uint64_t sizeHint,
                                    std::uint64_t limit = kMaxInputFileBytes);
 

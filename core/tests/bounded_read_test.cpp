@@ -91,6 +91,21 @@ TEST(BoundedRead, CountsAPipeAgainstTheLimitAsItComes) {
     }
 }
 
+TEST(BoundedRead, RefusesADescriptorByTheSizeItIsSaidToHaveBeforeReadingIt) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_EQ(::write(ends[1], "abc", 3), 3);
+    ::close(ends[1]);
+    const BoundedBytes got = ReadBoundedDescriptor(ends[0], 101, 100);
+    EXPECT_FALSE(got.read);
+    EXPECT_EQ(got.error.kind, Kind::TooLarge);
+    EXPECT_EQ(got.error.size, 101u);
+    EXPECT_EQ(got.error.limit, 100u);
+    char left[4] = {};
+    EXPECT_EQ(::read(ends[0], left, sizeof left), 3);  // nothing of it was read
+    ::close(ends[0]);
+}
+
 // Refuses a sparse file of 10 GiB, which costs no disk, under an address space too small to
 // hold it: a reader that sized its buffer by the file would fail the allocation instead.
 [[noreturn]] void ReadHugeSparseFileWithLittleMemory(const std::string& format) {
