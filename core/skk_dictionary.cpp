@@ -13,10 +13,26 @@ using format_detail::AddProblem;
 
 bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
-// A reading of kana with the okurigana's first consonant after it, as "おくr".
+// Hiragana, katakana and the long-vowel mark: what an okurigana's consonant follows.
+bool IsKana(char16_t c) { return c >= 0x3041 && c <= 0x30FF; }
+
+// A reading of kana with the okurigana's first consonant after it, as "おくr". The shape
+// decides, not the section the entry stands in: dictionaries merged by hand or shuffled keep
+// their okuri-ari entries anywhere.
 bool HasOkurigana(std::u16string_view reading) {
-    return reading.size() >= 2 && reading.back() >= u'a' && reading.back() <= u'z' &&
-           reading[reading.size() - 2] >= 0x80;
+    return reading.size() >= 2 && IsAsciiLetter(reading.back()) &&
+           IsKana(reading[reading.size() - 2]);
+}
+
+// A prefix ("お>") or suffix (">さん") reading, which SKK joins to another word; ">" alone is
+// the symbol's own reading.
+bool IsAffix(std::u16string_view reading) {
+    return reading.size() > 1 && (reading.front() == u'>' || reading.back() == u'>');
+}
+
+// A numeric template ("だい#"), whose "#" SKK fills with the number typed.
+bool IsNumericTemplate(std::u16string_view reading) {
+    return reading.find(u'#') != std::u16string_view::npos;
 }
 
 // A candidate SKK would evaluate: "(" and a function's name, through ")".
@@ -100,15 +116,12 @@ FormatReading ReadSkkDictionary(std::u16string_view text, const FormatOptions& o
     using Kind = FormatProblem::Kind;
     FormatReading out = format_detail::StartReading(TextFormat::Skk, text);
     format_detail::LineWalker lines(text);
-    bool inOkuriAri = false;
     std::u16string decoded;
     while (const std::optional<format_detail::TextLine> line = lines.Next()) {
         std::u16string_view l = line->text;
         if (l.find_first_not_of(u" \t") == std::u16string_view::npos) continue;
         if (l.front() == u';') {
             ++out.commentLinesSkipped;
-            if (l.starts_with(u";; okuri-ari entries.")) inOkuriAri = true;
-            if (l.starts_with(u";; okuri-nasi entries.")) inOkuriAri = false;
             continue;
         }
         const std::size_t space = l.find(u' ');
@@ -119,8 +132,16 @@ FormatReading ReadSkkDictionary(std::u16string_view text, const FormatOptions& o
             continue;
         }
         const std::u16string_view reading = l.substr(0, space);
-        if (inOkuriAri || HasOkurigana(reading)) {
+        if (HasOkurigana(reading)) {
             ++out.okuriAriLeftOut;
+            continue;
+        }
+        if (IsAffix(reading)) {
+            ++out.affixesLeftOut;
+            continue;
+        }
+        if (IsNumericTemplate(reading)) {
+            ++out.numericTemplatesLeftOut;
             continue;
         }
         std::size_t at = slash + 1;
@@ -188,7 +209,8 @@ FormatWrite WriteSkkDictionary(std::span<const FormatEntry> entries, CharacterEn
     for (const FormatEntry& entry : entries) {
         const std::u16string_view r = entry.reading;
         const bool carried = !r.empty() && r.find_first_of(u" /\t\r\n") == r.npos &&
-                             r.front() != u';' && !HasOkurigana(r) && !entry.word.empty();
+                             r.front() != u';' && !HasOkurigana(r) && !IsAffix(r) &&
+                             !IsNumericTemplate(r) && !entry.word.empty();
         if (!carried) {
             out.warnings.push_back({WarningKind::LeftOut, entry.at, std::u16string(entry.reading),
                                     std::u16string(entry.word), 0});

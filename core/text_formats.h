@@ -63,12 +63,14 @@ struct FormatReading {
     std::vector<FormatProblem> problems;  // in file order
 
     // What the format holds that a dictionary has no place for, and what was skipped.
-    std::int32_t partsOfSpeechDropped = 0;  // tsv, csv: fields; canna: tags
-    std::int32_t commentsDropped = 0;       // tsv, csv: comment fields; skk: annotations
-    std::int32_t okuriAriLeftOut = 0;       // skk: entries of a reading with okurigana
-    std::int32_t headerLinesSkipped = 0;    // tsv: the "!" lines of an export
-    std::int32_t commentLinesSkipped = 0;   // skk, canna: ";" or "#" lines
-    std::int32_t foldedReadings = 0;        // lines whose reading the kana folding changed
+    std::int32_t partsOfSpeechDropped = 0;     // tsv, csv: fields; canna: tags
+    std::int32_t commentsDropped = 0;          // tsv, csv: comment fields; skk: annotations
+    std::int32_t okuriAriLeftOut = 0;          // skk: entries of a reading with okurigana
+    std::int32_t affixesLeftOut = 0;           // skk: prefix and suffix entries ("お>", ">さん")
+    std::int32_t numericTemplatesLeftOut = 0;  // skk: entries with "#" in the reading
+    std::int32_t headerLinesSkipped = 0;       // tsv: the "!" lines of an export
+    std::int32_t commentLinesSkipped = 0;      // skk, canna: ";" or "#" lines
+    std::int32_t foldedReadings = 0;           // lines whose reading the kana folding changed
 
     std::u16string_view Reading(const FormatPair& pair) const {
         return std::u16string_view(texts).substr(pair.reading, pair.readingLength);

@@ -115,6 +115,8 @@ std::string DescribeFormatRead(const std::string& fileName, const FormattedFileR
         Count(out, r.commentsDropped, "comment", "comments", "dropped");
     }
     Count(out, r.okuriAriLeftOut, "okuri-ari entry", "okuri-ari entries", "left out");
+    Count(out, r.affixesLeftOut, "prefix or suffix entry", "prefix or suffix entries", "left out");
+    Count(out, r.numericTemplatesLeftOut, "numeric template", "numeric templates", "left out");
     Count(out, r.headerLinesSkipped, "header line", "header lines", "skipped");
     Count(out, r.commentLinesSkipped, "comment line", "comment lines", "skipped");
     Count(out, r.foldedReadings, "reading", "readings", "folded into hiragana");

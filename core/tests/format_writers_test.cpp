@@ -115,7 +115,8 @@ TEST(FormatWriters, LeaveOutWhatTheFormCannotCarryAndSayWhatBecameOfCharacters) 
                         {Kind::LeftOut, 0}, {Kind::LeftOut, 1}, {Kind::LeftOut, 2}}));
 
     const std::vector<Entry> skkOdd = {
-        {u"あ い", u"x"}, {u"あk", u"有"}, {u";", u"x"}, {u"う", u"☃"}, {u"え", u""},
+        {u"あ い", u"x"}, {u"あk", u"有"}, {u";", u"x"},        {u"う", u"☃"},
+        {u"え", u""},     {u"お>", u"御"}, {u"だい#", u"第#1"},
     };
     const FormatWrite skk = WriteSkkDictionary(EntriesOf(skkOdd));
     seen.clear();
@@ -124,6 +125,8 @@ TEST(FormatWriters, LeaveOutWhatTheFormCannotCarryAndSayWhatBecameOfCharacters) 
                                                                 {Kind::LeftOut, 1},
                                                                 {Kind::LeftOut, 2},
                                                                 {Kind::LeftOut, 4},
+                                                                {Kind::LeftOut, 5},
+                                                                {Kind::LeftOut, 6},
                                                                 {Kind::Unencodable, 3}}));
     EXPECT_EQ(skk.warnings.back().character, U'☃');
     EXPECT_NE(skk.bytes.find("\xA4\xA6 /?/\n"), std::string::npos);

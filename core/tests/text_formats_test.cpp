@@ -56,6 +56,8 @@ struct Counts {
     std::int32_t partsOfSpeech = 0;
     std::int32_t comments = 0;
     std::int32_t okuriAri = 0;
+    std::int32_t affixes = 0;
+    std::int32_t numericTemplates = 0;
     std::int32_t headerLines = 0;
     std::int32_t commentLines = 0;
 };
@@ -77,6 +79,8 @@ void ExpectRead(TextFormat format, const ReaderCase& c) {
     EXPECT_EQ(read.partsOfSpeechDropped, c.counts.partsOfSpeech);
     EXPECT_EQ(read.commentsDropped, c.counts.comments);
     EXPECT_EQ(read.okuriAriLeftOut, c.counts.okuriAri);
+    EXPECT_EQ(read.affixesLeftOut, c.counts.affixes);
+    EXPECT_EQ(read.numericTemplatesLeftOut, c.counts.numericTemplates);
     EXPECT_EQ(read.headerLinesSkipped, c.counts.headerLines);
     EXPECT_EQ(read.commentLinesSkipped, c.counts.commentLines);
 }
@@ -102,12 +106,21 @@ TEST(SkkDictionary, ReadsOkuriNasiEntriesAndCountsWhatItLeavesOut) {
          {{u"きょう", u"(笑)", 1}, {u"きょう", u"今日", 1}},
          {{Kind::Program, 1}},
          {}},
-        {"okuri-ari by shape and by section",
+        {"okuri-ari by the shape of each entry, wherever it stands",
          u";; okuri-ari entries.\nあt /会/\nおお /大/\n;; okuri-nasi entries.\nあるk /歩/\n"
-         u"えー /A/\npc /ＰＣ/\n",
-         {{u"えー", u"A", 6}, {u"pc", u"ＰＣ", 7}},
+         u"えー /A/\npc /ＰＣ/\nカタカナN /片/\nびたみん /ビタミン/\n",
+         {{u"おお", u"大", 3},
+          {u"えー", u"A", 6},
+          {u"pc", u"ＰＣ", 7},
+          {u"びたみん", u"ビタミン", 9}},
          {},
          {.okuriAri = 3, .commentLines = 2}},
+        {"prefixes, suffixes and numeric templates left out and counted",
+         u"お> /御/\n>さん /様/\n>あるk /歩/\nだい# /第#1/\n#がつ /#1月/\n> /大なり/\n"
+         u"かな /仮名/\n",
+         {{u">", u"大なり", 6}, {u"かな", u"仮名", 7}},
+         {},
+         {.okuriAri = 1, .affixes = 2, .numericTemplates = 2}},
         {"CRLF, blank lines, broken lines",
          u"あ /亜/\r\n\r\nいい\r\nう 宇\r\n /無/\r\nえ //\r\nお /尾",
          {{u"あ", u"亜", 1}, {u"お", u"尾", 7}},

@@ -313,6 +313,8 @@ ImportReading ReadFormattedDictionaryImport(const std::string& fileName, const F
     format.byteOrderMark = read.byteOrderMark;
     const FormatReading& formatted = *read.reading;
     format.okuriAriLeftOut = formatted.okuriAriLeftOut;
+    format.affixesLeftOut = formatted.affixesLeftOut;
+    format.numericTemplatesLeftOut = formatted.numericTemplatesLeftOut;
     format.partsOfSpeechDropped = formatted.partsOfSpeechDropped;
     format.commentsDropped = formatted.commentsDropped;
     format.foldedReadings = formatted.foldedReadings;

@@ -91,6 +91,8 @@ struct ImportFormatRead {
     bool encodingDetected = false;
     bool byteOrderMark = false;
     std::int32_t okuriAriLeftOut = 0;
+    std::int32_t affixesLeftOut = 0;
+    std::int32_t numericTemplatesLeftOut = 0;
     std::int32_t partsOfSpeechDropped = 0;
     std::int32_t commentsDropped = 0;
     std::int32_t foldedReadings = 0;

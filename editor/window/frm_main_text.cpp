@@ -179,6 +179,8 @@ QString FormatReadText(const ImportFormatRead& read) {
         if (n > 0) text += kCr + what.arg(n);
     };
     count(QStringLiteral("送りありの項目 %1 件は取り込みません。"), read.okuriAriLeftOut);
+    count(QStringLiteral("接頭語・接尾語の項目 %1 件は取り込みません。"), read.affixesLeftOut);
+    count(QStringLiteral("数値変換の項目 %1 件は取り込みません。"), read.numericTemplatesLeftOut);
     count(QStringLiteral("品詞 %1 件は取り込みません。"), read.partsOfSpeechDropped);
     count(QStringLiteral("注釈・コメント %1 件は取り込みません。"), read.commentsDropped);
     count(QStringLiteral("読みのかなを %1 行で直しました。"), read.foldedReadings);

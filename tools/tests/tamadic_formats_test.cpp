@@ -36,7 +36,8 @@ TEST(TamadicFormats, BuildsEachFormatAndSaysWhatItReadFirst) {
     const WorkingFolder folder("tama-tool-formats");
     WriteFile("a.skk", Encoded("EUC-JP-MS",
                                u";; okuri-ari entries.\nあr /有/\n"
-                               u";; okuri-nasi entries.\nあ /愛/藍;indigo/\nか /蚊/\n"));
+                               u";; okuri-nasi entries.\nあ /愛/藍;indigo/\nか /蚊/\n"
+                               u"お> /御/\nだい# /第#1/\n"));
     WriteFile("a.txt", WithBom(Encoded("UTF-16LE",
                                        u"!Microsoft IME Dictionary Tool\r\n"
                                        u"あ\t愛\t名詞\r\nあ\t藍\t名詞\r\nか\t蚊\t名詞\r\n")));
@@ -51,7 +52,8 @@ TEST(TamadicFormats, BuildsEachFormatAndSaysWhatItReadFirst) {
     const Case cases[] = {
         {"build --format auto a.skk",
          "a.skk: skk (detected), euc-jp (detected): 3 pairs, 1 annotation dropped, 1 okuri-ari "
-         "entry left out, 2 comment lines skipped\n"},
+         "entry left out, 1 prefix or suffix entry left out, 1 numeric template left out, 2 "
+         "comment lines skipped\n"},
         {"build --format=auto a.txt",
          "a.txt: tsv (detected), utf-16le with a byte order mark (detected): 3 pairs, 3 parts of "
          "speech dropped, 1 header line skipped\n"},
