@@ -44,7 +44,10 @@ FormatReading ReadCannaDictionary(std::u16string_view text, const FormatOptions&
                 ++out.partsOfSpeechDropped;
                 continue;
             }
-            format_detail::AddPair(out, options, line->number, reading, token);
+            // "@" stands for the reading itself, as Canna's own tools expand it.
+            format_detail::AddPair(out, options, line->number, reading,
+                                   !quoted && token == u"@" ? std::u16string_view(reading)
+                                                            : std::u16string_view(token));
             took = true;
         }
         if (!took) format_detail::AddProblem(out, Kind::NoWord, line->number, l);

@@ -195,6 +195,14 @@ TEST(CannaDictionary, TakesEveryWordUnderItsTags) {
          {{u"すぺーす", u"a b", 2}, {u"すぺーす", u"#c", 2}, {u"たぶ", u"束", 4}},
          {{Kind::NoWord, 3}},
          {.partsOfSpeech = 3, .commentLines = 1}},
+        {"@ for the reading itself, \\@ for the sign",
+         u"でも #CJ @ #T35 デモ\nあっと #T35 \\@ @@\n",
+         {{u"でも", u"でも", 1},
+          {u"でも", u"デモ", 1},
+          {u"あっと", u"@", 2},
+          {u"あっと", u"@@", 2}},
+         {},
+         {.partsOfSpeech = 3}},
     };
     for (const ReaderCase& c : cases) ExpectRead(TextFormat::Canna, c);
 }
