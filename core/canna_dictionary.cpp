@@ -29,8 +29,17 @@ FormatReading ReadCannaDictionary(std::u16string_view text, const FormatOptions&
     format_detail::LineWalker lines(text);
     std::u16string reading;
     std::u16string token;
+    bool inBlockComment = false;
     while (const std::optional<format_detail::TextLine> line = lines.Next()) {
         const std::u16string_view l = line->text;
+        // A C comment block, which Canna's sources hold for cpp to take out.
+        const std::size_t first = l.find_first_not_of(u" \t");
+        if (inBlockComment ||
+            (first != std::u16string_view::npos && l.substr(first).starts_with(u"/*"))) {
+            inBlockComment = l.find(u"*/", inBlockComment ? 0 : first + 2) == l.npos;
+            ++out.commentLinesSkipped;
+            continue;
+        }
         std::size_t at = 0;
         bool quoted = false;
         if (!NextToken(l, at, reading, quoted)) continue;

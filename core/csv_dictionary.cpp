@@ -95,6 +95,11 @@ FormatReading ReadCsvDictionary(std::u16string_view text, const FormatOptions& o
         }
         if (fields.size() == 1 && fields[0].find_first_not_of(u' ') == std::u16string::npos)
             continue;
+        // Kotoeri's "//" lines and "#" lines, unquoted: no reading begins so.
+        if (recordText.starts_with(u"//") || recordText.starts_with(u"#")) {
+            ++out.commentLinesSkipped;
+            continue;
+        }
         if (fields.size() < 2 || fields[0].empty()) {
             format_detail::AddProblem(out, Kind::NotTheFormat, line, recordText);
             continue;

@@ -1,13 +1,75 @@
 #include "core/formatted_dictionary.h"
 
 #include "core/bounded_read.h"
+#include "core/dictionary_reader.h"
+#include "core/input_content.h"
 #include "core/kana_folding.h"
+#include "core/legacy_text.h"
 #include "core/text_dictionary_reader.h"
 
 namespace tama {
+namespace {
+
+FormattedFileRead NotText(FileReadError::Content content) {
+    FormattedFileRead read;
+    read.status = FormattedFileRead::Status::Unreadable;
+    read.error.kind = FileReadError::Kind::NotText;
+    read.error.content = content;
+    return read;
+}
+
+// Our own dictionary's readings and words, record by record in body order, each entry a line
+// of its own numbered from 1, as its text dump would give them.
+FormattedFileRead ReadDictionaryPairs(std::span<const std::uint8_t> bytes,
+                                      const FormatChoice& choice, bool detected) {
+    const DictionaryReading dictionary = ReadDictionary(bytes);
+    if (dictionary.status == DictionaryReading::Status::BodyTooLarge) {
+        FormattedFileRead read;
+        read.status = FormattedFileRead::Status::Unreadable;
+        read.error.kind = FileReadError::Kind::TooLarge;
+        read.error.limit = kHeaderBytes + static_cast<std::uint64_t>(kMaxReadBodyBytes);
+        read.error.size = bytes.size();
+        return read;
+    }
+    if (dictionary.status != DictionaryReading::Status::Read)
+        return NotText(FileReadError::Content::DamagedDictionary);
+    FormattedFileRead read;
+    read.format = TextFormat::Dic;
+    read.formatDetected = detected;
+    read.encoding = CharacterEncoding::ShiftJis;
+    FormatReading& out = *read.reading;
+    out.format = TextFormat::Dic;
+    out.pairs.reserve(static_cast<std::size_t>(dictionary.entryCount));
+    FormatOptions options;
+    options.foldKana = choice.foldKana;
+    std::u16string reading;
+    std::u16string word;
+    std::int32_t line = 0;
+    for (const RecordReading& record : dictionary.records) {
+        reading.clear();
+        AppendFromLegacyBytes(BodyBytes(bytes, record.reading), reading);
+        for (int i = 0; i < record.count; ++i) {
+            word.clear();
+            AppendFromLegacyBytes(
+                BodyBytes(bytes, dictionary.words[static_cast<std::size_t>(record.firstWord + i)]),
+                word);
+            format_detail::AddPair(out, options, ++line, reading, word);
+        }
+    }
+    return read;
+}
+
+}  // namespace
 
 FormattedFileRead ReadFormattedDictionary(std::span<const std::uint8_t> bytes,
                                           const FormatChoice& choice) {
+    const std::span<const std::uint8_t> head = bytes.first(std::min(bytes.size(), kInputHeadBytes));
+    // Our binary dictionary whatever format was named: no text format's reading of it is
+    // of any use.
+    if (HasDictionaryHeader(head, bytes.size()))
+        return ReadDictionaryPairs(bytes, choice, choice.format != TextFormat::Dic);
+    if (choice.format == TextFormat::Dic) return NotText(FileReadError::Content::NotOurDictionary);
+    if (const auto content = NotTextContent(head)) return NotText(*content);
     FormattedFileRead read;
     // Our own lines are EUC-JP unless another encoding is named, as they always were.
     std::optional<CharacterEncoding> encoding = choice.encoding;

@@ -71,7 +71,9 @@ FormattedFileRead ReadFormattedDictionaryFile(const std::string& fileName,
                                               const FormatChoice& choice);
 
 // Decodes bytes as choice names or as detected (DecodeDetected, DetectTextFormat) and reads
-// them in their format. Our format named without an encoding is EUC-JP.
+// them in their format. Our format named without an encoding is EUC-JP. Bytes with our binary
+// dictionary's header are read as that dictionary (Dic), whatever format was named; bytes that
+// are no text (NotTextContent) are refused as NotText, and so is anything else named Dic.
 FormattedFileRead ReadFormattedDictionary(std::span<const std::uint8_t> bytes,
                                           const FormatChoice& choice);
 

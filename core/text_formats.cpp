@@ -14,12 +14,13 @@
 namespace tama {
 namespace {
 
-constexpr std::array<std::pair<TextFormat, std::string_view>, 5> kFormatNames = {{
+constexpr std::array<std::pair<TextFormat, std::string_view>, 6> kFormatNames = {{
     {TextFormat::Tama, "tama"},
     {TextFormat::Skk, "skk"},
     {TextFormat::Tsv, "tsv"},
     {TextFormat::Csv, "csv"},
     {TextFormat::Canna, "canna"},
+    {TextFormat::Dic, "dic"},
 }};
 
 // A problem keeps this much of its line: enough to show, and bounded however long the line.
@@ -130,41 +131,75 @@ void NoteUndecodable(std::u16string_view text, std::span<const std::size_t> repl
 
 }  // namespace
 
+namespace {
+
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+// Whether the line is a Canna entry: a reading, blanks (or tabs), then a "#TAG" and more.
+bool HasCannaShape(std::u16string_view l) {
+    const std::size_t blank = l.find_first_of(u" \t");
+    if (blank == l.npos || blank == 0) return false;
+    const std::size_t next = l.find_first_not_of(u" \t", blank);
+    return next != l.npos && l[next] == u'#' && l.find_first_of(u" \t", next) != l.npos;
+}
+
+// Whether the line is a comma-separated record: quoted fields with commas, or an unquoted
+// reading ended by a comma before any blank and a field after it ("あい,愛,名詞").
+bool HasCsvShape(std::u16string_view l) {
+    if (l.front() == u'"') return l.find(u"\",") != l.npos;
+    const std::size_t comma = l.find(u',');
+    if (comma == l.npos || comma == 0 || comma + 1 == l.size()) return false;
+    const std::u16string_view reading = l.substr(0, comma);
+    return reading.find_first_of(u" \t") == reading.npos && !IsBlank(l[comma + 1]);
+}
+
+}  // namespace
+
 TextFormat DetectTextFormat(std::u16string_view text) {
-    // The shape of so many lines decides; a header or an SKK marker decides at once.
+    // The shape of so many lines decides; an SKK marker decides at once.
     constexpr int kLinesLooked = 200;
     int looked = 0;
     int skk = 0;
     int canna = 0;
     int csv = 0;
     int tsv = 0;
+    int headers = 0;  // "!" lines that are not Canna entries: a tab-separated export's header
+    bool inBlockComment = false;
     format_detail::LineWalker lines(text);
     while (looked < kLinesLooked) {
         const std::optional<format_detail::TextLine> line = lines.Next();
         if (!line) break;
         const std::u16string_view l = line->text;
-        if (l.find_first_not_of(u" \t") == std::u16string_view::npos) continue;
-        if (l.starts_with(u"!")) return TextFormat::Tsv;
+        const std::size_t first = l.find_first_not_of(u" \t");
+        if (first == std::u16string_view::npos) continue;
+        // A C comment block, as Canna's sources open with (they go through cpp): no entry.
+        if (inBlockComment || l.substr(first).starts_with(u"/*")) {
+            inBlockComment = l.find(u"*/", inBlockComment ? 0 : first + 2) == l.npos;
+            continue;
+        }
         if (l.starts_with(u";; okuri-") || (l.starts_with(u";") && l.find(u"-*-") != l.npos))
             return TextFormat::Skk;
-        if (l.front() == u';' || l.front() == u'#') continue;
+        if (l.front() == u';' || l.front() == u'#' || l.starts_with(u"//")) continue;
+        if (l.starts_with(u"!") && !HasCannaShape(l)) {
+            ++headers;
+            continue;
+        }
         ++looked;
         const std::size_t space = l.find(u' ');
         if (space != l.npos && space > 0 && l.substr(space).starts_with(u" /") && l.back() == u'/')
             ++skk;
-        if (space != l.npos && space > 0) {
-            const std::size_t next = l.find_first_not_of(u" \t", space);
-            if (next != l.npos && l[next] == u'#' && l.find_first_of(u" \t", next) != l.npos)
-                ++canna;
-        }
-        if (l.front() == u'"' && l.find(u"\",") != l.npos) ++csv;
+        const bool cannaLine = HasCannaShape(l);
+        if (cannaLine) ++canna;
+        if (HasCsvShape(l)) ++csv;
         const std::size_t tab = l.find(u'\t');
-        if (tab != l.npos && tab > 0 && l.find(u'\t', tab + 1) != l.npos) ++tsv;
+        if (!cannaLine && tab != l.npos && tab > 0 && l.find(u'\t', tab + 1) != l.npos) ++tsv;
     }
-    if (looked == 0) return TextFormat::Tama;
+    if (looked == 0) return headers > 0 ? TextFormat::Tsv : TextFormat::Tama;
+    // A header line and then tab-separated lines: the export, whatever else they fit.
+    if (headers > 0 && 2 * tsv > looked) return TextFormat::Tsv;
     const int best = std::max({skk, canna, csv, tsv});
     // Most of the lines must fit, so that a few odd words do not turn our own lines over.
-    if (2 * best <= looked) return TextFormat::Tama;
+    if (2 * best <= looked) return headers > 0 ? TextFormat::Tsv : TextFormat::Tama;
     if (best == skk) return TextFormat::Skk;
     if (best == canna) return TextFormat::Canna;
     if (best == tsv) return TextFormat::Tsv;
@@ -177,6 +212,7 @@ FormatReading ReadFormattedText(TextFormat format, std::u16string_view text,
     FormatReading out;
     switch (format) {
         case TextFormat::Tama:
+        case TextFormat::Dic:
             break;
         case TextFormat::Skk:
             out = ReadSkkDictionary(text, options);

@@ -23,9 +23,10 @@ enum class TextFormat {
     Tsv,    // "reading<TAB>word<TAB>part of speech[<TAB>comment]", with or without a header
     Csv,    // "reading","word","part of speech", quoted as RFC 4180 quotes
     Canna,  // Canna's and Anthy's "reading #TAG[*freq] word [#TAG word ...]"
+    Dic,    // our own binary dictionary: its readings and words in its order
 };
 
-// The names the tools take and show: tama, skk, tsv, csv, canna.
+// The names the tools take and show: tama, skk, tsv, csv, canna, dic.
 std::string_view TextFormatName(TextFormat format);
 std::optional<TextFormat> TextFormatByName(std::string_view name);
 
@@ -115,10 +116,12 @@ struct FormatOptions {
     bool foldKana = false;
 };
 
-// The format of a text by its first lines: a "!" header line is the tab-separated export, ";"
-// comments and "reading /word/" lines SKK, "reading #TAG word" lines Canna's, quoted fields
-// with commas the comma-separated form, three or more tab-separated fields the tab-separated
-// form; anything else (our lines, two tab-separated fields among them) ours.
+// The format of a text by the shape of its first lines: a "!" header line (one that is no Canna
+// entry) the tab-separated export, ";" comments and "reading /word/" lines SKK, "reading #TAG
+// word" lines Canna's (blanks or tabs between, after any "/* */" comment block), quoted fields
+// with commas or an unquoted reading before a comma the comma-separated form, three or more
+// tab-separated fields the tab-separated form; anything else (our lines, two tab-separated
+// fields among them) ours. Comment lines ("#", ";", "//") do not count.
 TextFormat DetectTextFormat(std::u16string_view text);
 
 // Reads text in the format; replaced holds the offsets of the U+FFFD that decoding made of

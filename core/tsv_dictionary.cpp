@@ -15,6 +15,11 @@ FormatReading ReadTsvDictionary(std::u16string_view text, const FormatOptions& o
             ++out.headerLinesSkipped;
             continue;
         }
+        // Gboard's "# Gboard Dictionary version:1" and Kotoeri's "//" lines.
+        if (l.front() == u'#' || l.starts_with(u"//")) {
+            ++out.commentLinesSkipped;
+            continue;
+        }
         const std::size_t tab = l.find(u'\t');
         if (tab == std::u16string_view::npos || tab == 0) {
             // A line of blanks is no entry; one without a tab or a reading is not the format.

@@ -3,7 +3,8 @@
 // Tab-separated user dictionaries, as the common input methods export them:
 // "reading<TAB>word<TAB>part of speech[<TAB>comment]", or "reading<TAB>word" alone. The lines
 // that start with "!" (the "!Microsoft IME Dictionary Tool" header and the lines after it) are
-// skipped and counted; parts of speech and comments are dropped and counted.
+// skipped and counted, and so are comment lines ("#" as Gboard's export begins, "//" as
+// Kotoeri's); parts of speech and comments are dropped and counted.
 
 #include <span>
 #include <string>

@@ -139,6 +139,27 @@ std::string FileReadErrorText(const FileReadError& error) {
                                : std::string("it goes on past the limit")) +
                ", and a text dictionary is read up to " + limit + " at most";
     }
+    if (error.kind == FileReadError::Kind::NotText) {
+        using Content = FileReadError::Content;
+        switch (error.content) {
+            case Content::ZeroBytes:
+                return "it holds zero bytes near its start, so it is not text";
+            case Content::KakasiDictionary:
+                return "it is kakasi's binary dictionary, not text";
+            case Content::CannaDictionary:
+                return "it is Canna's binary dictionary, not text (dpbindic writes it out as "
+                       "text)";
+            case Content::Compressed:
+                return "it is compressed (gzip, bzip2, xz, zstd or zip), not text: unpack it first";
+            case Content::Program:
+                return "it is a program, not text";
+            case Content::NotOurDictionary:
+                return "it is not a binary dictionary: its header is not one";
+            case Content::DamagedDictionary:
+                return "it is a damaged binary dictionary: its records cannot be read (tamadic "
+                       "check tells more)";
+        }
+    }
     return std::strerror(error.errorNumber);
 }
 

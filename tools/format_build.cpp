@@ -9,9 +9,12 @@
 namespace tama::tool {
 
 const char kFormatOptionsHelp[] =
-    "  --format FORMAT    read the FILEs as tama (our lines, the default), skk, tsv, csv or\n"
-    "                     canna, or auto: detected for each file from its first lines; a\n"
-    "                     file read as any but tama in euc-jp may be 256 MiB at most\n"
+    "  --format FORMAT    read the FILEs as tama (our lines, the default), skk, tsv, csv,\n"
+    "                     canna or dic (a binary dictionary, taken in its order), or auto:\n"
+    "                     detected for each file from its content; a file read as any but\n"
+    "                     tama in euc-jp may be 256 MiB at most. A binary dictionary is\n"
+    "                     recognised by its header whatever the format named, and a file\n"
+    "                     that is no text (zero bytes, a binary magic) is refused\n"
     "  --encoding ENC     read them as utf-8, utf-16le, utf-16be, euc-jp or shift_jis, or\n"
     "                     auto (the default beside another format; tama is euc-jp)\n"
     "  --fold-kana        turn katakana and half-width kana in readings into hiragana\n";
@@ -78,7 +81,7 @@ bool TakeFormatOption(const std::vector<std::string>& args, std::size_t& i,
         } else if (const auto format = TextFormatByName(value)) {
             arguments.choice.format = *format;
         } else {
-            error = "unknown format " + value + " (auto, tama, skk, tsv, csv or canna)";
+            error = "unknown format " + value + " (auto, tama, skk, tsv, csv, canna or dic)";
         }
         return true;
     }
@@ -102,12 +105,16 @@ std::string DescribeFormatRead(const std::string& fileName, const FormattedFileR
     const FormatReading& r = *read.reading;
     const std::string shown = ShownFileName(fileName);
     std::string out = shown + ": " + std::string(TextFormatName(read.format)) +
-                      (read.formatDetected ? " (detected)" : "") + ", " +
-                      std::string(CharacterEncodingName(read.encoding)) +
-                      (read.byteOrderMark ? " with a byte order mark" : "") +
-                      (read.encodingDetected ? " (detected)" : "") + ": " +
-                      std::to_string(read.LineCount()) +
-                      (read.format == TextFormat::Tama ? " lines" : " pairs");
+                      (read.formatDetected ? " (detected)" : "");
+    if (read.format == TextFormat::Dic) {
+        out += ": " + std::to_string(read.LineCount()) + " pairs";
+    } else {
+        out += ", " + std::string(CharacterEncodingName(read.encoding)) +
+               (read.byteOrderMark ? " with a byte order mark" : "") +
+               (read.encodingDetected ? " (detected)" : "") + ": " +
+               std::to_string(read.LineCount()) +
+               (read.format == TextFormat::Tama ? " lines" : " pairs");
+    }
     Count(out, r.partsOfSpeechDropped, "part of speech", "parts of speech", "dropped");
     if (read.format == TextFormat::Skk) {
         Count(out, r.commentsDropped, "annotation", "annotations", "dropped");

@@ -382,11 +382,6 @@ int Build(const std::vector<std::string>& args) {
     files = read.operands;
     if (output.empty()) return UsageError("the output file name is empty");
     if (files.empty()) return UsageError("no text dictionary given");
-    // Other formats are read from files whole; standard input is read as our own lines only.
-    if (formats.given && std::find(files.begin(), files.end(), kStandardStream) != files.end())
-        return UsageError(
-            "standard input (-) is read as tamadic's own lines only, not with "
-            "--format, --encoding or --fold-kana");
     if (CharacterSetsMissing()) return kError;
     const bool toStandardOutput = output == kStandardStream;
     if (toStandardOutput && ::isatty(STDOUT_FILENO) == 1) {
@@ -433,10 +428,9 @@ int Build(const std::vector<std::string>& args) {
                                         toStandardOutput ? STDOUT_FILENO : -1};
         // What stdio holds for standard output must go before the dictionary's bytes.
         std::fflush(stdout);
-        outcome = formats.given ? tama::tool::ConvertFormatted(
-                                      files, report, output, formats,
-                                      [&](const std::string& t) { report.Say(t); }, streams)
-                                : tama::ConvertDictionaries(files, report, output, streams);
+        // Without format options too: a file may be our binary dictionary, or no text.
+        outcome = tama::tool::ConvertFormatted(
+            files, report, output, formats, [&](const std::string& t) { report.Say(t); }, streams);
         report.Summarize(outcome.mergedLines);
         partlyWritten = toStandardOutput && report.Writing();
     } catch (const std::bad_alloc&) {

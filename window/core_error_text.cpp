@@ -215,6 +215,35 @@ QString FileReadErrorText(const FileReadError& error) {
                 QStringLiteral("読み込めるのは %1 ﾊﾞｲﾄまでのため読み込みません")
                     .arg(QString::number(error.limit));
             break;
+        case FileReadError::Kind::NotText:
+            switch (error.content) {
+                case FileReadError::Content::ZeroBytes:
+                    sentence = QStringLiteral(
+                        "ﾃｷｽﾄではないため読み込みません（先頭近くに 0 のﾊﾞｲﾄがあります）");
+                    break;
+                case FileReadError::Content::KakasiDictionary:
+                    sentence = QStringLiteral("KAKASI のﾊﾞｲﾅﾘ辞書でﾃｷｽﾄではないため読み込みません");
+                    break;
+                case FileReadError::Content::CannaDictionary:
+                    sentence = QStringLiteral(
+                        "かんなのﾊﾞｲﾅﾘ辞書でﾃｷｽﾄではないため読み込みません（dpbindic "
+                        "でﾃｷｽﾄにできます）");
+                    break;
+                case FileReadError::Content::Compressed:
+                    sentence = QStringLiteral(
+                        "圧縮されたﾌｧｲﾙのため読み込みません（展開してから取り込んでください）");
+                    break;
+                case FileReadError::Content::Program:
+                    sentence = QStringLiteral("ﾌﾟﾛｸﾞﾗﾑのﾌｧｲﾙでﾃｷｽﾄではないため読み込みません");
+                    break;
+                case FileReadError::Content::NotOurDictionary:
+                    sentence = QStringLiteral("辞書ﾌｧｲﾙのﾍｯﾀﾞではないため読み込みません");
+                    break;
+                case FileReadError::Content::DamagedDictionary:
+                    sentence = QStringLiteral("辞書ﾌｧｲﾙが壊れているため読み込みません");
+                    break;
+            }
+            break;
     }
     return WithSystemText(sentence, error.errorNumber);
 }

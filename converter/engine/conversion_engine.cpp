@@ -17,12 +17,16 @@ class Conversion {
     ConversionOutcome Run(const std::vector<std::string>& fileNames,
                           const std::filesystem::path& output) {
         for (const std::string& fileName : fileNames) {
-            // Standard input is read as our own lines; a source reads only files.
             const bool fromStream = !streams_.inputName.empty() && fileName == streams_.inputName;
-            const TableReading::Result read =
-                fromStream           ? reading_.ReadFile(fileName, streams_.inputDescriptor)
-                : source_ != nullptr ? source_->Read(reading_, fileName)
-                                     : reading_.ReadFile(fileName);
+            TableReading::Result read = TableReading::Result::Read;
+            if (source_ == nullptr) {
+                read = fromStream ? reading_.ReadFile(fileName, streams_.inputDescriptor)
+                                  : reading_.ReadFile(fileName);
+            } else {
+                read = fromStream
+                           ? source_->ReadStream(reading_, fileName, streams_.inputDescriptor)
+                           : source_->Read(reading_, fileName);
+            }
             if (read == TableReading::Result::Refused) {
                 report_.TableRefused(reading_.refusal());
                 return Finish(ConversionOutcome::Result::Refused);

@@ -1,5 +1,8 @@
 #include "converter/engine/formatted_source.h"
 
+#include "core/bounded_read.h"
+#include "core/input_content.h"
+
 namespace tama {
 
 bool FormattedSource::ReadsAsOurs() const {
@@ -8,28 +11,56 @@ bool FormattedSource::ReadsAsOurs() const {
 }
 
 TableReading::Result FormattedSource::Read(TableReading& table, const std::string& fileName) {
-    // Named as ours in EUC-JP: read exactly as a run without a source reads it.
-    if (ReadsAsOurs()) return table.ReadFile(fileName);
-    FormattedFileRead read = ReadFormattedDictionaryFile(fileName, choice_);
-    if (read.status == FormattedFileRead::Status::Unreadable) {
-        table.StartFile(fileName);
-        table.FileUnreadable(fileName, read.error);
+    FormatChoice choice = choice_;
+    // Named as ours in EUC-JP: read exactly as a run without a source reads it, unless the
+    // file is our binary dictionary or no text at all, which no line of it could be.
+    if (ReadsAsOurs()) {
+        const std::optional<InputLook> look = LookAtFile(fileName);
+        if (!look || look->content == InputContent::Text) return table.ReadFile(fileName);
+        if (look->content == InputContent::NotText) {
+            table.StartFile(fileName);
+            FileReadError error;
+            error.kind = FileReadError::Kind::NotText;
+            error.content = look->notText;
+            table.FileUnreadable(fileName, error);
+            return TableReading::Result::Read;
+        }
+        choice.format.reset();  // detected as the dictionary it is
+    }
+    return Take(table, fileName, ReadFormattedDictionaryFile(fileName, choice), -1, true);
+}
+
+TableReading::Result FormattedSource::ReadStream(TableReading& table, const std::string& name,
+                                                 int descriptor) {
+    if (ReadsAsOurs()) return table.ReadFile(name, descriptor);
+    BoundedBytes bytes = ReadBoundedDescriptor(descriptor, 0);
+    if (!bytes.read) {
+        table.StartFile(name);
+        table.FileUnreadable(name, bytes.error);
         return TableReading::Result::Read;
     }
-    return Take(table, fileName, std::move(read), -1);
+    FormattedFileRead read = ReadFormattedDictionary(bytes.bytes, choice_);
+    bytes = BoundedBytes();
+    // A stream is read once: even our own lines are taken as this read split them.
+    return Take(table, name, std::move(read), descriptor, false);
 }
 
 TableReading::Result FormattedSource::ReadBytes(TableReading& table, const std::string& fileName,
                                                 std::span<const std::uint8_t> bytes,
                                                 int descriptor) {
     if (ReadsAsOurs()) return table.ReadFile(fileName, descriptor);
-    return Take(table, fileName, ReadFormattedDictionary(bytes, choice_), descriptor);
+    return Take(table, fileName, ReadFormattedDictionary(bytes, choice_), descriptor, true);
 }
 
 TableReading::Result FormattedSource::Take(TableReading& table, const std::string& fileName,
-                                           FormattedFileRead read, int descriptor) {
+                                           FormattedFileRead read, int descriptor, bool reread) {
+    if (read.status == FormattedFileRead::Status::Unreadable) {
+        table.StartFile(fileName);
+        table.FileUnreadable(fileName, read.error);
+        return TableReading::Result::Read;
+    }
     report_.FormatRead(fileName, read);
-    if (ReadsAsOurOwnLines(read, choice_)) {
+    if (reread && ReadsAsOurOwnLines(read, choice_)) {
         read = FormattedFileRead();  // its memory is the reader's now
         return table.ReadFile(fileName, descriptor);
     }

@@ -30,11 +30,17 @@ class FormattedSource final : public DictionarySource {
     // descriptor of the same bytes from their start, for the lines read as ours.
     TableReading::Result ReadBytes(TableReading& table, const std::string& fileName,
                                    std::span<const std::uint8_t> bytes, int descriptor);
+    // Standard input in the format named, read once; as our own lines, a piece at a time,
+    // when nothing else is named.
+    TableReading::Result ReadStream(TableReading& table, const std::string& name,
+                                    int descriptor) override;
 
   private:
     bool ReadsAsOurs() const;
+    // Takes what was read; our own lines in EUC-JP are read again from the file (or
+    // descriptor) by the converter's reader when reread, as a run without a source reads them.
     TableReading::Result Take(TableReading& table, const std::string& fileName,
-                              FormattedFileRead read, int descriptor);
+                              FormattedFileRead read, int descriptor, bool reread);
 
     FormatChoice choice_;
     FormatReport& report_;

@@ -100,14 +100,20 @@ class DictionarySource {
   public:
     virtual ~DictionarySource() = default;
     virtual TableReading::Result Read(TableReading& table, const std::string& fileName) = 0;
+    // The command line's input stream, named name, from its open descriptor; by default read
+    // as our own lines.
+    virtual TableReading::Result ReadStream(TableReading& table, const std::string& name,
+                                            int descriptor) {
+        return table.ReadFile(name, descriptor);
+    }
 };
 
 // ConvertDictionaries with each file read by source.
 ConversionOutcome ConvertDictionaries(const std::vector<std::string>& fileNames,
                                       ConversionReport& report, const std::filesystem::path& output,
                                       DictionarySource& source);
-// And with the command line's streams: a file named streams.inputName is still read from its
-// descriptor as our own lines, the others by source.
+// And with the command line's streams: a file named streams.inputName is read from its
+// descriptor by source's ReadStream, the others by its Read.
 ConversionOutcome ConvertDictionaries(const std::vector<std::string>& fileNames,
                                       ConversionReport& report, const std::filesystem::path& output,
                                       DictionarySource& source, const ConversionStreams& streams);

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "core/dictionary_reader.h"
+#include "testing/reference_dictionary.h"
 #include "testing/text_fixtures.h"
 
 namespace tama {
@@ -24,6 +26,77 @@ TEST(FormattedDictionary, KeepsItsViewsWhenMoved) {
         EXPECT_EQ(read.Line(0).fields.first, u"あ");
         EXPECT_EQ(read.Line(0).fields.second, u"愛");
     }
+}
+
+Bytes Cat(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST(FormattedDictionary, TakesOurBinaryDictionaryByItsHeaderInItsOrder) {
+    const Bytes dic = tama::testing::DictionaryFileBytes(
+        {{u"、", {u"，"}}, {u"あ", {u"愛", u"亜"}}, {u"か", {u"蚊"}}});
+    for (const FormatChoice& choice :
+         {FormatChoice{}, FormatChoice{TextFormat::Dic, std::nullopt, false},
+          FormatChoice{TextFormat::Skk, CharacterEncoding::Utf8, false}}) {
+        const FormattedFileRead read = ReadFormattedDictionary(dic, choice);
+        ASSERT_EQ(read.status, FormattedFileRead::Status::Read);
+        EXPECT_EQ(read.format, TextFormat::Dic);
+        EXPECT_EQ(read.formatDetected, choice.format != TextFormat::Dic);
+        std::u16string lines;
+        for (std::size_t i = 0; i < read.LineCount(); ++i) {
+            const NumberedLine line = read.Line(i);
+            lines += std::u16string(line.fields.first) + u" " + std::u16string(line.fields.second) +
+                     u" " + static_cast<char16_t>(u'0' + line.number) + u"\n";
+        }
+        EXPECT_EQ(lines, u"、 ， 1\nあ 愛 2\nあ 亜 3\nか 蚊 4\n");
+    }
+    // Named as a dictionary, text is refused; a header that does not fit the file's size is
+    // none, and its zero bytes are no text either.
+    const FormattedFileRead text =
+        ReadFormattedDictionary(Encoded("EUC-JP-MS", u"あ 愛\n"), {TextFormat::Dic, {}, false});
+    EXPECT_EQ(text.status, FormattedFileRead::Status::Unreadable);
+    EXPECT_EQ(text.error.kind, FileReadError::Kind::NotText);
+    EXPECT_EQ(text.error.content, FileReadError::Content::NotOurDictionary);
+    Bytes cut = dic;
+    cut.resize(kHeaderBytes + 3);
+    EXPECT_FALSE(HasDictionaryHeader(cut, cut.size()));
+    EXPECT_EQ(ReadFormattedDictionary(cut, {}).error.content, FileReadError::Content::ZeroBytes);
+}
+
+TEST(FormattedDictionary, RefusesWhatIsNoTextWithItsReason) {
+    using Content = FileReadError::Content;
+    Bytes zeros = Encoded("UTF-8", u"あ /愛/\n");
+    zeros.insert(zeros.begin() + 3, {0, 0, 0, 0, 0, 0, 0, 0});
+    const struct {
+        const char* name;
+        Bytes bytes;
+        Content content;
+    } cases[] = {
+        {"kakasi's dictionary", Cat(Encoded("UTF-8", u"KAKASI"), {0xFF, 0xFE, 0x14, 0, 0, 0}),
+         Content::KakasiDictionary},
+        {"Canna's binary dictionary", Cat(Encoded("UTF-8", u"MAG#"), {0, 0, 0, 0}),
+         Content::CannaDictionary},
+        {"gzip", {0x1F, 0x8B, 0x08, 0x00}, Content::Compressed},
+        {"a program", {0x7F, 'E', 'L', 'F', 2, 1, 1, 0}, Content::Program},
+        {"zero bytes", zeros, Content::ZeroBytes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const FormatChoice& choice :
+             {FormatChoice{}, FormatChoice{TextFormat::Skk, CharacterEncoding::Utf8, false}}) {
+            const FormattedFileRead read = ReadFormattedDictionary(c.bytes, choice);
+            EXPECT_EQ(read.status, FormattedFileRead::Status::Unreadable);
+            EXPECT_EQ(read.error.kind, FileReadError::Kind::NotText);
+            EXPECT_EQ(read.error.content, c.content);
+        }
+    }
+    // UTF-16 without a byte order mark has its zero bytes on one side: text. So is a stray NUL.
+    Bytes stray = Encoded("UTF-8", u"あ /愛/\n");
+    stray.insert(stray.begin() + 3, 0);
+    for (const Bytes& text : {Encoded("UTF-16LE", u"あい\t愛\tmeishi\n"),
+                              Encoded("UTF-16BE", u"あい\t愛\tmeishi\n"), stray})
+        EXPECT_EQ(ReadFormattedDictionary(text, {}).status, FormattedFileRead::Status::Read);
 }
 
 }  // namespace

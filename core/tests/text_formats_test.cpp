@@ -151,6 +151,11 @@ TEST(TsvDictionary, ReadsExportsWithAndWithoutTheirHeader) {
          {{u"お", u"尾", 5}},
          {{Kind::NotTheFormat, 1}, {Kind::NotTheFormat, 2}, {Kind::NoWord, 3}},
          {}},
+        {"Gboard's and Kotoeri's comment lines",
+         u"# Gboard Dictionary version:1\n// Kotoeri\nあい\t愛\tja-JP\n",
+         {{u"あい", u"愛", 3}},
+         {},
+         {.partsOfSpeech = 1, .commentLines = 2}},
     };
     for (const ReaderCase& c : cases) ExpectRead(TextFormat::Tsv, c);
 }
@@ -176,6 +181,11 @@ TEST(CsvDictionary, QuotesAsRfc4180Quotes) {
           {Kind::NoWord, 3},
           {Kind::UnclosedQuote, 6}},
          {}},
+        {"Kotoeri's comment lines",
+         u"// ことえり辞書\n\"あい\",\"愛\",\"名詞\"\n#x,y\n",
+         {{u"あい", u"愛", 2}},
+         {},
+         {.partsOfSpeech = 1, .commentLines = 2}},
     };
     for (const ReaderCase& c : cases) ExpectRead(TextFormat::Csv, c);
 }
@@ -195,6 +205,11 @@ TEST(CannaDictionary, TakesEveryWordUnderItsTags) {
          {{u"すぺーす", u"a b", 2}, {u"すぺーす", u"#c", 2}, {u"たぶ", u"束", 4}},
          {{Kind::NoWord, 3}},
          {.partsOfSpeech = 3, .commentLines = 1}},
+        {"a C comment block, tab-separated fields, \"!\" as a reading",
+         u"/* Copyright\n * notice */\n/* $Id$ */\nあい\t#T35\t愛\n! #T35 ！\n",
+         {{u"あい", u"愛", 4}, {u"!", u"！", 5}},
+         {},
+         {.partsOfSpeech = 2, .commentLines = 3}},
         {"@ for the reading itself, \\@ for the sign",
          u"でも #CJ @ #T35 デモ\nあっと #T35 \\@ @@\n",
          {{u"でも", u"でも", 1},
@@ -205,6 +220,36 @@ TEST(CannaDictionary, TakesEveryWordUnderItsTags) {
          {.partsOfSpeech = 3}},
     };
     for (const ReaderCase& c : cases) ExpectRead(TextFormat::Canna, c);
+}
+
+TEST(TextFormats, DetectsEachFormatByTheShapeOfItsLines) {
+    const struct {
+        const char* name;
+        std::u16string text;
+        TextFormat format;
+    } cases[] = {
+        {"Canna after a C comment block",
+         u"/* Copyright\n *\n * notice\n */\n\n/* $Id$ */\nあい #T35 愛\nかな #T35 仮名\n",
+         TextFormat::Canna},
+        {"Canna with tab-separated fields", u"あい\t#T35\t愛\nかな\t#T35*2\t仮名\t#CN\t哉\n",
+         TextFormat::Canna},
+        {"Canna whose first reading is \"!\"", u"! #T35 ！\n!? #T35 ！？\nあい #T35 愛\n",
+         TextFormat::Canna},
+        {"unquoted comma-separated fields", u"あい,愛,名詞\nかな,仮名,名詞\n", TextFormat::Csv},
+        {"Kotoeri's comment, then quoted fields", u"// よみ,単語\n\"あい\",\"愛\",\"名詞\"\n",
+         TextFormat::Csv},
+        {"Gboard's export", u"# Gboard Dictionary version:1\nあい\t愛\tja-JP\nかな\t仮名\tja-JP\n",
+         TextFormat::Tsv},
+        {"the Windows export, two columns", u"!Microsoft IME Dictionary Tool\nあい\t愛\n",
+         TextFormat::Tsv},
+        {"ours, a comma in a word", u"あい 愛,哀\nかな 仮名\n", TextFormat::Tama},
+        {"ours, a comma in a reading and a blank before it", u"あ、い 愛\nか ,\n",
+         TextFormat::Tama},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DetectTextFormat(c.text), c.format);
+    }
 }
 
 TEST(TextFormats, NamesTheLinesOfUndecodableBytesInFileOrder) {

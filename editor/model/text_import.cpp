@@ -12,6 +12,7 @@
 
 #include "core/dictionary_builder.h"
 #include "core/dictionary_writer.h"
+#include "core/input_content.h"
 #include "core/legacy_text.h"
 #include "core/message_text.h"
 #include "core/text_dictionary_line.h"
@@ -286,10 +287,23 @@ ImportReading ReadFormattedDictionaryImport(const std::string& fileName, const F
         reading.format.encodingDetected = detected && !choice.encoding;
         return reading;
     };
+    FormatChoice readAs = choice;
     if (choice.format == TextFormat::Tama && !choice.foldKana &&
-        (!choice.encoding || *choice.encoding == CharacterEncoding::EucJp))
-        return ours(false);
-    FormattedFileRead read = ReadFormattedDictionaryFile(fileName, choice);
+        (!choice.encoding || *choice.encoding == CharacterEncoding::EucJp)) {
+        // Unless it is our binary dictionary, or no text that any line could come from.
+        const std::optional<InputLook> look = LookAtFile(fileName);
+        if (!look || look->content == InputContent::Text) return ours(false);
+        if (look->content == InputContent::NotText) {
+            ImportReading reading;
+            FileReadError error;
+            error.kind = FileReadError::Kind::NotText;
+            error.content = look->notText;
+            reading.unreadable.push_back({fileName, error});
+            return reading;
+        }
+        readAs.format.reset();
+    }
+    FormattedFileRead read = ReadFormattedDictionaryFile(fileName, readAs);
     if (read.status == FormattedFileRead::Status::Unreadable) {
         // Too large to read whole: only our own lines, read a piece at a time, could be of it.
         if (read.error.kind == FileReadError::Kind::TooLarge && !choice.format &&

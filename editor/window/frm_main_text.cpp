@@ -114,6 +114,7 @@ constexpr FormatOffer kFormatOffers[] = {
     {u"タブ区切り", TextFormat::Tsv},
     {u"CSV", TextFormat::Csv},
     {u"Canna/Anthy", TextFormat::Canna},
+    {u"TAMA辞書ﾌｧｲﾙ (*.DIC)", TextFormat::Dic},
 };
 constexpr CharacterEncoding kEncodingOffers[] = {
     CharacterEncoding::EucJp,   CharacterEncoding::ShiftJis, CharacterEncoding::Utf8,

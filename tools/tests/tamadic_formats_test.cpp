@@ -106,6 +106,42 @@ TEST(TamadicFormats, FoldsReadingsWhenAskedAndNamesEachProblemsLine) {
     EXPECT_EQ(ReadFile("TAMA.DIC"), DictionaryFileBytes({{u"かな", {u"仮名"}}, {u"が", {u"蛾"}}}));
 }
 
+TEST(TamadicFormats, TakesABinaryDictionaryByItsContentAndRefusesWhatIsNoText) {
+    const WorkingFolder folder("tama-tool-formats-dic");
+    WriteFile("TAMA.bak", DictionaryFileBytes({{u"あ", {u"愛"}}, {u"か", {u"蚊"}}}));
+    folder.Write("mine.u", u"あ 藍\nさ 差\n");
+    for (const char* args :
+         {"build -o NEW.DIC TAMA.bak mine.u", "build --format auto -o NEW.DIC TAMA.bak mine.u"}) {
+        SCOPED_TRACE(args);
+        std::filesystem::remove("NEW.DIC");
+        const ToolRun run = Tamadic(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "NEW.DIC: 3 readings, 4 words\n");
+        EXPECT_NE(run.err.find("TAMA.bak: dic"), std::string::npos) << run.err;
+        // The dictionary's words first, then the text's, as its dump's lines would come.
+        EXPECT_EQ(
+            ReadFile("NEW.DIC"),
+            DictionaryFileBytes({{u"あ", {u"愛", u"藍"}}, {u"か", {u"蚊"}}, {u"さ", {u"差"}}}));
+    }
+    Bytes kakasi = {'K', 'A', 'K', 'A', 'S', 'I', 0xFF, 0xFE, 0x14, 0, 0, 0, 0, 0};
+    WriteFile("kanwadict", kakasi);
+    for (const char* args :
+         {"build -o x.dic kanwadict mine.u", "build --format skk -o x.dic kanwadict mine.u"}) {
+        SCOPED_TRACE(args);
+        const ToolRun run = Tamadic(args);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_EQ(run.err.rfind("tamadic: cannot read kanwadict: it is kakasi's binary dictionary, "
+                                "not text",
+                                0),
+                  0u)
+            << run.err;
+    }
+    const ToolRun named = Tamadic("build --format dic -o x.dic mine.u");
+    EXPECT_NE(named.err.find("cannot read mine.u: it is not a binary dictionary"),
+              std::string::npos)
+        << named.err;
+}
+
 TEST(TamadicFormats, RefusesUnknownFormatsAndEncodings) {
     const WorkingFolder folder("tama-tool-formats-usage");
     folder.Write("a.u", u"あ 愛\n");

@@ -617,13 +617,27 @@ TEST(TamadicStreams, ReadsStandardInputAndWritesStandardOutputForADash) {
                         "build -o - - | '" + std::string(TAMADIC_PATH) + "' dump -e utf-8 -");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "あ\t愛\nか\t蚊\n");
-    // Other formats are read from files only.
-    run = Tamadic("build --format skk -o y.dic - < a.u");
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err.rfind("tamadic: standard input (-) is read as tamadic's own lines only", 0),
-              0u)
-        << run.err;
-    EXPECT_FALSE(std::filesystem::exists("y.dic"));
+    // Other formats from standard input too, as named or detected, through a pipe or a file.
+    folder.Write("a.skk", u"か /蚊/\nあ /愛/\n");
+    const struct {
+        const char* before;
+        const char* args;
+        const char* err;
+    } formatted[] = {
+        {"", "build --format skk -o y.dic - < a.skk", "-: skk, euc-jp (detected): 2 pairs\n"},
+        {"cat a.skk |", "build --format auto -o y.dic -",
+         "-: skk (detected), euc-jp (detected): 2 pairs\n"},
+        {"cat x.dic |", "build --format auto -o y.dic -", "-: dic (detected): 2 pairs\n"},
+    };
+    for (const auto& c : formatted) {
+        SCOPED_TRACE(c.args);
+        std::filesystem::remove("y.dic");
+        run = TamadicInPipe(c.before, c.args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(ReadFile("y.dic"), expected);
+    }
+    std::filesystem::remove("y.dic");
     // Warnings name standard input "-".
     run = TamadicInPipe("printf 'x y\\n' |", "build -o y.dic a.u -");
     EXPECT_EQ(run.status, 0);

@@ -17,6 +17,7 @@
 #include "core/text_dictionary_reader.h"
 #include "core/text_encoding.h"
 #include "core/unicode_text.h"
+#include "testing/reference_dictionary.h"
 #include "testing/text_fixtures.h"
 
 namespace tama::editor {
@@ -786,6 +787,33 @@ TEST(ReadFormattedDictionaryImport, ReadsWhatIsNamedOrDetectedAndFoldsReadingsWh
         EXPECT_EQ(r.format.commentsDropped, c.comments);
         EXPECT_EQ(r.format.foldedReadings, c.folded);
         EXPECT_EQ(r.ProblemCount(Kind::NoSlot), c.noSlot);
+    }
+}
+
+TEST(ReadFormattedDictionaryImport, TakesABinaryDictionaryByItsContentAndRefusesNoText) {
+    const WorkingFolder folder("tama-import-dic");
+    tama::testing::WriteFile(
+        "OLD.bak", tama::testing::DictionaryFileBytes({{u"あ", {u"愛", u"亜"}}, {u"か", {u"蚊"}}}));
+    tama::testing::WriteFile("kanwadict",
+                             Bytes{'K', 'A', 'K', 'A', 'S', 'I', 0xFF, 0xFE, 0x14, 0, 0, 0});
+    const std::vector<DicEntry> pairs = {{u"あ", u"愛"}, {u"あ", u"亜"}, {u"か", u"蚊"}};
+    for (const FormatChoice& choice :
+         {FormatChoice{}, FormatChoice{TextFormat::Tama, std::nullopt, false},
+          FormatChoice{TextFormat::Dic, std::nullopt, false}}) {
+        RecordingReport report;
+        const ImportReading r = ReadFormattedDictionaryImport("OLD.bak", choice, report);
+        EXPECT_EQ(r.status, ImportReading::Status::Read);
+        EXPECT_EQ(r.format.format, TextFormat::Dic);
+        EXPECT_EQ(r.pairs, pairs);
+        EXPECT_TRUE(r.unreadable.empty());
+
+        const ImportReading binary = ReadFormattedDictionaryImport("kanwadict", choice, report);
+        ASSERT_EQ(binary.unreadable.size(), 1u);
+        EXPECT_EQ(binary.unreadable[0].error.kind, FileReadError::Kind::NotText);
+        EXPECT_EQ(binary.unreadable[0].error.content,
+                  choice.format == TextFormat::Dic ? FileReadError::Content::NotOurDictionary
+                                                   : FileReadError::Content::KakasiDictionary);
+        EXPECT_TRUE(binary.pairs.empty());
     }
 }
 

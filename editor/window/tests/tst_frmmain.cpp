@@ -2742,7 +2742,8 @@ class TestFrmMain : public QObject {
         QCOMPARE(dialogs_.choiceRequests.size(), 1u);
         QCOMPARE(
             dialogs_.choiceRequests[0].lists[0].items.join(u'|'),
-            QStringLiteral("自動判別|TAMAテキスト辞書 (*.u)|SKK辞書|タブ区切り|CSV|Canna/Anthy"));
+            QStringLiteral("自動判別|TAMAテキスト辞書 (*.u)|SKK辞書|タブ区切り|CSV|Canna/Anthy|"
+                           "TAMA辞書ﾌｧｲﾙ (*.DIC)"));
         QCOMPARE(dialogs_.messages.size(), 1u);
         const QString& told = dialogs_.messages[0].text;
         QCOMPARE(dialogs_.messages[0].buttons, MessageButtons::YesNo);
@@ -2795,7 +2796,7 @@ class TestFrmMain : public QObject {
 
     void importReadsTheFormatAndEncodingNamedAndFoldsWhenAsked() {
         Load({{u"あ", {u"亜"}}}, QStringLiteral("C.DIC"));
-        // Unquoted, these lines look like our own, whose reading would be the whole line.
+        // Read as our own lines, the reading would be the whole line.
         WriteIn(QStringLiteral("words.csv"), u"かき,柿,名詞\nカキ,牡蠣,名詞\n",
                 tama::CharacterEncoding::Utf8);
         using tama::window::ChoiceAnswer;
@@ -2805,9 +2806,9 @@ class TestFrmMain : public QObject {
             int entries;
         };
         const std::vector<Case> cases = {
-            {ChoiceAnswer{{0, 0}, {false}},
-             {QStringLiteral("形式 = TAMAテキスト辞書 (*.u) (自動判別)"),
-              QStringLiteral("文字コード = UTF-8 (自動判別)"),
+            {ChoiceAnswer{{1, 3}, {false}},
+             {QStringLiteral("形式 = TAMAテキスト辞書 (*.u)\r"),
+              QStringLiteral("文字コード = UTF-8\r"),
               QStringLiteral("words.csv:1: 読み「かき,柿,名詞」に語句がありません")},
              1},
             {ChoiceAnswer{{4, 3}, {false}},
@@ -2817,6 +2818,12 @@ class TestFrmMain : public QObject {
             {ChoiceAnswer{{4, 0}, {true}},
              {QStringLiteral("形式 = CSV\r"), QStringLiteral("文字コード = UTF-8 (自動判別)"),
               QStringLiteral("読みのかなを 1 行で直しました。")},
+             3},
+            // Unquoted comma-separated fields are found as such.
+            {ChoiceAnswer{{0, 0}, {false}},
+             {QStringLiteral("形式 = CSV (自動判別)"),
+              QStringLiteral("文字コード = UTF-8 (自動判別)"),
+              QStringLiteral("words.csv:2: 読み「カキ」の先頭の文字は辞書に登録できません")},
              3},
         };
         for (const Case& c : cases) {
