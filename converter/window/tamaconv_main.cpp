@@ -1,6 +1,12 @@
 #include <QApplication>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 
 #include "converter/window/form1.h"
+#include "converter/window/working_folder.h"
+#include "core/message_text.h"
+#include "core/unicode_text.h"
 #include "window/command_line.h"
 #include "window/dialogs.h"
 #include "window/program_info.h"
@@ -16,8 +22,34 @@ int main(int argc, char** argv) {
         {name,
          QStringLiteral("Converts text dictionaries into a TAMA input method dictionary "
                         "(TAMA.DIC) in a window."),
-         window::VersionStatement(name, window::Version()), QString(), QString()});
+         window::VersionStatement(name, window::Version()), QStringLiteral("[DIR]"),
+         QStringLiteral("The folder to work in, as if started there: its *.u files are "
+                        "offered and TAMA.DIC is written there.")});
     if (start.exitCode) return *start.exitCode;
+    if (start.files.size() > 1) {
+        std::fputs("tamaconv: give one folder only (try --help)\n", stderr);
+        return 1;
+    }
+    // The folder's own bytes, as a name need not be valid in the local encoding.
+    if (start.fileArgument > 0) {
+        const char* folder = argv[start.fileArgument];
+        const std::string shown = tama::ToUtf8(tama::MessageFileName(folder));
+        const tama::WorkingFolderChange entered = tama::EnterWorkingFolder(folder);
+        switch (entered.status) {
+            case tama::WorkingFolderChange::Status::Entered:
+                break;
+            case tama::WorkingFolderChange::Status::NotAFolder:
+                std::fprintf(stderr,
+                             "tamaconv: cannot work in %s: it is not a folder (give the folder "
+                             "that holds the text dictionaries, and choose them in the window)\n",
+                             shown.c_str());
+                return 1;
+            case tama::WorkingFolderChange::Status::Failed:
+                std::fprintf(stderr, "tamaconv: cannot work in %s: %s\n", shown.c_str(),
+                             std::strerror(entered.errorNumber));
+                return 1;
+        }
+    }
     if (!window::HaveDisplay(name, start)) return 1;
 
     QApplication app(argc, argv);

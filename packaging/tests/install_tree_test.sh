@@ -32,6 +32,7 @@ fi
     echo "$datadir/applications/tamaconv.desktop"
     echo "$datadir/applications/tamaedit.desktop"
     echo "$datadir/mime/packages/tama-dictionary.xml"
+    echo "$datadir/bash-completion/completions/tamadic"
     echo "$docdir/copyright"
     echo "$docdir/changelog.gz"
     echo "$docdir/changelog.Debian.gz"

@@ -6,12 +6,14 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "converter/window/form1.h"
+#include "converter/window/working_folder.h"
 #include "core/dictionary_builder.h"
 #include "core/dictionary_writer.h"
 #include "testing/sanitizers.h"
@@ -329,6 +332,55 @@ class TestForm1 : public QObject {
         QVERIFY(QDir().mkdir(QStringLiteral("folder.u")));
         OpenForm();
         QCOMPARE(Items(File1()), (QStringList{"A.u", "_x.u", "a.u", "b.u", "あ.u"}));
+    }
+
+    // tamaconv DIR: the window works in DIR as if started there; a file is refused unchanged.
+    void aNamedFolderIsTheWorkingFolderAndAFileIsRefused() {
+        QVERIFY(QDir().mkdir(QStringLiteral("dictionaries")));
+        WriteText(QStringLiteral("dictionaries/in.u"), QStringLiteral("あ 亜\n"));
+        WriteText(QStringLiteral("out.u"), QStringLiteral("か 蚊\n"));
+        const QString started = QDir::currentPath();
+        using Status = tama::WorkingFolderChange::Status;
+        tama::WorkingFolderChange change = tama::EnterWorkingFolder("out.u");
+        QCOMPARE(change.status, Status::NotAFolder);
+        change = tama::EnterWorkingFolder("gone");
+        QCOMPARE(change.status, Status::Failed);
+        QCOMPARE(change.errorNumber, ENOENT);
+        QCOMPARE(QDir::currentPath(), started);
+        QCOMPARE(tama::EnterWorkingFolder("dictionaries").status, Status::Entered);
+        OpenForm();
+        QCOMPARE(Items(File1()), QStringList{"in.u"});
+    }
+
+    void tamaconvRefusesAFileOrTwoNamesInOneLine_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("a file") << QStringList{"out.u"}
+                                << QStringLiteral(
+                                       "tamaconv: cannot work in out.u: it is not a folder (give "
+                                       "the folder that holds the text dictionaries, and choose "
+                                       "them in the window)\n");
+        QTest::newRow("a missing folder")
+            << QStringList{"gone"}
+            << QStringLiteral("tamaconv: cannot work in gone: No such file or directory\n");
+        QTest::newRow("two folders")
+            << QStringList{".", "."}
+            << QStringLiteral("tamaconv: give one folder only (try --help)\n");
+    }
+    void tamaconvRefusesAFileOrTwoNamesInOneLine() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, error);
+        WriteText(QStringLiteral("out.u"), QStringLiteral("か 蚊\n"));
+        QProcess program;
+        program.start(QStringLiteral(TAMACONV_PATH), arguments);
+        // A window that opened instead would never end by itself.
+        if (!program.waitForFinished(30000)) {
+            program.kill();
+            program.waitForFinished();
+            QFAIL("tamaconv opened its window");
+        }
+        QCOMPARE(program.exitCode(), 1);
+        QCOMPARE(QString::fromUtf8(program.readAllStandardError()), error);
     }
 
     void clickingANameTwiceAddsItOnce() {

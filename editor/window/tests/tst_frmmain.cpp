@@ -2532,7 +2532,7 @@ class TestFrmMain : public QObject {
             {TAMAEDIT_PROGRAM, {"-h"}, 0, "Usage: tamaedit [options] [FILE.DIC]", false},
             {TAMAEDIT_PROGRAM, {"--version"}, 0, "tamaedit 1.0.0", false},
             {TAMAEDIT_PROGRAM, {"--version"}, 0, "Licence: MIT", false},
-            {TAMACONV_PROGRAM, {"--help"}, 0, "Usage: tamaconv [options]", false},
+            {TAMACONV_PROGRAM, {"--help"}, 0, "Usage: tamaconv [options] [DIR]", false},
             {TAMACONV_PROGRAM, {"--version"}, 0, "Licence: MIT", false},
             {TAMAEDIT_PROGRAM, {}, 1, "", true},
             {TAMAEDIT_PROGRAM, {"TAMA.DIC"}, 1, "", true},
