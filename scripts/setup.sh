@@ -137,9 +137,9 @@ tama_cpp_files() {
 }
 
 # tama_tidy_key BUILD SOURCE [CLANG_TIDY_ARG...]: prints the key of clang-tidy's verdict on
-# SOURCE: a hash of clang-tidy's version, .clang-tidy, the arguments, SOURCE's compile command
-# in BUILD and its preprocessed text, comments kept (NOLINT lives in them), so that a change of
-# any header it includes changes the key. Paths under the clone are hashed as relative to it,
+# SOURCE: a hash of clang-tidy's version, the .clang-tidy files that apply to it, the
+# arguments, SOURCE's compile command in BUILD and its preprocessed text, comments kept (NOLINT
+# lives in them), so that a change of any header it includes changes the key. Paths under the clone are hashed as relative to it,
 # so that another clone of the same sources has the same keys. Fails when the text cannot be
 # made.
 tama_tidy_key() {
@@ -190,9 +190,21 @@ tama_tidy_key() {
     local text
     text="$(cd "$directory" && clang++ "${args[@]}" -Wno-unknown-warning-option -w -E -C -o - |
         sed "s|$TAMA_ROOT|@|g" | sha256sum)" || return 1
+    # The .clang-tidy files from the source's folder up to the root: the nearest one, and
+    # those it may inherit from.
+    local configs=() folder="${source%/*}"
+    [ "$folder" != "$source" ] || folder=.
+    while :; do
+        [ -f "$TAMA_ROOT/$folder/.clang-tidy" ] && configs+=("$TAMA_ROOT/$folder/.clang-tidy")
+        [ "$folder" = . ] && break
+        case "$folder" in */*) folder="${folder%/*}" ;; *) folder=. ;; esac
+    done
     {
         clang-tidy --version
-        cat "$TAMA_ROOT/.clang-tidy"
+        for config in "${configs[@]}"; do
+            printf '%s\n' "${config#"$TAMA_ROOT"/}"
+            cat "$config"
+        done
         printf '%s\n' "$build" "$source" "$@" "${args[@]}" | sed "s|$TAMA_ROOT|@|g"
         printf '%s\n' "$text"
     } | sha256sum | cut -d' ' -f1

@@ -55,6 +55,9 @@ change() {
 change "the included header" sed -i 's/2 \* x/x + x/' "$work/a/lib/twice.h"
 change "a comment" sed -i 's|// why|// NOLINT|' "$work/a/lib/four.cpp"
 change ".clang-tidy" sed -i 's/bugprone-\*/performance-*/' "$work/a/.clang-tidy"
+change "a .clang-tidy in the source's folder" sh -c 'printf "InheritParentConfig: true\n" >"$1"' \
+    sh "$work/a/lib/.clang-tidy"
+change "a .clang-tidy it inherits" sed -i 's/performance-\*/misc-*/' "$work/a/.clang-tidy"
 change "the compile command" sed -i 's/-std=c++20/-std=c++17/' \
     "$work/a/build/compile_commands.json"
 # A source not in the compile commands has no key.
