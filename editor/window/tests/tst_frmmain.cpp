@@ -34,10 +34,12 @@
 #include <QUrl>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/dictionary_builder.h"
@@ -1751,6 +1753,43 @@ class TestFrmMain : public QObject {
     }
 
     // Every run keeps its recent files in a settings file of its own, never the user's.
+    // A stop signal while the box of a file named on the command line shows (a missing file,
+    // one that is not a dictionary) ends the program once the box is answered: the window
+    // closes and the process ends, in a real process with a real signal.
+    void aStopDuringTheStartUpBoxEndsTheProgram_data() {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("missing");
+        for (const auto& [name, signal] :
+             {std::pair{"SIGTERM", SIGTERM}, std::pair{"SIGHUP", SIGHUP},
+              std::pair{"SIGINT", SIGINT}}) {
+            QTest::addRow("%s, missing file", name) << signal << true;
+            QTest::addRow("%s, not a dictionary", name) << signal << false;
+        }
+    }
+    void aStopDuringTheStartUpBoxEndsTheProgram() {
+        QFETCH(int, signal);
+        QFETCH(bool, missing);
+        QVERIFY(WriteAll(Path("NOT.DIC"), QByteArray("not a dictionary\n")));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // Its recent files and settings stay in the test's folder.
+        environment.insert(QStringLiteral("HOME"), dir_->path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_->path());
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(STARTUP_STOP_PROBE),
+                      {QString::number(signal), Path(missing ? "GONE.DIC" : "NOT.DIC")});
+        // A process left without its window would run on until it is killed here.
+        QVERIFY2(process.waitForFinished(20000), "the program went on after the box");
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()),
+                 QStringLiteral("box: ") +
+                     (missing ? QStringLiteral("ファイルアクセスでエラーが発生しました。")
+                              : QStringLiteral("指定された辞書ファイルに異常が見つかりました。")) +
+                     u'\n');
+    }
+
     void initTestCase() {
         static QTemporaryDir settingsDir;
         QVERIFY(settingsDir.isValid());
