@@ -179,6 +179,10 @@ int SaveEdit(const EditStart& start, const editor::EditorDictionary& dictionary,
                 std::fprintf(stderr, "tamadic: %s\n",
                              WriteFailureText(outcome.write, start.file).c_str());
                 return kEditTrouble;
+            case Status::Cancelled:
+                // Only a wait for another program's lock is given up, and this one waits.
+                std::fputs("tamadic: interrupted; nothing was written\n", stderr);
+                return kEditTrouble;
         }
     }
     for (const std::string& line : lines) std::fputs(line.c_str(), stdout);

@@ -134,7 +134,7 @@ bool MayReplace(const std::filesystem::path& path, const FileIdentity& expected)
 
 SaveOutcome SaveDictionary(const EditorDictionary& dictionary, const std::filesystem::path& path,
                            const FileIdentity& expected, const SaveBuildProgress& buildProgress,
-                           const SaveWriteProgress& writeProgress) {
+                           const SaveWriteProgress& writeProgress, const LockWait& whileLocked) {
     SaveOutcome outcome;
     const BuildResult built =
         BuildDictionaryForSave(dictionary, buildProgress, &outcome.refusedEntry);
@@ -162,9 +162,15 @@ SaveOutcome SaveDictionary(const EditorDictionary& dictionary, const std::filesy
         [&] {
             changedMeanwhile = !MayReplace(path, expected);
             return !changedMeanwhile;
-        });
+        },
+        nullptr, whileLocked);
     if (changedMeanwhile) {
         outcome.status = SaveOutcome::Status::ChangedOutside;
+        return outcome;
+    }
+    // Nothing else stops a save's write.
+    if (outcome.write.status == WriteResult::Status::Stopped) {
+        outcome.status = SaveOutcome::Status::Cancelled;
         return outcome;
     }
     if (!outcome.write.ok()) {

@@ -56,6 +56,7 @@ struct SaveOutcome {
         ChangedOutside,  // the file is not what expected says; nothing was written
         Failed,          // the write failed: write says where; the old file is as it was unless
                          // write.oldFileLost
+        Cancelled,       // the wait for another program's save was given up; nothing was written
     };
     Status status = Status::Saved;
     BuildError buildError{};
@@ -68,9 +69,12 @@ struct SaveOutcome {
 // what it describes, or be gone (a deleted file is simply written again): this is checked
 // before the write and once more just before the new file replaces the old one, so that a
 // change made meanwhile by another program is never overwritten unasked. An unknown expected
-// (a new name, or the user chose to overwrite) writes without a check.
+// (a new name, or the user chose to overwrite) writes without a check. whileLocked is called
+// while another program's save holds the folder (see LockWait); when it says to give up, the
+// save ends Cancelled.
 SaveOutcome SaveDictionary(const EditorDictionary& dictionary, const std::filesystem::path& path,
                            const FileIdentity& expected, const SaveBuildProgress& buildProgress,
-                           const SaveWriteProgress& writeProgress);
+                           const SaveWriteProgress& writeProgress,
+                           const LockWait& whileLocked = nullptr);
 
 }  // namespace tama::editor

@@ -836,6 +836,7 @@ void frmMain::LoadDictionary(const std::filesystem::path& path) {
 
 void frmMain::LoadDictionary(const std::filesystem::path& path, const QString& title) {
     window::BusyGuard busy(busy_);
+    OfferLeftoverBackup(path);
     window::PanelProgress shown(*panel1_, progressPacing_);
     LoadProgress progress(shown);
     LoadResult loaded = LoadDictionaryFile(path, progress);

@@ -216,6 +216,9 @@ class frmMain : public QMainWindow {
     OutsideChoice AskAboutOutsideChange();
     void CheckOutsideChangeOnActivation();
     void RememberFile(const FileIdentity& identity);
+    // Before a load: when a write in place of path did not end, offers to put the bytes it
+    // left in its backup back first.
+    void OfferLeftoverBackup(const std::filesystem::path& path);
     // The current file's name as captions and boxes show it: escaped, never raw bytes.
     QString ShownTitle() const;
 

@@ -1,15 +1,21 @@
 // The editor's File menu and toolbar: Open, Save, Save As and Exit.
 
+#include <QDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPushButton>
 #include <QUndoStack>
+#include <QVBoxLayout>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <system_error>
 
 #include "core/dictionary_builder.h"
 #include "core/dictionary_writer.h"
 #include "core/message_text.h"
+#include "core/write_backup.h"
 #include "editor/model/dictionary_saver.h"
 #include "editor/model/file_identity.h"
 #include "editor/window/frm_main.h"
@@ -17,6 +23,7 @@
 #include "window/dialogs.h"
 #include "window/file_names.h"
 #include "window/status_panel.h"
+#include "window/twips.h"
 #include "window/yield.h"
 
 namespace tama::editor {
@@ -39,6 +46,64 @@ QString Progress(const QString& what, std::int32_t done, std::int32_t total) {
     return what + QStringLiteral("（") + QString::number(done) + u'/' + QString::number(total) +
            QStringLiteral("）");
 }
+
+const QString kLockWaitText = QStringLiteral("他のﾌﾟﾛｸﾞﾗﾑの保存を待っています");
+
+// While another program's save holds the folder. Once the wait begins, panel 1 says so and a
+// modal box offers キャンセル (Esc and its close box too); each call of the wait lets events in,
+// so the window goes on painting and a stop signal's close is seen.
+class LockWaitBox final : public QDialog {
+  public:
+    LockWaitBox(QWidget* parent, std::function<void(const QString&)> showInPanel)
+        : QDialog(parent), showInPanel_(std::move(showInPanel)), yield_({.callsPerClockCheck = 1}) {
+        setObjectName(QStringLiteral("LockWait"));
+        setWindowTitle(window::ProgramTitle());
+        setWindowModality(Qt::ApplicationModal);
+        auto* label = new QLabel(kLockWaitText, this);
+        label->setTextFormat(Qt::PlainText);
+        label->setMinimumWidth(window::TwipsToPixels(4500));
+        cancel_ = new QPushButton(QStringLiteral("キャンセル"), this);
+        cancel_->setObjectName(QStringLiteral("LockWaitCancel"));
+        connect(cancel_, &QPushButton::clicked, this, &LockWaitBox::reject);
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(label);
+        layout->addWidget(cancel_, 0, Qt::AlignRight);
+    }
+
+    // Whether to go on waiting.
+    bool GoOn() {
+        if (!shown_) {
+            shown_ = true;
+            showInPanel_(kLockWaitText);
+            show();
+            cancel_->setFocus();
+            yield_.Process();
+        } else if (yield_.DueByClock()) {
+            yield_.Process();
+        }
+        return !cancelled_;
+    }
+
+    void End() {
+        if (!shown_) return;
+        const bool wasActive = isActiveWindow();
+        hide();
+        if (wasActive) parentWidget()->activateWindow();
+        showInPanel_(QString());
+    }
+
+    void reject() override {
+        cancelled_ = true;
+        cancel_->setEnabled(false);
+    }
+
+  private:
+    std::function<void(const QString&)> showInPanel_;
+    window::Yield yield_;
+    QPushButton* cancel_ = nullptr;
+    bool shown_ = false;
+    bool cancelled_ = false;
+};
 
 }  // namespace
 
@@ -118,6 +183,7 @@ bool frmMain::Save() {
     enum Phase { kBuilding, kWriting };
     for (;;) {
         window::PanelProgress shown(*panel1_, progressPacing_);
+        LockWaitBox waiting(this, [this](const QString& text) { SetPanel1(text); });
         const SaveOutcome outcome = SaveDictionary(
             dictionary_, path, expected,
             [&](std::int32_t taken, std::int32_t entries) {
@@ -127,10 +193,15 @@ bool frmMain::Save() {
             [&](std::int32_t index, std::int32_t last) {
                 shown.Show(kWriting,
                            Progress(QStringLiteral("辞書ファイルを書き出し中"), index, last));
-            });
+            },
+            [&] { return waiting.GoOn(); });
+        waiting.End();
         shown.Finish();
         SetPanel1(QString());
         switch (outcome.status) {
+            case SaveOutcome::Status::Cancelled:
+                // キャンセル while another program saved: nothing written, the changes unsaved.
+                return false;
             case SaveOutcome::Status::Saved:
                 RememberFile(outcome.identity);
                 undoStack_->setClean();
@@ -170,6 +241,29 @@ bool frmMain::Save() {
         }
         return false;
     }
+}
+
+void frmMain::OfferLeftoverBackup(const std::filesystem::path& path) {
+    const std::optional<std::filesystem::path> backup = LeftoverBackupOf(path);
+    if (!backup) return;
+    window::Message question;
+    question.text =
+        QStringLiteral("%1 への書き込みが途中で中断されています。").arg(ShownName(path)) +
+        QChar(13) +
+        QStringLiteral("書き込み前の内容が %1 に残っています。").arg(ShownName(*backup)) +
+        QChar(13) + QStringLiteral("書き込み前の内容に戻して読み込みますか？");
+    question.buttons = MessageButtons::YesNo;
+    question.icon = MessageIcon::Warning;
+    // Either way something may be lost (the file may be whole and new): Enter and Esc keep both.
+    question.defaultAnswer = MessageAnswer::No;
+    if (MessageBox(dialogs_, this, question) != MessageAnswer::Yes) return;
+    if (const int error = RestoreFromBackup(path, *backup); error != 0)
+        MessageBox(
+            dialogs_, this,
+            QStringLiteral("書き込み前の内容に戻せませんでした（") +
+                window::SystemErrorText(error) + QStringLiteral("）。") + QChar(13) +
+                QStringLiteral("書き込み前の内容は %1 に残っています。").arg(ShownName(*backup)),
+            MessageButtons::Ok, MessageIcon::Warning);
 }
 
 void frmMain::RememberFile(const FileIdentity& identity) {

@@ -1,6 +1,9 @@
 #include "editor/model/dictionary_saver.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <string>
 #include <utility>
@@ -277,6 +280,41 @@ TEST(SaveDictionary, TellsARefusedListAndAFailedWriteApart) {
         SaveDictionary(Loaded({{2, {{u"あ", u"亜"}}}}), "", FileIdentity{}, nullptr, nullptr);
     EXPECT_EQ(failed.status, SaveOutcome::Status::Failed);
     EXPECT_EQ(failed.write.failure, WriteResult::Failure::CreateTemporary);
+}
+
+TEST(SaveDictionary, WaitsForAnotherProgramsSaveAsLongAsItIsToldToAndNoLonger) {
+    // Another program's save holds the folder's lock (an open file of its own locked).
+    const testing::WorkingFolder folder("save-dictionary-lock");
+    const std::filesystem::path path = folder.path() / "L.DIC";
+    const testing::Bytes theirs = {1, 2, 3};
+    const EditorDictionary dictionary = Loaded({{2, {{u"あ", u"亜"}}}});
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "in place" : "renamed");
+        testing::WriteFile(path, theirs);
+        if (linked) std::filesystem::create_hard_link(path, folder.path() / "OTHER.DIC");
+        int held = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        int waits = 0;
+        SaveOutcome outcome = SaveDictionary(dictionary, path, FileIdentity{}, nullptr, nullptr,
+                                             [&] { return ++waits < 3; });
+        EXPECT_EQ(outcome.status, SaveOutcome::Status::Cancelled);
+        EXPECT_EQ(waits, 3);
+        EXPECT_EQ(testing::ReadFile(path), theirs);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}),
+                  linked ? 2 : 1);
+
+        // Once the other save lets go, the wait ends with the file written.
+        waits = 0;
+        outcome = SaveDictionary(dictionary, path, FileIdentity{}, nullptr, nullptr, [&] {
+            if (++waits == 2) ::close(std::exchange(held, -1));
+            return true;
+        });
+        EXPECT_EQ(outcome.status, SaveOutcome::Status::Saved);
+        EXPECT_EQ(waits, 2);
+        EXPECT_NE(testing::ReadFile(path), theirs);
+        std::filesystem::remove(folder.path() / "OTHER.DIC");
+    }
 }
 
 }  // namespace

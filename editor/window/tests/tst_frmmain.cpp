@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -799,6 +801,100 @@ class TestFrmMain : public QObject {
         for (qsizetype i = 0; i <= last; i += 3000)
             expectedWrite << QStringLiteral("辞書ファイルを書き出し中（%1/%2）").arg(i).arg(last);
         QCOMPARE(write, expectedWrite);
+    }
+
+    void aSaveWaitsForAnotherProgramsSaveWithCancelOffered() {
+        Load({{u"あ", {u"亜"}}});
+        AddDirect(u"い", u"胃");
+        const QByteArray before = ReadAll(Path("TEST.DIC"));
+        // Another program's save holds the folder's lock.
+        int held =
+            ::open(QFile::encodeName(dir_->path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(held >= 0);
+        QCOMPARE(::flock(held, LOCK_EX), 0);
+        // Runs once the wait's box is up, the window painting and answering meanwhile.
+        const auto onceWaiting = [&](std::function<void(QDialog*)> then) {
+            auto look = std::make_shared<std::function<void()>>();
+            *look = [this, look, then] {
+                auto* box = form_->findChild<QDialog*>(QStringLiteral("LockWait"));
+                if (box == nullptr || !box->isVisible()) {
+                    Soon(form_.get(), *look);
+                    return;
+                }
+                then(box);
+            };
+            Soon(form_.get(), *look);
+        };
+
+        // キャンセル: nothing is written and the changes stay unsaved.
+        bool waited = false;
+        onceWaiting([&](QDialog* box) {
+            waited = true;
+            QCOMPARE(Panel(1), QStringLiteral("他のﾌﾟﾛｸﾞﾗﾑの保存を待っています"));
+            QCOMPARE(box->windowModality(), Qt::ApplicationModal);
+            QVERIFY(Form().Busy());
+            QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("LockWaitCancel")),
+                              Qt::LeftButton);
+        });
+        TriggerMenu("mnuFileSave");
+        QVERIFY(waited);
+        QVERIFY(dialogs_.messages.empty());
+        QVERIFY(!Form().Dictionary().Saved());
+        QCOMPARE(Form().Dictionary().EntryCount(), 2);
+        QCOMPARE(ReadAll(Path("TEST.DIC")), before);
+        QCOMPARE(Panel(1), QString());
+
+        // The other program lets go while the box is up: the save goes through.
+        waited = false;
+        onceWaiting([&](QDialog*) {
+            waited = true;
+            ::close(std::exchange(held, -1));
+        });
+        TriggerMenu("mnuFileSave");
+        QVERIFY(waited);
+        QVERIFY(dialogs_.messages.empty());
+        QVERIFY(Form().Dictionary().Saved());
+        QCOMPARE(ReadAll(Path("TEST.DIC")),
+                 Bytes(tama::testing::DictionaryFileBytes({{u"あ", {u"亜"}}, {u"い", {u"胃"}}})));
+        QVERIFY(form_->findChild<QDialog*>(QStringLiteral("LockWait")) == nullptr);
+    }
+
+    void openOffersToPutBackTheBytesAnInterruptedWriteLeft() {
+        // As a write in place killed after its new bytes were complete leaves the file: new
+        // and whole, with the old bytes still in the backup beside it.
+        const QByteArray old = Bytes(tama::testing::DictionaryFileBytes({{u"あ", {u"亜"}}}));
+        const QByteArray fresh =
+            Bytes(tama::testing::DictionaryFileBytes({{u"か", {u"蚊"}}, {u"き", {u"木"}}}));
+        const QString backup = Path(QStringLiteral(".X.DIC.tama-backup"));
+        for (const bool restore : {false, true}) {
+            QVERIFY(WriteAll(Path("X.DIC"), fresh));
+            QVERIFY(WriteAll(backup, old));
+            const QString backupName = QFileInfo(backup).canonicalFilePath();
+            dialogs_.messages.clear();
+            dialogs_.answers = {restore ? MessageAnswer::Yes : MessageAnswer::No};
+            Form().LoadDictionary(Path("X.DIC"), QStringLiteral("X.DIC"));
+            QCOMPARE(dialogs_.messages.size(), 1u);
+            const tama::window::Message& asked = dialogs_.messages[0];
+            const QStringList lines = asked.text.split(QChar(13));
+            QCOMPARE(lines.size(), 3);
+            QCOMPARE(lines[0], QStringLiteral("%1 への書き込みが途中で中断されています。")
+                                   .arg(QFileInfo(Path("X.DIC")).canonicalFilePath()));
+            QCOMPARE(lines[1],
+                     QStringLiteral("書き込み前の内容が %1 に残っています。").arg(backupName));
+            QCOMPARE(lines[2], QStringLiteral("書き込み前の内容に戻して読み込みますか？"));
+            QCOMPARE(asked.buttons, MessageButtons::YesNo);
+            QCOMPARE(asked.defaultAnswer, MessageAnswer::No);
+            // はい: the old bytes, back in the file, are what is loaded; いいえ: the file as it
+            // is, and the backup kept.
+            QCOMPARE(Form().Dictionary().EntryCount(), restore ? 1 : 2);
+            QCOMPARE(ReadAll(Path("X.DIC")), restore ? old : fresh);
+            QCOMPARE(QFileInfo::exists(backup), !restore);
+            QVERIFY(Form().Dictionary().Saved());
+        }
+        // With no backup left, Open asks nothing.
+        dialogs_.messages.clear();
+        Form().LoadDictionary(Path("X.DIC"), QStringLiteral("X.DIC"));
+        QVERIFY(dialogs_.messages.empty());
     }
 
     void aGroupSteppingOverTheMultiplesShowsNoBuildText() {
