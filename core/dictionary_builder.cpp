@@ -114,8 +114,16 @@ std::size_t CopyCountingZeros(std::uint8_t* to, const std::uint8_t* from, std::s
 std::optional<BuildError> CheckGroup(std::int16_t slot, std::size_t words, bool holdsNul) {
     using Kind = BuildError::Kind;
     if (!HasSlot(slot)) return BuildError{Kind::NoSlot, {}, 0};
-    if (words == 0) return BuildError{Kind::NoWords, {}, 0};
-    if (words > kMaxWordsPerRecord) return BuildError{Kind::TooManyWords, {}, words};
+    // The length is not known yet: only the count is asked about here.
+    switch (FitOfRecord(words, 0, true)) {
+        case RecordFit::NoWords:
+            return BuildError{Kind::NoWords, {}, 0};
+        case RecordFit::TooManyWords:
+            return BuildError{Kind::TooManyWords, {}, words};
+        case RecordFit::Fits:
+        case RecordFit::TooLong:
+            break;
+    }
     if (holdsNul) return BuildError{Kind::NulCharacter, {}, 0};
     return std::nullopt;
 }
@@ -178,16 +186,17 @@ inline void DictionaryBuilder::CloseRecord(std::int16_t slot, std::int16_t head,
     end_ += length;
 }
 
-std::optional<BuildError> DictionaryBuilder::CheckRecord(std::int16_t slot, std::size_t length,
-                                                         bool last) const {
+std::optional<BuildError> DictionaryBuilder::CheckRecord(std::int16_t slot, std::size_t words,
+                                                         std::size_t length, bool last) const {
     using Kind = BuildError::Kind;
     // Each of the slots 1 to 84 has one initial, so with the slots never going down every
     // slot's records stand together as one run, and its entry points at its first record. A
     // slot that goes down would move an entry to a later run or file records under a wrong slot.
     if (slot < previousSlot_)
         return BuildError{Kind::OutOfSlotOrder, {}, static_cast<std::size_t>(previousSlot_)};
-    if (end_ + length > kMaxRecordBytes) return BuildError{Kind::BodyTooLarge, {}, end_ + length};
-    if (length > kMaxRecordLength && !last) return BuildError{Kind::RecordTooLong, {}, length};
+    if (!BodyFits(end_ + length)) return BuildError{Kind::BodyTooLarge, {}, end_ + length};
+    if (FitOfRecord(words, length, last) == RecordFit::TooLong)
+        return BuildError{Kind::RecordTooLong, {}, length};
     return std::nullopt;
 }
 
@@ -212,7 +221,7 @@ std::optional<BuildError> DictionaryBuilder::Add(const ReadingGroup& group, bool
             length += WriteLegacyBytes(word, record + length, stored);
             record[length++] = 0;
         }
-        error = CheckRecord(slot, length, last);
+        error = CheckRecord(slot, group.words.size(), length, last);
         if (!error) {
             CloseRecord(slot, LegacyCode(group.reading), length);
             return std::nullopt;
@@ -234,9 +243,10 @@ bool DictionaryBuilder::AddIfFits(std::span<const std::uint8_t> readingBytes,
     const std::size_t length = 4 + readingSize + wordsSize;
     const std::size_t end = end_ + length;
     DictionaryBody& body = built_.body;
-    if (!HasSlot(slot) || wordCount == 0 || wordCount > kMaxWordsPerRecord ||
-        slot < previousSlot_ || end > roomEnd_ || length > kMaxRecordLength ||
-        storedWords.back() != 0)
+    // Taken as though a record followed: a longer record, which only the last may be, is
+    // AddOrRefuse's to judge.
+    if (!HasSlot(slot) || FitOfRecord(wordCount, length, false) != RecordFit::Fits ||
+        slot < previousSlot_ || end > roomEnd_ || storedWords.back() != 0)
         return false;
     // Copied into the room past the records and checked for NULs as it is copied, so that
     // each byte is loaded once: a record that holds one is left there as room. Each word ends
@@ -265,7 +275,7 @@ std::optional<BuildError> DictionaryBuilder::AddOrRefuse(std::span<const std::ui
     const std::int16_t slot = InitialSlotOfCode(head);
     if (auto error = CheckGroup(slot, wordCount, holdsNul)) return error;
     const std::size_t length = 4 + readingBytes.size() + storedWords.size();
-    if (auto error = CheckRecord(slot, length, last)) return error;
+    if (auto error = CheckRecord(slot, wordCount, length, last)) return error;
     std::uint8_t* const record = Room(length);
     std::memcpy(record + 2, readingBytes.data(), readingBytes.size());
     std::uint8_t* const count = record + 2 + readingBytes.size();

@@ -120,9 +120,10 @@ class DictionaryBuilder {
     std::optional<BuildError> AddOrRefuse(std::span<const std::uint8_t> readingBytes,
                                           std::span<const std::uint8_t> storedWords,
                                           std::size_t wordCount, bool last);
-    // What a record of length bytes under slot must satisfy besides what its group must, its
-    // error's reading left to name.
-    std::optional<BuildError> CheckRecord(std::int16_t slot, std::size_t length, bool last) const;
+    // What a record of words words and length bytes under slot must satisfy besides what its
+    // group must, its error's reading left to name.
+    std::optional<BuildError> CheckRecord(std::int16_t slot, std::size_t words, std::size_t length,
+                                          bool last) const;
     // Makes room for length more bytes past the records.
     std::uint8_t* Room(std::size_t length);
     // Takes the record of length bytes written at the records' end into the body.

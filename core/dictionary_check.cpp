@@ -141,9 +141,11 @@ class Checker {
         starts_.push_back(record.start);
         words_ += record.count;
 
+        // A record with the end mark is taken for the last; EndMarkNotLast tells when it is not.
         if (record.lengthField == kEndMark) return;
         const std::int32_t length = record.end - record.start;
-        if (length > static_cast<std::int32_t>(kMaxRecordLength)) {
+        if (FitOfRecord(record.count, static_cast<std::size_t>(length), false) ==
+            RecordFit::TooLong) {
             Add(Kind::RecordTooLong, at, length, 0, -1, reading);
         } else if (record.lengthField != length) {
             Add(Kind::LengthMismatch, at, record.lengthField, length, -1, reading);

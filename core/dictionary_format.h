@@ -19,6 +19,27 @@ inline constexpr std::size_t kMaxWordsPerRecord = 255;
 inline constexpr std::size_t kMaxRecordLength = 65534;   // 65,535 (FF FF) is the end mark
 inline constexpr std::size_t kMaxRecordBytes = 2000000;  // the body buffer's last index
 
+// Whether a reading's record can stand in the format, decided here for every place that builds,
+// takes or checks one (the builder's two paths, the import, the converter's table and the
+// checker), so that none of them takes a record another refuses.
+enum class RecordFit {
+    Fits,
+    TooLong,       // longer than kMaxRecordLength, and not the last record
+    NoWords,       // a count of 0
+    TooManyWords,  // more than kMaxWordsPerRecord: the count is one byte
+};
+// words: the record's word count; length: its bytes, its two length bytes included; last:
+// whether no record follows it. The last record carries the end mark in place of its length, so
+// it alone may be longer; what the body holds in all is BodyFits'.
+constexpr RecordFit FitOfRecord(std::size_t words, std::size_t length, bool last) {
+    if (length > kMaxRecordLength && !last) return RecordFit::TooLong;
+    if (words == 0) return RecordFit::NoWords;
+    if (words > kMaxWordsPerRecord) return RecordFit::TooManyWords;
+    return RecordFit::Fits;
+}
+// Whether records of recordBytes bytes in all (the terminator byte left out) fit one body.
+constexpr bool BodyFits(std::size_t recordBytes) { return recordBytes <= kMaxRecordBytes; }
+
 // Entry s is the body offset of slot s's first record, or kNoRecord.
 struct IndexHeader {
     std::array<std::int32_t, kSlotCount> offsets;

@@ -175,9 +175,11 @@ class ImportLines final : public TextDictionaryReader::Lines {
             Problem(Kind::Unencodable, fields, *FirstUnrepresentable(fields.first));
         } else if (!stored.secondWhole) {
             Problem(Kind::Unencodable, fields, *FirstUnrepresentable(fields.second));
-        } else if (const std::size_t record = RecordLength(stored); record > kMaxRecordLength) {
-            // Refused even where it could be the last record, which may be longer: any entry
-            // added after it would make the dictionary one that cannot be saved.
+        } else if (const std::size_t record = RecordLength(stored);
+                   FitOfRecord(1, record, false) == RecordFit::TooLong) {
+            // A line alone cannot tell whether its reading's record would end the dictionary,
+            // the one place a longer record may stand; one line this long is left out as a
+            // record that is not the last.
             Problem(Kind::RecordTooLong, fields, 0, record);
         } else {
             return TakePair(fields, stored);
@@ -206,7 +208,7 @@ class ImportLines final : public TextDictionaryReader::Lines {
         if (readings_.insert(pair.reading).second) recordBytes_ += 2 + stored.first.size() + 2;
         if (pairs_.size() > static_cast<std::size_t>(kMaxEntries)) {
             PassLimit(ImportLimitPassed::Kind::Entries, pairs_.size());
-        } else if (recordBytes_ > kMaxRecordBytes) {
+        } else if (!BodyFits(recordBytes_)) {
             PassLimit(ImportLimitPassed::Kind::RecordBytes, recordBytes_);
         }
         return !limitPassed_;
@@ -573,6 +575,15 @@ ImportPlan PlanImport(const EditorDictionary& dictionary, std::span<const DicEnt
     }
 
     // The format's limits, pair by pair in the pairs' order: the first that passes one names it.
+    // The record of the list's last entry is the last, which alone may be longer than others:
+    // the last new entry's when it goes at the end, else the last entry's there now.
+    const std::int32_t entriesAfter = dictionary.EntryCount() + check.newEntries;
+    std::u16string_view lastReading;
+    if (!plan.placed.empty() && plan.placed.back().index == entriesAfter - 1) {
+        lastReading = plan.placed.back().reading;
+    } else if (dictionary.EntryCount() > 0) {
+        lastReading = dictionary.Entry(dictionary.EntryCount() - 1).reading;
+    }
     std::size_t body = 0;
     for (std::int32_t i = 0; i < dictionary.EntryCount(); ++i) {
         const EntryView entry = dictionary.Entry(i);
@@ -589,13 +600,15 @@ ImportPlan PlanImport(const EditorDictionary& dictionary, std::span<const DicEnt
         ++record.words;
         record.bytes += wordBytes[i];
         body += record.bytes - before;
-        if (record.words > static_cast<std::int32_t>(kMaxWordsPerRecord)) {
+        const RecordFit fit = FitOfRecord(static_cast<std::size_t>(record.words), record.bytes,
+                                          pairs[i].reading == lastReading);
+        if (fit == RecordFit::TooManyWords) {
             check.outcome = ImportCheck::Outcome::TooManyWords;
             check.value = static_cast<std::size_t>(record.words);
-        } else if (record.bytes > kMaxRecordLength) {
+        } else if (fit == RecordFit::TooLong) {
             check.outcome = ImportCheck::Outcome::RecordTooLong;
             check.value = record.bytes;
-        } else if (body > kMaxRecordBytes) {
+        } else if (!BodyFits(body)) {
             check.outcome = ImportCheck::Outcome::BodyTooLarge;
             check.value = body;
         }

@@ -168,8 +168,9 @@ struct ImportCheck {
         ListFull,
         SlotFull,
         // The dictionary would no longer fit the format, so Save would refuse it: a reading's
-        // record would hold more than 255 words or be longer than 65,534 bytes, or the records
-        // would take more than 2,000,000 bytes. pair is the first pair that takes it there.
+        // record would hold more than 255 words or, not being the last, be longer than 65,534
+        // bytes, or the records would take more than 2,000,000 bytes. pair is the first pair
+        // that takes it there.
         TooManyWords,   // value: the words of the reading's record
         RecordTooLong,  // value: the bytes of the reading's record
         BodyTooLarge,   // value: the bytes of all records
@@ -200,8 +201,8 @@ using ImportProgress = std::function<bool(std::int32_t done, std::int32_t total)
 //
 // The check: a list that would pass the entry limit is ListFull even when a slot would pass its
 // own as well; the format's limits come after both, at the first pair in the pairs' order that
-// passes one. A record is held to 65,534 bytes even where it would be the last one, which the
-// format lets be longer: any later entry would make it one that is not.
+// passes one, by FitOfRecord: a record is held to 65,534 bytes unless it would be the last one,
+// which Save lets be longer.
 struct ImportPlan {
     bool stopped = false;  // progress asked to stop; nothing else is filled in
     ImportCheck check;

@@ -17,6 +17,7 @@
 #include "core/text_dictionary_reader.h"
 #include "core/text_encoding.h"
 #include "core/unicode_text.h"
+#include "editor/model/dictionary_saver.h"
 #include "testing/reference_dictionary.h"
 #include "testing/text_fixtures.h"
 
@@ -641,6 +642,47 @@ TEST(CheckImport, RefusesPairsThatWouldTakeTheDictionaryPastTheFormat) {
         // Without the pair that passes the limit, and those after it, the rest fits.
         const std::vector<DicEntry> fitting(c.pairs.begin(), c.pairs.begin() + c.pair);
         EXPECT_TRUE(CheckImport(d, fitting).fits());
+    }
+}
+
+// Only the last record may pass 65,534 bytes, as Save builds it: the import takes what Save
+// can write and refuses what it cannot, and names the record that would not be the last.
+TEST(CheckImport, LetsOnlyTheLastRecordPassTheLengthOfOthers) {
+    // あ: 2 + 2 + 0x00 + count, then two words of 'x's and their 0x00: 65,535 bytes.
+    const std::vector<DicEntry> long65535 = {{u"あ", std::u16string(30000, u'x')},
+                                             {u"あ", std::u16string(35527, u'x')}};
+    struct Case {
+        const char* name;
+        std::vector<DicEntry> present;
+        std::vector<DicEntry> after;  // imported after the long record's pairs
+        bool fits;
+    };
+    const std::vector<Case> cases = {
+        {"last of all", {}, {}, true},
+        {"last, after a present reading", {{u"ぁ", u"x"}}, {}, true},
+        {"a present reading after it", {{u"い", u"x"}}, {}, false},
+        {"an imported reading after it", {}, {{u"い", u"x"}}, false},
+        {"a longer reading of its slot after it", {}, {{u"あい", u"x"}}, false},
+        {"an imported reading before it", {}, {{u"ぁ", u"x"}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorDictionary d;
+        for (const DicEntry& e : c.present) ASSERT_TRUE(d.AddEntry(e.reading, e.word).inserted());
+        std::vector<DicEntry> pairs = long65535;
+        pairs.insert(pairs.end(), c.after.begin(), c.after.end());
+        const ImportResult result = ApplyImport(d, pairs);
+        if (!c.fits) {
+            EXPECT_EQ(result.check.outcome, ImportCheck::Outcome::RecordTooLong);
+            EXPECT_EQ(result.check.value, 65535u);
+            // As Save would find it.
+            for (const DicEntry& e : pairs) d.AddEntry(e.reading, e.word);
+            EXPECT_EQ(BuildDictionaryForSave(d, nullptr).error.kind,
+                      BuildError::Kind::RecordTooLong);
+            continue;
+        }
+        ASSERT_TRUE(result.applied());
+        EXPECT_EQ(BuildDictionaryForSave(d, nullptr).status, BuildResult::Status::Built);
     }
 }
 
