@@ -188,6 +188,21 @@ bool HasDictionaryHeader(std::span<const std::uint8_t> firstBytes, std::uint64_t
     return previous >= 0;
 }
 
+std::optional<EditorRefusal> EditorRefusalOf(
+    std::size_t bodyBytes, const std::array<std::int64_t, kSlotCount>& entriesBySlot) {
+    using Kind = EditorRefusal::Kind;
+    if (bodyBytes > static_cast<std::size_t>(kMaxReadBodyBytes))
+        return EditorRefusal{Kind::BodyTooLarge, static_cast<std::int64_t>(bodyBytes), -1};
+    std::int64_t entries = 0;
+    for (const std::int64_t n : entriesBySlot) entries += n;
+    if (entries > kMaxEntries) return EditorRefusal{Kind::TooManyEntries, entries, -1};
+    for (std::size_t s = 0; s < entriesBySlot.size(); ++s) {
+        if (entriesBySlot[s] > kMaxSlotEntries)
+            return EditorRefusal{Kind::SlotTooFull, entriesBySlot[s], static_cast<std::int16_t>(s)};
+    }
+    return std::nullopt;
+}
+
 std::optional<EntryLimitPassed> FirstEntryPastLimits(const DictionaryReading& reading) {
     using Kind = EntryLimitPassed::Kind;
     std::array<std::int32_t, kSlotCount> perSlot{};

@@ -90,6 +90,23 @@ bool HasDictionaryHeader(std::span<const std::uint8_t> firstBytes, std::uint64_t
 inline constexpr std::int32_t kMaxEntries = 200001;
 inline constexpr std::int16_t kMaxSlotEntries = 32767;
 
+// Why the editor would refuse a dictionary that the format holds, checked in the order the
+// editor meets them: the body's size, then the entries in all, then those of one slot.
+struct EditorRefusal {
+    enum class Kind {
+        BodyTooLarge,    // value: the body's bytes, terminator included, past kMaxReadBodyBytes
+        TooManyEntries,  // value: the entries, past kMaxEntries
+        SlotTooFull,     // value: the entries of slot, past kMaxSlotEntries
+    };
+    Kind kind = Kind::BodyTooLarge;
+    std::int64_t value = 0;
+    std::int16_t slot = -1;  // for SlotTooFull
+};
+// Of a body of bodyBytes (terminator included) whose records hold entriesBySlot[s] words under
+// each slot s; nothing when the editor opens it.
+std::optional<EditorRefusal> EditorRefusalOf(
+    std::size_t bodyBytes, const std::array<std::int64_t, kSlotCount>& entriesBySlot);
+
 // The first word, in the order the parse meets them, that one of those limits has no room for.
 struct EntryLimitPassed {
     enum class Kind {

@@ -204,4 +204,21 @@ std::string DescribeEntryLimit(const EntryLimitPassed& limit) {
            Ordinal(kMaxSlotEntries + 1) + " is at offset " + std::to_string(limit.offset) + ")";
 }
 
+std::string DescribeEditorRefusal(const EditorRefusal& refusal) {
+    using Kind = EditorRefusal::Kind;
+    switch (refusal.kind) {
+        case Kind::BodyTooLarge:
+            return "its body is " + std::to_string(refusal.value) +
+                   " bytes long; the editor reads at most " + std::to_string(kMaxReadBodyBytes);
+        case Kind::TooManyEntries:
+            return "it holds " + std::to_string(refusal.value) +
+                   " entries; the editor's list holds " + "at most " + std::to_string(kMaxEntries);
+        case Kind::SlotTooFull:
+            return SlotName(refusal.slot) + " holds " + std::to_string(refusal.value) +
+                   " entries; the editor takes at most " + std::to_string(kMaxSlotEntries) +
+                   " under one slot";
+    }
+    return "the editor will not open it";
+}
+
 }  // namespace tama

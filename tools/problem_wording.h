@@ -31,4 +31,8 @@ std::string DescribeReadingFailure(const DictionaryReading& reading);
 // Why the editor refuses a file whose records hold more entries than its list or a slot takes.
 std::string DescribeEntryLimit(const EntryLimitPassed& limit);
 
+// Why the editor will not open a dictionary just built: "its body is 2000001 bytes long; the
+// editor reads at most 2000000".
+std::string DescribeEditorRefusal(const EditorRefusal& refusal);
+
 }  // namespace tama

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@
 #include "converter/engine/run_preconditions.h"
 #include "core/dictionary_check.h"
 #include "core/dictionary_reader.h"
+#include "core/file_writer.h"
 #include "core/message_text.h"
 #include "core/project_info.h"
 #include "core/text_dictionary_writer.h"
@@ -50,7 +52,7 @@ constexpr int kValid = 0;
 constexpr int kInvalid = 1;
 
 constexpr char kUsage[] =
-    "Usage: tamadic build [-q] [-o OUT] FILE...\n"
+    "Usage: tamadic build [-q] [--fit [--left-out FILE]] [-o OUT] FILE...\n"
     "       tamadic dump [--encoding euc-jp|utf-8] FILE.DIC\n"
     "       tamadic dump --format tsv|skk [OPTIONS] FILE.DIC\n"
     "       tamadic check FILE.DIC\n"
@@ -61,7 +63,7 @@ constexpr char kUsage[] =
     "       tamadic --help | --version\n";
 
 constexpr char kHelp[] =
-    "Usage: tamadic build [-q] [-o OUT] FILE...\n"
+    "Usage: tamadic build [-q] [--fit [--left-out FILE]] [-o OUT] FILE...\n"
     "       tamadic dump [--encoding euc-jp|utf-8] FILE.DIC\n"
     "       tamadic dump --format tsv|skk [OPTIONS] FILE.DIC\n"
     "       tamadic check FILE.DIC\n"
@@ -89,7 +91,7 @@ constexpr char kHelp[] =
     "the licence.\n";
 
 constexpr char kBuildHelp[] =
-    "Usage: tamadic build [-q] [-o OUT] FILE...\n"
+    "Usage: tamadic build [-q] [--fit [--left-out FILE]] [-o OUT] FILE...\n"
     "\n"
     "Converts the text dictionaries FILE..., in the order given, into one binary dictionary\n"
     "and writes it to OUT (default: TAMA.DIC in the working directory). The result is the\n"
@@ -102,6 +104,13 @@ constexpr char kBuildHelp[] =
     "  -o, --output OUT   write the dictionary to OUT; - writes it to standard output, which\n"
     "                     must not be a terminal (the counts then go to standard error)\n"
     "  -q, --quiet        tell only the sum of the warnings, not each\n"
+    "  --fit              leave out whole readings, the longest first (of one length, the\n"
+    "                     last in table order first), until the dictionary is one the\n"
+    "                     editor opens: a body of at most 2000000 bytes, at most 200001\n"
+    "                     entries and 32767 under one slot; a reading kept keeps all its\n"
+    "                     words. The readings and words left out are counted\n"
+    "  --left-out FILE    with --fit: write what was left out to FILE as text dictionary\n"
+    "                     lines (EUC-JP, a reading, a tab and a word), in table order\n"
     "%s"
     "  -h, --help         show this help\n"
     "\n"
@@ -120,7 +129,11 @@ constexpr char kBuildHelp[] =
     "\n"
     "Exit status: 0 written, 1 nothing to write (no line gave a reading), 2 an error (usage,\n"
     "an unreadable file, a dictionary beyond the format's limits, a failed write, no memory\n"
-    "left), 130 interrupted (nothing written to a file).\n";
+    "left), 130 interrupted (nothing written to a file).\n"
+    "\n"
+    "A dictionary the format holds but the editor would not open (a body of 2000001 bytes,\n"
+    "more than 200001 entries, more than 32767 under one slot) is still written, and the\n"
+    "last line says so; --fit keeps within those limits.\n";
 
 constexpr char kDumpHelp[] =
     "Usage: tamadic dump [--encoding euc-jp|utf-8] FILE.DIC\n"
@@ -190,10 +203,13 @@ extern "C" void OnInterrupt(int) { interrupted = 1; }
 // when it is a terminal.
 class TerminalReport : public tama::ConversionReport {
   public:
-    TerminalReport(std::size_t fileCount, bool quiet, bool toStandardOutput)
+    TerminalReport(std::size_t fileCount, bool quiet, bool toStandardOutput, bool fit,
+                   bool keepLeftOut)
         : fileCount_(fileCount),
           quiet_(quiet),
           toStandardOutput_(toStandardOutput),
+          fit_(fit),
+          keepLeftOut_(keepLeftOut),
           showProgress_(!quiet && ::isatty(STDERR_FILENO) == 1) {}
 
     ~TerminalReport() override { ClearProgress(); }
@@ -278,6 +294,19 @@ class TerminalReport : public tama::ConversionReport {
     // Only the progress line shows the counts and records as they grow, and Yield only draws
     // it; a Ctrl-C is still seen after each batch of lines and after the build.
     bool ReportsEachLine() const override { return showProgress_; }
+    bool LeavesOutWhatDoesNotFit() const override { return fit_; }
+    void LeftOut(std::span<const tama::ReadingGroup> readings) override {
+        if (!keepLeftOut_) return;
+        tama::TextDictionaryWriter writer(tama::TextEncoding::EucJp);
+        std::int32_t line = 0;
+        for (const tama::ReadingGroup& group : readings) {
+            writer.StartReading(group.reading, line + 1);
+            for (const std::u16string& word : group.words) writer.AddWord(word, ++line);
+        }
+        leftOut_ = writer.Take().text;
+    }
+    // The lines LeftOut was given, for --left-out.
+    const std::string& LeftOutLines() const { return leftOut_; }
 
   private:
     enum class Phase { Reading, Building, Writing };
@@ -330,7 +359,10 @@ class TerminalReport : public tama::ConversionReport {
     std::size_t fileCount_;
     bool quiet_;
     bool toStandardOutput_;
+    bool fit_;
+    bool keepLeftOut_;
     bool showProgress_;
+    std::string leftOut_;
     std::array<std::int64_t, tama::LineProblem::kKinds> problemCounts_{};  // by LineProblem::Kind
     bool drawn_ = false;
     Phase phase_ = Phase::Reading;
@@ -359,15 +391,37 @@ bool CharacterSetsMissing() {
     return true;
 }
 
+// Writes --left-out's lines through the writer the dictionary goes through; says why not.
+bool WriteLeftOut(const std::string& path, const std::string& lines) {
+    const tama::WriteResult written = tama::WriteFileSafely(
+        path,
+        tama::FileContent{
+            {}, std::span(reinterpret_cast<const std::uint8_t*>(lines.data()), lines.size())});
+    if (written.ok()) return true;
+    std::fprintf(stderr, "tamadic: %s\n", tama::tool::WriteFailureText(written, path).c_str());
+    return false;
+}
+
 int Build(const std::vector<std::string>& args) {
     std::string output = tama::kDefaultDictionaryName;
     std::vector<std::string> files;
     tama::tool::FormatArguments formats;
     bool quiet = false;
+    bool fit = false;
+    std::optional<std::string> leftOutFile;
     const tama::tool::Arguments read = tama::tool::ReadArguments(
         args, [&](const std::vector<std::string>& words, std::size_t& i, std::string& error) {
             if (words[i] == "-q" || words[i] == "--quiet") {
                 quiet = true;
+                return true;
+            }
+            if (words[i] == "--fit") {
+                fit = true;
+                return true;
+            }
+            std::string leftOut;
+            if (tama::tool::TakeValue(words, i, "--left-out", leftOut, error, "a file name")) {
+                leftOutFile = leftOut;
                 return true;
             }
             return tama::tool::TakeValue(words, i, "-o", output, error, "a file name") ||
@@ -382,6 +436,12 @@ int Build(const std::vector<std::string>& args) {
     files = read.operands;
     if (output.empty()) return UsageError("the output file name is empty");
     if (files.empty()) return UsageError("no text dictionary given");
+    if (leftOutFile && !fit) return UsageError("--left-out is for --fit");
+    if (leftOutFile && leftOutFile->empty()) return UsageError("the --left-out file name is empty");
+    if (leftOutFile && *leftOutFile == kStandardStream)
+        return UsageError("--left-out needs a file name, not -");
+    if (leftOutFile && *leftOutFile == output)
+        return UsageError("--left-out names the output file");
     if (CharacterSetsMissing()) return kError;
     const bool toStandardOutput = output == kStandardStream;
     if (toStandardOutput && ::isatty(STDOUT_FILENO) == 1) {
@@ -405,6 +465,15 @@ int Build(const std::vector<std::string>& args) {
                      ShownFileName(output).c_str(), ShownFileName(files[*input]).c_str());
         return kError;
     }
+    if (leftOutFile) {
+        if (const auto input = tama::InputThatIsTheOutput(*leftOutFile, inputs)) {
+            std::fprintf(stderr,
+                         "tamadic: cannot write %s: it is the text dictionary %s given to read, "
+                         "which it would replace; nothing was written\n",
+                         ShownFileName(*leftOutFile).c_str(), ShownFileName(files[*input]).c_str());
+            return kError;
+        }
+    }
 
     if (!toStandardOutput) tama::tool::SayLeftoverBackup(output);
 
@@ -422,8 +491,9 @@ int Build(const std::vector<std::string>& args) {
     }
     tama::ConversionOutcome outcome;
     bool partlyWritten = false;
+    bool leftOutWritten = true;
     try {
-        TerminalReport report(files.size(), quiet, toStandardOutput);
+        TerminalReport report(files.size(), quiet, toStandardOutput, fit, leftOutFile.has_value());
         tama::ConversionStreams streams{kStandardStream, STDIN_FILENO,
                                         toStandardOutput ? STDOUT_FILENO : -1};
         // What stdio holds for standard output must go before the dictionary's bytes.
@@ -433,6 +503,8 @@ int Build(const std::vector<std::string>& args) {
             files, report, output, formats, [&](const std::string& t) { report.Say(t); }, streams);
         report.Summarize(outcome.mergedLines);
         partlyWritten = toStandardOutput && report.Writing();
+        if (leftOutFile && outcome.result == tama::ConversionOutcome::Result::Written)
+            leftOutWritten = WriteLeftOut(*leftOutFile, report.LeftOutLines());
     } catch (const std::bad_alloc&) {
         // The table, the files read and a half-written file are gone with the conversion; the
         // old file was never touched.
@@ -444,14 +516,29 @@ int Build(const std::vector<std::string>& args) {
     const std::string counts = tama::Counted(outcome.readingCount, "reading") + ", " +
                                tama::Counted(outcome.wordCount, "word");
     switch (outcome.result) {
-        case Result::Written:
+        case Result::Written: {
+            std::string summary =
+                tama::Counted(outcome.readingCount - outcome.leftOutReadings, "reading") + ", " +
+                tama::Counted(outcome.wordCount - outcome.leftOutWords, "word");
+            if (fit && outcome.leftOutReadings > 0) {
+                summary += "; left out to fit, the longest readings first: " +
+                           tama::Counted(outcome.leftOutReadings, "reading") + ", " +
+                           tama::Counted(outcome.leftOutWords, "word");
+                if (leftOutFile && leftOutWritten)
+                    summary += " (written to " + ShownFileName(*leftOutFile) + ")";
+            }
+            if (outcome.editorRefusal)
+                summary += "; the editor will not open it: " +
+                           tama::DescribeEditorRefusal(*outcome.editorRefusal) +
+                           " (--fit keeps within)";
             // With the dictionary on standard output, its counts go with the messages.
             if (toStandardOutput) {
-                std::fprintf(stderr, "tamadic: standard output: %s\n", counts.c_str());
+                std::fprintf(stderr, "tamadic: standard output: %s\n", summary.c_str());
             } else {
-                Out(ShownFileName(output) + ": " + counts + "\n");
+                Out(ShownFileName(output) + ": " + summary + "\n");
             }
-            return outcome.unreadableFiles > 0 ? kError : kWritten;
+            return outcome.unreadableFiles > 0 || !leftOutWritten ? kError : kWritten;
+        }
         case Result::NothingToWrite:
             std::fprintf(stderr, "tamadic: no line gave a reading (%s); nothing was written\n",
                          counts.c_str());

@@ -1,6 +1,8 @@
 #include "converter/engine/conversion_engine.h"
 
+#include "converter/engine/fitting.h"
 #include "converter/engine/table_reading.h"
+#include "core/legacy_text.h"
 #include "core/table_order.h"
 #include "core/text_dictionary_line.h"
 #include "core/text_dictionary_reader.h"
@@ -47,13 +49,24 @@ class Conversion {
         const std::int32_t readings = reading_.readingCount();
         // A report that is not told of each line is told of the records once they are all
         // built: the build then calls no function a record.
+        std::vector<std::uint32_t> leftOut;
+        ReadingTable::OrderChoice choose;
+        if (report_.LeavesOutWhatDoesNotFit()) {
+            choose = [&](std::span<std::uint32_t> order) {
+                const std::size_t kept = LeaveOutWhatDoesNotFit(table, order, leftOut);
+                if (!leftOut.empty()) TellLeftOut(table, leftOut);
+                return kept;
+            };
+        }
         BuildResult built = report_.ReportsEachLine()
-                                ? table.BuildInTableOrder([&](std::int32_t number, std::int32_t) {
-                                      report_.RecordBuilt(number, readings);
-                                      report_.Yield();
-                                      return !report_.StopRequested();
-                                  })
-                                : table.BuildInTableOrder({});
+                                ? table.BuildInTableOrder(
+                                      [&](std::int32_t number, std::int32_t) {
+                                          report_.RecordBuilt(number, readings);
+                                          report_.Yield();
+                                          return !report_.StopRequested();
+                                      },
+                                      choose)
+                                : table.BuildInTableOrder({}, choose);
         if (built.status == BuildResult::Status::Built && !report_.ReportsEachLine()) {
             report_.RecordBuilt(readings, readings);
             report_.Yield();
@@ -66,6 +79,8 @@ class Conversion {
             return Finish(ConversionOutcome::Result::Refused);
         }
 
+        editorRefusal_ =
+            EditorRefusalOf(built.dictionary.body.size(), EntriesBySlot(table, leftOut));
         report_.WritingStarted();
         // Asked before the file is opened, after each written piece, while another program
         // holds the folder's lock, and once more before the old file is replaced: a stop asked
@@ -105,13 +120,39 @@ class Conversion {
         outcome.unreadableFiles = reading_.unreadableFiles();
         outcome.problems = reading_.problems();
         outcome.mergedLines = reading_.mergedLines();
+        outcome.leftOutReadings = leftOutReadings_;
+        outcome.leftOutWords = leftOutWords_;
+        if (result == ConversionOutcome::Result::Written) outcome.editorRefusal = editorRefusal_;
         return outcome;
+    }
+
+    // The readings left out, with their words, to the report.
+    void TellLeftOut(const ReadingTable& table, std::span<const std::uint32_t> leftOut) {
+        std::vector<ReadingGroup> groups;
+        groups.reserve(leftOut.size());
+        for (const std::uint32_t i : leftOut) {
+            ReadingGroup& group = groups.emplace_back();
+            group.reading = table.Reading(i);
+            const std::span<const std::uint8_t> words = table.StoredWords(i);
+            // Each word ends at its zero byte.
+            for (std::size_t start = 0, k = 0; k < words.size(); ++k) {
+                if (words[k] != 0) continue;
+                group.words.push_back(FromLegacyBytes(words.subspan(start, k - start)));
+                start = k + 1;
+            }
+            leftOutWords_ += static_cast<std::int32_t>(group.words.size());
+        }
+        leftOutReadings_ = static_cast<std::int32_t>(groups.size());
+        report_.LeftOut(groups);
     }
 
     ConversionReport& report_;
     const ConversionStreams& streams_;
     TableReading reading_;
     DictionarySource* source_;
+    std::int32_t leftOutReadings_ = 0;
+    std::int32_t leftOutWords_ = 0;
+    std::optional<EditorRefusal> editorRefusal_;
 };
 
 }  // namespace

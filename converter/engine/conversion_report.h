@@ -6,11 +6,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/dictionary_builder.h"
+#include "core/dictionary_reader.h"
 #include "core/dictionary_writer.h"
 #include "core/file_read_error.h"
 #include "core/reading_words.h"
@@ -83,6 +86,13 @@ class ConversionReport {
     // the calls a line and a record cost a real dictionary's run some 3 %. ProblemFound and
     // the other reports come as before.
     virtual bool ReportsEachLine() const { return true; }
+    // Whether the run leaves out whole readings, the longest first, until the dictionary is
+    // one the editor opens (core/dictionary_reader.h's limits, converter/engine/fitting.h),
+    // rather than refuse a table beyond the format. It then reads up to kMaxFittedRecordBytes.
+    virtual bool LeavesOutWhatDoesNotFit() const { return false; }
+    // Once, before the build, when such a run leaves readings out: each with its words, as
+    // they are stored (characters the file could not hold are "?"), in table order.
+    virtual void LeftOut(std::span<const ReadingGroup> readings) { (void)readings; }
 };
 
 struct ConversionOutcome {
@@ -94,6 +104,13 @@ struct ConversionOutcome {
     std::int32_t problems = 0;
     // Lines whose reading and word the table held already, as the same bytes.
     std::int32_t mergedLines = 0;
+    // What a run that leaves out what does not fit left out; readingCount and wordCount count
+    // these too.
+    std::int32_t leftOutReadings = 0;
+    std::int32_t leftOutWords = 0;
+    // For a dictionary written: why the editor would not open it, when it would not (the
+    // format holds it, so it is still written).
+    std::optional<EditorRefusal> editorRefusal;
 };
 
 // What a command line's "-" stands for: each file named inputName is read from inputDescriptor

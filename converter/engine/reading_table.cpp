@@ -58,7 +58,7 @@ constexpr std::uint32_t kNoBlock = 0xFFFFFFFF;
 
 // The room of each class: 8 bytes at a time up to 64, then half as much again each, in steps
 // of 8, up to more than a body holds.
-constexpr std::size_t kRoomClasses = 40;
+constexpr std::size_t kRoomClasses = 44;
 constexpr std::array<std::uint32_t, kRoomClasses> kRoom = [] {
     std::array<std::uint32_t, kRoomClasses> room{};
     for (std::size_t k = 0; k < 8; ++k) room[k] = static_cast<std::uint32_t>(8 * (k + 1));
@@ -67,7 +67,7 @@ constexpr std::array<std::uint32_t, kRoomClasses> kRoom = [] {
     return room;
 }();
 // A record that a body holds takes no more bytes than it, and its text two a byte at most.
-static_assert(kRoom[kRoomClasses - 1] > 3 * kMaxRecordBytes);
+static_assert(kRoom[kRoomClasses - 1] > 3 * kMaxFittedRecordBytes);
 
 // The smallest room class that holds size bytes.
 std::size_t RoomClass(std::size_t size) {
@@ -237,7 +237,7 @@ ReadingTable::Addition ReadingTable::Add(std::u16string_view reading,
             return {Added::AlreadyThere, recordBytes_};
         if (!KeepsAnotherWord(record.words)) return {Added::Full, recordBytes_};
         const std::size_t grown = recordBytes_ + wordBytes.size() + 1;
-        if (grown > kMaxRecordBytes) return {Added::BeyondFormat, grown};
+        if (grown > recordBytesLimit_) return {Added::BeyondFormat, grown};
         if (number < markedRecords_ && record.kept == 0) KeepMarkedRecord(number);
         AppendWord(record, wordBytes);
         return {Added::NewWord, recordBytes_};
@@ -245,7 +245,7 @@ ReadingTable::Addition ReadingTable::Add(std::u16string_view reading,
 
     const std::size_t grown =
         recordBytes_ + kRecordOverhead + readingBytes.size() + wordBytes.size() + 1;
-    if (grown > kMaxRecordBytes) return {Added::BeyondFormat, grown};
+    if (grown > recordBytesLimit_) return {Added::BeyondFormat, grown};
     const auto number = static_cast<std::uint32_t>(records_.size());
     // Room for the text, the reading and its first word at once.
     const std::size_t textBytes = 2 * reading.size();
@@ -339,7 +339,8 @@ std::vector<std::uint32_t> ReadingTable::TableOrder() const {
     return SortInTableOrder(size(), [this](std::uint32_t i) { return Reading(i); });
 }
 
-BuildResult ReadingTable::BuildInTableOrder(const BuildProgress& progress) {
+BuildResult ReadingTable::BuildInTableOrder(const BuildProgress& progress,
+                                            const OrderChoice& choose) {
     const std::uint32_t n = size();
     // The order where the index was, and room for no more than n keys after it, on the index's
     // pages: a large page is cleared when first touched, and the index's has room to spare.
@@ -350,7 +351,7 @@ BuildResult ReadingTable::BuildInTableOrder(const BuildProgress& progress) {
                                         n);
     SortInTableOrderInto(
         n, [this](std::uint32_t i) { return Reading(i); }, room, order);
-    return Build(order, progress);
+    return Build(choose ? order.first(choose(order)) : order, progress);
 }
 
 BuildResult ReadingTable::Build(std::span<const std::uint32_t> order,
@@ -360,7 +361,8 @@ BuildResult ReadingTable::Build(std::span<const std::uint32_t> order,
     // The records lie in memory in the order they entered, far from table order: each is
     // asked for some records ahead, its place in records_ first, then its block.
     constexpr std::size_t kAhead = 8;
-    DictionaryBuilder builder(recordBytes_ + 1);
+    // A table read past a body's limit builds a part of it, or is refused.
+    DictionaryBuilder builder(std::min(recordBytes_, kMaxRecordBytes) + 1);
     const auto total = static_cast<std::int32_t>(order.size());
     // Taken once: the compiler cannot tell that the builder leaves them as they are.
     const Record* const records = records_.data();

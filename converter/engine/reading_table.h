@@ -10,7 +10,9 @@
 // its memory is bounded by the format whatever the input. The buffers grow in place
 // (growing_region.h), so what they hold is never copied and their pages are faulted in few.
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -22,16 +24,27 @@
 
 namespace tama {
 
+// What a table read to leave out what does not fit may take in records: many times a body, so
+// that the largest dictionaries users have are read whole, and its memory still bounded.
+inline constexpr std::size_t kMaxFittedRecordBytes = 16 * kMaxRecordBytes;
+
 class ReadingTable {
   public:
     ReadingTable();
+
+    // From now on, records may take up to limit bytes (at most kMaxFittedRecordBytes) before
+    // an addition is BeyondFormat; a body's kMaxRecordBytes until then.
+    void AllowRecordBytes(std::size_t limit) {
+        recordBytesLimit_ = std::min(limit, kMaxFittedRecordBytes);
+    }
 
     enum class Added {
         NewReading,    // the reading entered the table with the word
         NewWord,       // the word was added to the reading's words
         AlreadyThere,  // the reading holds the word already
         Full,          // the reading holds 101 words already: the word was left out
-        BeyondFormat,  // the records would take more than a body holds: nothing was added
+        BeyondFormat,  // the records would take more than a body holds (or the limit
+                       // AllowRecordBytes set): nothing was added
     };
     struct Addition {
         Added added;
@@ -109,8 +122,12 @@ class ReadingTable {
     // BuildDictionary of the records in the given order, straight from their stored bytes;
     // progress is called as BuildDictionary calls it.
     BuildResult Build(std::span<const std::uint32_t> order, const BuildProgress& progress) const;
-    // Build in TableOrder, the order kept where the index was, after DropIndex.
-    BuildResult BuildInTableOrder(const BuildProgress& progress);
+    // Given the records in table order, moves those to build to its front, in order, and
+    // returns how many they are.
+    using OrderChoice = std::function<std::size_t(std::span<std::uint32_t> order)>;
+    // Build in TableOrder, the order kept where the index was, after DropIndex; with choose,
+    // of the records it keeps.
+    BuildResult BuildInTableOrder(const BuildProgress& progress, const OrderChoice& choose = {});
 
   private:
     // A record stands in one block of bytes_: its reading's text as first read (UTF-16), then
@@ -140,9 +157,9 @@ class ReadingTable {
 
     // An index place: 0 when empty, else the record's number + 1 in the low bits and the high
     // bits of its hash above them, so that a place of another reading is passed over without
-    // its record being looked at. Record numbers + 1 fit in 19 bits, as records take at least 7
-    // bytes of a body.
-    static constexpr unsigned kRecordBits = 19;
+    // its record being looked at. Record numbers + 1 fit in 23 bits, as records take at least 7
+    // bytes of kMaxFittedRecordBytes.
+    static constexpr unsigned kRecordBits = 23;
     static constexpr std::uint32_t kRecordMask = (1u << kRecordBits) - 1;
     static constexpr std::uint32_t kTagMask = ~kRecordMask;
     static std::uint32_t TagOf(std::uint32_t hash) { return hash & kTagMask; }
@@ -167,6 +184,7 @@ class ReadingTable {
     GrowingRegion<std::uint32_t> index_;
     std::size_t indexMask_ = 0;
     std::size_t recordBytes_ = 0;
+    std::size_t recordBytesLimit_ = kMaxRecordBytes;
 
     // Since the mark: the records and bytes it holds, its free lists, the records it holds as
     // they were before they changed, and each free block of bytes it held that was taken, with

@@ -20,7 +20,9 @@ namespace tama {
 class TableReading final : private TextDictionaryReader::Lines {
   public:
     explicit TableReading(ConversionReport& report)
-        : report_(report), reportsEachLine_(report.ReportsEachLine()) {}
+        : report_(report), reportsEachLine_(report.ReportsEachLine()) {
+        if (report.LeavesOutWhatDoesNotFit()) table_.AllowRecordBytes(kMaxFittedRecordBytes);
+    }
 
     enum class Result {
         Read,     // to its end, or it was unreadable (and reported so)

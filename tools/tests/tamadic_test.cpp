@@ -777,12 +777,60 @@ TEST(Tamadic, LeavesOutAllOfAFileWhoseReadFailsPartWay) {
     EXPECT_EQ(ReadFile("TAMA.DIC"), DictionaryFileBytes({{u"あい", {u"愛"}}, {u"かき", {u"柿"}}}));
 }
 
+// Lines of 32,768 readings of four hiragana under あ, one word each, then いい 胃: one more
+// than the editor takes under one slot.
+std::u16string OneTooManyUnderA() {
+    std::u16string lines;
+    for (int n = 0; n < 32768; ++n) {
+        lines += u'あ';
+        for (const int place : {83 * 83, 83, 1})
+            lines += static_cast<char16_t>(u'ぁ' + n / place % 83);
+        lines += u" x\n";
+    }
+    return lines + u"いい 胃\n";
+}
+
+TEST(Tamadic, LeavesOutWhatTheEditorCannotOpenWhenAskedAndElseSaysSo) {
+    const WorkingFolder folder("tama-tool-fit");
+    folder.Write("a.u", OneTooManyUnderA());
+    ToolRun run = Tamadic("build a.u");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "TAMA.DIC: 32769 readings, 32769 words; the editor will not open it: slot 2 (あ) "
+              "holds 32768 entries; the editor takes at most 32767 under one slot (--fit keeps "
+              "within)\n");
+    EXPECT_TRUE(std::filesystem::exists("TAMA.DIC"));
+
+    run = Tamadic("build --fit --left-out left.u -o fit.dic a.u");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "fit.dic: 32768 readings, 32768 words; left out to fit, the longest readings "
+              "first: 1 reading, 1 word (written to left.u)\n");
+    // The last of あ's readings of four kana, as a line of our own.
+    const std::u16string last = u"あぅ" + std::u16string{u'ぁ' + 62, u'ぁ' + 65};
+    EXPECT_EQ(ReadFile("left.u"), tama::testing::EucJp(last + u"\tx\n"));
+    const DictionaryReading fitted = ReadDictionary(ReadFile("fit.dic"));
+    EXPECT_EQ(fitted.records.size(), 32768u);
+    EXPECT_FALSE(FirstEntryPastLimits(fitted).has_value());
+
+    for (const char* args :
+         {"build --left-out left.u a.u", "build --fit --left-out - a.u",
+          "build --fit --left-out a.u a.u", "build --fit --left-out x -o x a.u"}) {
+        SCOPED_TRACE(args);
+        run = Tamadic(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err, "");
+    }
+    EXPECT_EQ(ReadFile("a.u"), tama::testing::EucJp(OneTooManyUnderA()));
+}
+
 TEST(Tamadic, ExplainsItself) {
     const WorkingFolder folder("tama-tool-help");
     for (const char* args : {"--help", "build --help"}) {
         const ToolRun run = Tamadic(args);
         EXPECT_EQ(run.status, 0);
-        EXPECT_NE(run.out.find("tamadic build [-q] [-o OUT] FILE..."), std::string::npos)
+        EXPECT_NE(run.out.find("tamadic build [-q] [--fit [--left-out FILE]] [-o OUT] FILE..."),
+                  std::string::npos)
             << run.out;
     }
     EXPECT_NE(Tamadic("build --help").out.find("Exit status"), std::string::npos);

@@ -11,8 +11,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <span>
 #include <thread>
 
+#include "core/dictionary_reader.h"
 #include "core/text_dictionary_reader.h"
 #include "core/unicode_text.h"
 #include "testing/slow_flush.h"
@@ -550,6 +553,197 @@ TEST(ConvertDictionaries, WarnsOfTextAfterACarriageReturnInsideALine) {
                                                          {u"お", {u"尾"}},
                                                          {u"か", {u"蚊"}},
                                                          {u"き", {u"木"}}}));
+}
+
+// The n-th reading of four hiragana beginning with first, in code-unit order.
+std::u16string ShortReading(char16_t first, int n) {
+    std::u16string reading(1, first);
+    for (const int place : {83 * 83, 83, 1})
+        reading += static_cast<char16_t>(u'ぁ' + n / place % 83);
+    return reading;
+}
+
+// Lines of count such readings of slot first, each with the words 1 to words.
+std::u16string ShortReadings(char16_t first, int count, int words = 1) {
+    std::u16string lines;
+    for (int n = 0; n < count; ++n) {
+        for (int w = 1; w <= words; ++w) {
+            const std::string digits = std::to_string(w);
+            lines += ShortReading(first, n) + u' ' + std::u16string(digits.begin(), digits.end()) +
+                     u'\n';
+        }
+    }
+    return lines;
+}
+
+// lines without its last count lines.
+std::u16string WithoutLastLines(const std::u16string& lines, int count) {
+    std::size_t end = lines.size();
+    for (int n = 0; n < count; ++n) end = lines.rfind(u'\n', end - 2) + 1;
+    return lines.substr(0, end);
+}
+
+// A line of reading with one word of length 'x's.
+std::u16string LineOfBytes(std::u16string_view reading, std::size_t length) {
+    return std::u16string(reading) + u' ' + std::u16string(length, u'x') + u'\n';
+}
+
+// A report that asks the run to leave out what does not fit, and keeps what it was told.
+class FittingReport final : public RecordingReport {
+  public:
+    bool LeavesOutWhatDoesNotFit() const override { return true; }
+    void LeftOut(std::span<const ReadingGroup> readings) override {
+        leftOut.assign(readings.begin(), readings.end());
+    }
+    std::vector<ReadingGroup> leftOut;
+};
+
+// Why the editor would not open the TAMA.DIC written, from the words its records hold under
+// each slot and its body's size as the editor reads them; nothing when it would.
+std::optional<EditorRefusal> RefusalOfWritten() {
+    const Bytes file = ReadFile("TAMA.DIC");
+    const DictionaryReading reading = ReadDictionary(file);
+    std::array<std::int64_t, kSlotCount> bySlot{};
+    for (const RecordReading& record : reading.records)
+        bySlot[static_cast<std::size_t>(record.slot)] += record.count;
+    return EditorRefusalOf(file.size() - kHeaderBytes, bySlot);
+}
+
+struct FitCase {
+    const char* name;
+    std::u16string lines;
+    std::vector<std::u16string> leftOut;  // the readings, in table order
+    std::int32_t leftOutWords;
+    bool built;  // by a run that keeps everything
+    // Why the editor would not open that run's file (the format holds it).
+    std::optional<EditorRefusal::Kind> refusal;
+};
+
+std::vector<FitCase> FitCases() {
+    // A record is 2 + the reading + 0x00 + the count + each word and its 0x00: readings of one
+    // kana from か on, 30 of 64,007 bytes, one of 65,007 and one of 14,769 make 1,999,986.
+    std::u16string big;
+    for (char16_t c = u'か'; c < u'か' + 30; ++c) big += LineOfBytes(std::u16string(1, c), 64000);
+    big += LineOfBytes(std::u16string(1, u'か' + 30), 65000) +
+           LineOfBytes(std::u16string(1, u'か' + 31), 14762);
+    std::u16string entries;
+    for (char16_t first = u'か'; first < u'か' + 7; ++first)
+        entries += ShortReadings(first, 286, 100);
+    const char16_t lastSlot = u'か' + 6;
+    return {
+        // Records of 1,999,999 bytes: a body of 2,000,000, which the editor reads.
+        {"a body of 2,000,000 bytes", big + LineOfBytes(u"ん", 6), {}, 0, true, {}},
+        // A body of 2,000,001 bytes, which only the input method reads: the longest reading
+        // goes, however small its record.
+        {"a body of 2,000,001 bytes",
+         big + LineOfBytes(u"ううう", 3),
+         {u"ううう"},
+         1,
+         true,
+         EditorRefusal::Kind::BodyTooLarge},
+        // Of readings of one length, the later one in table order goes first.
+        {"ties", LineOfBytes(u"ぁ", 6) + big + LineOfBytes(u"ん", 6), {u"ん"}, 1, false, {}},
+        {"32,767 under one slot", ShortReadings(u'あ', 32767), {}, 0, true, {}},
+        // Only the full slot gives up a reading: い's longer one stays.
+        {"32,768 under one slot",
+         ShortReadings(u'あ', 32768) + u"いいいいいい 胃\n",
+         {ShortReading(u'あ', 32767)},
+         1,
+         true,
+         EditorRefusal::Kind::SlotTooFull},
+        {"200,001 entries", WithoutLastLines(entries, 199), {}, 0, true, {}},
+        // 7 * 286 readings of 100 words: 200,200 entries, 199 too many; two readings go.
+        {"200,200 entries",
+         entries,
+         {ShortReading(lastSlot, 284), ShortReading(lastSlot, 285)},
+         200,
+         true,
+         EditorRefusal::Kind::TooManyEntries},
+        // A record that is not the last may not pass 65,534 bytes: it goes whatever its
+        // length; the last may.
+        {"a long record before another",
+         LineOfBytes(u"あ", 65529) + u"いいい 胃\n" + LineOfBytes(u"う", 65530),
+         {u"あ"},
+         1,
+         false,
+         {}},
+    };
+}
+
+TEST(ConvertDictionaries, LeavesOutTheLongestReadingsUntilTheEditorOpensTheDictionary) {
+    for (const FitCase& c : FitCases()) {
+        SCOPED_TRACE(c.name);
+        const WorkingFolder folder("tama-engine-fit");
+        folder.Write("a.u", c.lines);
+        FittingReport report;
+        const ConversionOutcome outcome = ConvertDictionaries({"a.u"}, report);
+        ASSERT_EQ(outcome.result, Result::Written);
+        std::vector<std::u16string> leftOut;
+        std::int32_t leftOutWords = 0;
+        for (const ReadingGroup& group : report.leftOut) {
+            leftOut.push_back(group.reading);
+            leftOutWords += static_cast<std::int32_t>(group.words.size());
+        }
+        EXPECT_EQ(leftOut, c.leftOut);
+        EXPECT_EQ(leftOutWords, c.leftOutWords);
+        EXPECT_EQ(outcome.leftOutReadings, static_cast<std::int32_t>(c.leftOut.size()));
+        EXPECT_EQ(outcome.leftOutWords, c.leftOutWords);
+        EXPECT_FALSE(outcome.editorRefusal.has_value());
+        EXPECT_FALSE(RefusalOfWritten().has_value());
+        // Every reading that stays is written, with all its words.
+        const DictionaryReading written = ReadDictionary(ReadFile("TAMA.DIC"));
+        EXPECT_EQ(static_cast<std::int32_t>(written.records.size()),
+                  outcome.readingCount - outcome.leftOutReadings);
+        EXPECT_EQ(static_cast<std::int32_t>(written.words.size()),
+                  outcome.wordCount - outcome.leftOutWords);
+    }
+}
+
+TEST(ConvertDictionaries, WritesADictionaryTheEditorWillNotOpenAndSaysWhy) {
+    for (const FitCase& c : FitCases()) {
+        SCOPED_TRACE(c.name);
+        const WorkingFolder folder("tama-engine-editor-limits");
+        folder.Write("a.u", c.lines);
+        RecordingReport report;
+        const ConversionOutcome outcome = ConvertDictionaries({"a.u"}, report);
+        if (!c.built) {
+            EXPECT_EQ(outcome.result, Result::Refused);
+            continue;
+        }
+        ASSERT_EQ(outcome.result, Result::Written);
+        EXPECT_EQ(outcome.leftOutReadings, 0);
+        const std::optional<EditorRefusal> read = RefusalOfWritten();
+        ASSERT_EQ(read.has_value(), c.refusal.has_value());
+        ASSERT_EQ(outcome.editorRefusal.has_value(), c.refusal.has_value());
+        if (!c.refusal) continue;
+        EXPECT_EQ(outcome.editorRefusal->kind, *c.refusal);
+        EXPECT_EQ(read->kind, outcome.editorRefusal->kind);
+        EXPECT_EQ(read->value, outcome.editorRefusal->value);
+        EXPECT_EQ(read->slot, outcome.editorRefusal->slot);
+    }
+}
+
+TEST(ConvertDictionaries, ReadsPastABodyWhenItLeavesOutWhatDoesNotFit) {
+    const WorkingFolder folder("tama-engine-fit-read");
+    // Records of 49,997 bytes, 60 of them: 2,999,820 bytes, refused without; 40 fit.
+    std::u16string lines;
+    for (char16_t c = u'あ'; c < u'あ' + 30; ++c) {
+        lines +=
+            LineOfBytes(std::u16string(1, c), 49990) + LineOfBytes(std::u16string{c, u'ん'}, 49988);
+    }
+    folder.Write("a.u", lines);
+    RecordingReport plain;
+    EXPECT_EQ(ConvertDictionaries({"a.u"}, plain).result, Result::Refused);
+    EXPECT_EQ(plain.refusal.kind, BuildError::Kind::BodyTooLarge);
+    FittingReport report;
+    const ConversionOutcome outcome = ConvertDictionaries({"a.u"}, report);
+    ASSERT_EQ(outcome.result, Result::Written);
+    EXPECT_EQ(outcome.readingCount, 60);
+    // The 20 left out are the last readings of two kana in table order.
+    ASSERT_EQ(outcome.leftOutReadings, 20);
+    EXPECT_EQ(report.leftOut.front().reading, (std::u16string{u'あ' + 10, u'ん'}));
+    EXPECT_EQ(report.leftOut.back().reading, (std::u16string{u'あ' + 29, u'ん'}));
+    EXPECT_FALSE(RefusalOfWritten().has_value());
 }
 
 }  // namespace
