@@ -37,6 +37,11 @@ constexpr RecordFit FitOfRecord(std::size_t words, std::size_t length, bool last
     if (words > kMaxWordsPerRecord) return RecordFit::TooManyWords;
     return RecordFit::Fits;
 }
+// What a read that is to leave out what does not fit (tamadic build --fit, the editor's import)
+// takes in records before it stops: many bodies, so that the largest dictionaries users have
+// are read whole, and memory still bounded.
+inline constexpr std::size_t kMaxFittedRecordBytes = 16 * kMaxRecordBytes;
+
 // Whether records of recordBytes bytes in all (the terminator byte left out) fit one body.
 constexpr bool BodyFits(std::size_t recordBytes) { return recordBytes <= kMaxRecordBytes; }
 

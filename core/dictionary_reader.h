@@ -89,6 +89,8 @@ bool HasDictionaryHeader(std::span<const std::uint8_t> firstBytes, std::uint64_t
 // tamadic alike.
 inline constexpr std::int32_t kMaxEntries = 200001;
 inline constexpr std::int16_t kMaxSlotEntries = 32767;
+// The distinct pairs an import that is to leave out what does not fit reads before it stops.
+inline constexpr std::int32_t kMaxFittedEntries = 8 * kMaxEntries;
 
 // Why the editor would refuse a dictionary that the format holds, checked in the order the
 // editor meets them: the body's size, then the entries in all, then those of one slot.

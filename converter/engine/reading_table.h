@@ -24,10 +24,6 @@
 
 namespace tama {
 
-// What a table read to leave out what does not fit may take in records: many times a body, so
-// that the largest dictionaries users have are read whole, and its memory still bounded.
-inline constexpr std::size_t kMaxFittedRecordBytes = 16 * kMaxRecordBytes;
-
 class ReadingTable {
   public:
     ReadingTable();

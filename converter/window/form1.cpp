@@ -51,6 +51,35 @@ constexpr int kNameRole = Qt::UserRole;
 // How a file name is shown: as UTF-8 where it is UTF-8; else as EUC-JP, as names of these
 // legacy files often are, when its bytes are all EUC-JP characters; else with each byte that is
 // not UTF-8 as \xHH. Control characters show escaped either way.
+// Why the editor will not open the dictionary written; the format holds it, so it was written.
+QString EditorRefusalText(const EditorRefusal& refusal) {
+    switch (refusal.kind) {
+        case EditorRefusal::Kind::BodyTooLarge:
+            return QStringLiteral(
+                       "辞書のﾃﾞｰﾀ %1 ﾊﾞｲﾄが辞書エディタの読める %2 ﾊﾞｲﾄを超えています。")
+                .arg(refusal.value)
+                .arg(kMaxReadBodyBytes);
+        case EditorRefusal::Kind::TooManyEntries:
+            return QStringLiteral("語句数 %1 が辞書エディタの上限の %2 を超えています。")
+                .arg(refusal.value)
+                .arg(kMaxEntries);
+        case EditorRefusal::Kind::SlotTooFull: {
+            // Slots 1 to 83 follow the hiragana from "ぁ" on.
+            const QString initial = refusal.slot == kSymbolSlot ? QStringLiteral("記号")
+                                    : refusal.slot == kVuSlot
+                                        ? QStringLiteral("ヴ")
+                                        : QString(QChar(u'ぁ' + refusal.slot - 1));
+            return QStringLiteral(
+                       "読みの先頭が「%1」の語句数 %2 が辞書エディタの上限の %3 を"
+                       "超えています。")
+                .arg(initial)
+                .arg(refusal.value)
+                .arg(kMaxSlotEntries);
+        }
+    }
+    return {};
+}
+
 QString ShownName(const std::string& bytes) {
     if (!IsValidUtf8(bytes)) {
         const std::u16string eucJp = DecodeEucJp(std::span<const std::uint8_t>(
@@ -281,6 +310,11 @@ class Form1::EngineReport final : public ConversionReport {
                 text += kCr + QStringLiteral("読み = ") + Shown(refusal_->reading);
             }
             sections << text;
+        }
+        if (outcome.editorRefusal) {
+            sections << QStringLiteral("書き出した TAMA.DIC は辞書エディタでは開けません。") + kCr +
+                            QStringLiteral("ｴﾗｰ情報 = ") +
+                            EditorRefusalText(*outcome.editorRefusal);
         }
         if (writeFailure_) {
             QString text = QStringLiteral("TAMA.DIC を書き出せませんでした。") + kCr +

@@ -99,7 +99,10 @@ class DistinctPairs {
 class ImportLines final : public TextDictionaryReader::Lines {
   public:
     ImportLines(ImportReading& reading, ImportReadReport& report)
-        : reading_(reading), report_(report) {}
+        : reading_(reading),
+          report_(report),
+          mostEntries_(report.ReadsPastLimits() ? kMaxFittedEntries : kMaxEntries),
+          mostRecordBytes_(report.ReadsPastLimits() ? kMaxFittedRecordBytes : kMaxRecordBytes) {}
 
     void StartFile(const std::string& fileName, std::int32_t file) {
         fileName_ = &fileName;
@@ -206,9 +209,9 @@ class ImportLines final : public TextDictionaryReader::Lines {
         // and each distinct pair its word in it: a lower bound of the body the import makes.
         recordBytes_ += stored.second.size() + 1;
         if (readings_.insert(pair.reading).second) recordBytes_ += 2 + stored.first.size() + 2;
-        if (pairs_.size() > static_cast<std::size_t>(kMaxEntries)) {
+        if (pairs_.size() > static_cast<std::size_t>(mostEntries_)) {
             PassLimit(ImportLimitPassed::Kind::Entries, pairs_.size());
-        } else if (!BodyFits(recordBytes_)) {
+        } else if (recordBytes_ > mostRecordBytes_) {
             PassLimit(ImportLimitPassed::Kind::RecordBytes, recordBytes_);
         }
         return !limitPassed_;
@@ -216,7 +219,10 @@ class ImportLines final : public TextDictionaryReader::Lines {
 
     void PassLimit(ImportLimitPassed::Kind kind, std::size_t value) {
         limitPassed_ = true;
-        reading_.limit = {kind, *fileName_, lineNumber_, value};
+        reading_.limit = {kind, *fileName_, lineNumber_, value,
+                          kind == ImportLimitPassed::Kind::Entries
+                              ? static_cast<std::size_t>(mostEntries_)
+                              : mostRecordBytes_};
     }
 
     void Problem(ImportProblem::Kind kind, const DictionaryLine& fields, char32_t character = 0,
@@ -230,6 +236,8 @@ class ImportLines final : public TextDictionaryReader::Lines {
 
     ImportReading& reading_;
     ImportReadReport& report_;
+    std::int32_t mostEntries_;
+    std::size_t mostRecordBytes_;
     const std::string* fileName_ = nullptr;
     std::int32_t file_ = 0;
     std::int32_t lineNumber_ = 0;
@@ -642,6 +650,118 @@ ImportResult ApplyImport(EditorDictionary& dictionary, const ImportPlan& plan) {
         result.added.push_back(plan.placed[static_cast<std::size_t>(i)].index);
     dictionary.InsertEntries(plan.placed);
     return result;
+}
+
+ImportFit FitImport(const EditorDictionary& dictionary, std::span<const DicEntry> pairs) {
+    // The plan of all of them says where each new pair goes: in list order, a reading's new
+    // words together.
+    const ImportPlan plan = PlanImport(dictionary, pairs);
+    const std::vector<PlacedEntry>& placed = plan.placed;
+    std::vector<std::uint8_t> scratch;
+
+    // Each reading that gains words: what its record will be, and what that adds.
+    struct Gain {
+        std::u16string_view reading;
+        std::int16_t slot = 0;
+        std::int32_t newPairs = 0;
+        std::int32_t words = 0;  // of its record once they are in
+        std::size_t recordBytes = 0;
+        std::size_t addedBytes = 0;
+    };
+    std::vector<Gain> gains;
+    for (std::size_t k = 0; k < placed.size();) {
+        Gain gain;
+        gain.reading = placed[k].reading;
+        gain.slot = placed[k].slot;
+        // The words the reading has already stand after its new ones, where they stood.
+        const std::int32_t at = placed[k].index - static_cast<std::int32_t>(k);
+        std::size_t newWords = 0;
+        for (; k < placed.size() && placed[k].reading == gain.reading; ++k) {
+            ++gain.newPairs;
+            newWords += LegacyLength(placed[k].word, scratch) + 1;
+        }
+        std::size_t presentWords = 0;
+        gain.words = gain.newPairs;
+        for (std::int32_t i = at; i < dictionary.EntryCount(); ++i) {
+            const EntryView entry = dictionary.Entry(i);
+            if (entry.reading != gain.reading) break;
+            ++gain.words;
+            presentWords += LegacyLength(entry.word, scratch) + 1;
+        }
+        const std::size_t readingBytes = 4 + LegacyLength(gain.reading, scratch);
+        gain.recordBytes = readingBytes + presentWords + newWords;
+        // A new reading's record adds the reading too.
+        gain.addedBytes = newWords + (gain.words == gain.newPairs ? readingBytes : 0);
+        gains.push_back(gain);
+    }
+    // The record that ends the list may be longer than others.
+    const std::int32_t entriesAfter = dictionary.EntryCount() + plan.check.newEntries;
+    std::u16string_view lastReading;
+    if (!placed.empty() && placed.back().index == entriesAfter - 1) {
+        lastReading = placed.back().reading;
+    } else if (dictionary.EntryCount() > 0) {
+        lastReading = dictionary.Entry(dictionary.EntryCount() - 1).reading;
+    }
+
+    std::size_t body = 0;
+    for (std::int32_t i = 0; i < dictionary.EntryCount(); ++i) {
+        const EntryView entry = dictionary.Entry(i);
+        if (i == 0 || entry.reading != dictionary.Entry(i - 1).reading)
+            body += 4 + LegacyLength(entry.reading, scratch);
+        body += LegacyLength(entry.word, scratch) + 1;
+    }
+    std::int64_t entries = dictionary.EntryCount();
+    std::array<std::int64_t, kSlotCount> bySlot{};
+    for (std::size_t s = 0; s < bySlot.size(); ++s) bySlot[s] = dictionary.Slots()[s].count;
+    std::vector<bool> out(gains.size());
+    std::vector<std::size_t> longestFirst;
+    for (std::size_t k = 0; k < gains.size(); ++k) {
+        const Gain& gain = gains[k];
+        if (FitOfRecord(static_cast<std::size_t>(gain.words), gain.recordBytes,
+                        gain.reading == lastReading) != RecordFit::Fits) {
+            out[k] = true;
+            continue;
+        }
+        body += gain.addedBytes;
+        entries += gain.newPairs;
+        bySlot[static_cast<std::size_t>(gain.slot)] += gain.newPairs;
+        longestFirst.push_back(k);
+    }
+    std::stable_sort(longestFirst.begin(), longestFirst.end(), [&](std::size_t a, std::size_t b) {
+        const std::size_t la = gains[a].reading.size();
+        const std::size_t lb = gains[b].reading.size();
+        return la != lb ? la > lb : a > b;
+    });
+    std::size_t slotsOver = 0;
+    for (const std::int64_t count : bySlot) slotsOver += count > kMaxSlotEntries ? 1 : 0;
+    // As the converter's walk: a reading goes while the whole is over, or its own slot is.
+    for (const std::size_t k : longestFirst) {
+        const bool whole =
+            body + 1 > static_cast<std::size_t>(kMaxReadBodyBytes) || entries > kMaxEntries;
+        if (!whole && slotsOver == 0) break;
+        const Gain& gain = gains[k];
+        std::int64_t& inSlot = bySlot[static_cast<std::size_t>(gain.slot)];
+        if (!whole && inSlot <= kMaxSlotEntries) continue;
+        out[k] = true;
+        body -= gain.addedBytes;
+        entries -= gain.newPairs;
+        const bool wasOver = inSlot > kMaxSlotEntries;
+        inSlot -= gain.newPairs;
+        if (wasOver && inSlot <= kMaxSlotEntries) --slotsOver;
+    }
+
+    ImportFit fit;
+    std::unordered_set<std::u16string_view> leftOut;
+    for (std::size_t k = 0; k < gains.size(); ++k) {
+        if (!out[k]) continue;
+        leftOut.insert(gains[k].reading);
+        ++fit.leftOutReadings;
+        fit.leftOutPairs += gains[k].newPairs;
+    }
+    for (const DicEntry& pair : pairs) {
+        if (!leftOut.contains(pair.reading)) fit.pairs.push_back(pair);
+    }
+    return fit;
 }
 
 ImportResult ApplyImport(EditorDictionary& dictionary, std::span<const DicEntry> pairs,

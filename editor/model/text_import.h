@@ -72,6 +72,7 @@ struct ImportLimitPassed {
     std::string fileName;
     std::int32_t line = 0;
     std::size_t value = 0;
+    std::size_t most = 0;  // the limit passed: kMaxEntries or kMaxRecordBytes, or their fitted
 };
 
 // A line of the files read: the file's index in the names given, and its line number.
@@ -138,6 +139,9 @@ class ImportReadReport {
                           std::uint64_t fileBytes) = 0;
     // Asked after each piece, and within a long line; true stops the read.
     virtual bool StopRequested() = 0;
+    // Whether the pairs are to be read past what one dictionary holds, up to kMaxFittedEntries
+    // and kMaxFittedRecordBytes, for FitImport to leave out what does not fit.
+    virtual bool ReadsPastLimits() const { return false; }
 };
 
 // Reads the files in the order given with TextDictionaryReader, as the converter reads them
@@ -218,6 +222,19 @@ ImportPlan PlanImport(const EditorDictionary& dictionary, std::span<const DicEnt
 
 // The plan's check alone.
 ImportCheck CheckImport(const EditorDictionary& dictionary, std::span<const DicEntry> pairs);
+
+// What fits of an import, whole readings left out until the dictionary the pairs go into
+// fits the format and what the editor reads: each record, a body of at most kMaxReadBodyBytes
+// (so that the saved file opens again), kMaxEntries in all and kMaxSlotEntries in each slot.
+// Readings are left out as tamadic build --fit leaves them out: the longest first (by code
+// units), of one length the later in list order first; a reading that stays keeps all its
+// pairs. Nothing of the dictionary is left out.
+struct ImportFit {
+    std::vector<DicEntry> pairs;  // those that stay, in the order given
+    std::int32_t leftOutReadings = 0;
+    std::int32_t leftOutPairs = 0;  // pairs not present already
+};
+ImportFit FitImport(const EditorDictionary& dictionary, std::span<const DicEntry> pairs);
 
 struct ImportResult {
     enum class Status {

@@ -214,13 +214,27 @@ QString LimitPassedText(const ImportLimitPassed& limit) {
         limit.kind == ImportLimitPassed::Kind::Entries
             ? QStringLiteral("語句数 %1 が上限の %2 を超えています。")
                   .arg(limit.value)
-                  .arg(kMaxEntries)
+                  .arg(limit.most)
             : QStringLiteral("辞書のﾃﾞｰﾀ %1 ﾊﾞｲﾄ以上が上限の %2 ﾊﾞｲﾄを超えています。")
                   .arg(limit.value)
-                  .arg(kMaxRecordBytes);
+                  .arg(limit.most);
     return QStringLiteral("取り込む語句が辞書の形式に収まらないため、取り込めません。") + kCr +
            PlaceText(limit.fileName, limit.line) + QStringLiteral(": ") + reason + kCr +
            QStringLiteral("この行で読み込みを止めました。辞書は変更されていません。");
+}
+
+// Asks, below why the import cannot be taken whole, whether to take what fits of it.
+bool AskToFit(window::Dialogs& dialogs, QWidget* parent, const QString& why) {
+    window::Message message;
+    message.text =
+        why + kCr + kCr +
+        QStringLiteral(
+            "長い読みから順に、読みごと除いて、辞書に入る分だけを取り込むこともできます。");
+    message.buttons = MessageButtons::YesNo;
+    message.icon = MessageIcon::Warning;
+    message.buttonTexts = {QStringLiteral("入る分だけ取り込む"), QStringLiteral("取り込まない")};
+    message.defaultAnswer = MessageAnswer::No;
+    return MessageBox(dialogs, parent, std::move(message)) == MessageAnswer::Yes;
 }
 
 // Why the dictionary cannot take the pairs read from fileName, and, for a limit of the format,
@@ -350,7 +364,10 @@ QString AddProgressText(std::int32_t done, std::int32_t total) {
 // The read's progress, shown by the box when it repaints.
 class ImportReadProgress final : public ImportReadReport {
   public:
-    explicit ImportReadProgress(ImportProgressDialog& box) : box_(box) {}
+    ImportReadProgress(ImportProgressDialog& box, bool pastLimits)
+        : box_(box), pastLimits_(pastLimits) {}
+
+    bool ReadsPastLimits() const override { return pastLimits_; }
 
     void Progress(const std::string&, std::uint64_t bytesRead, std::uint64_t fileBytes) override {
         bytesRead_ = bytesRead;
@@ -362,6 +379,7 @@ class ImportReadProgress final : public ImportReadReport {
 
   private:
     ImportProgressDialog& box_;
+    bool pastLimits_;
     std::uint64_t bytesRead_ = 0;
     std::uint64_t fileBytes_ = 0;
 };
@@ -436,19 +454,30 @@ void frmMain::mnuToolsImport_Click() {
         ImportProgressDialog box(this, [this](const QString& text) { SetPanel1(text); });
         const QString heading =
             QStringLiteral("ﾃｷｽﾄ辞書 %1 を取り込んでいます。").arg(FileTitleShown(fileName));
-        box.Begin(heading, ReadProgressText(0, 0));
+        // Whether whole readings are to be left out until the import fits: asked when it is
+        // found not to, and the file is then read past one dictionary's limits.
+        bool fit = false;
         ImportReading read;
-        {
-            ImportReadProgress progress(box);
-            read = ReadFormattedDictionaryImport(fileName, *choice, progress);
+        const auto readFile = [&] {
+            box.Begin(heading, ReadProgressText(0, 0));
+            {
+                ImportReadProgress progress(box, fit);
+                read = ReadFormattedDictionaryImport(fileName, *choice, progress);
+            }
+            box.End();
+        };
+        readFile();
+        if (read.status == ImportReading::Status::LimitPassed && !fit &&
+            AskToFit(dialogs_, this, LimitPassedText(read.limit))) {
+            fit = true;
+            readFile();
+            if (read.status == ImportReading::Status::LimitPassed) {
+                MessageBox(dialogs_, this, LimitPassedText(read.limit), MessageButtons::Ok,
+                           MessageIcon::Warning);
+                return;
+            }
         }
-        box.End();
-        if (read.status == ImportReading::Status::Stopped) return;
-        if (read.status == ImportReading::Status::LimitPassed) {
-            MessageBox(dialogs_, this, LimitPassedText(read.limit), MessageButtons::Ok,
-                       MessageIcon::Warning);
-            return;
-        }
+        if (read.status != ImportReading::Status::Read) return;
 
         // Everything that will be left out is told before anything changes: the lines that
         // cannot be stored, then those taken only up to a carriage return.
@@ -505,26 +534,45 @@ void frmMain::mnuToolsImport_Click() {
             return;
         }
         // Whether the dictionary can take the pairs is known before anything is asked: a box
-        // that asks to take words the format then refuses would ask for nothing.
-        const auto total = static_cast<std::int32_t>(read.pairs.size());
-        box.Begin(heading, CheckProgressText(0, total));
-        const ImportPlan plan =
-            PlanImport(dictionary_, read.pairs, [&box](std::int32_t done, std::int32_t all) {
-                return !box.Cancelled([=] { return CheckProgressText(done, all); });
-            });
-        box.End();
+        // that asks to take words the format then refuses would ask for nothing. When it
+        // cannot take them whole, what fits of them may be taken instead.
+        ImportFit fitted;
+        if (fit) fitted = FitImport(dictionary_, read.pairs);
+        const auto makePlan = [&] {
+            const std::span<const DicEntry> pairs =
+                fit ? std::span<const DicEntry>(fitted.pairs) : read.pairs;
+            box.Begin(heading, CheckProgressText(0, static_cast<std::int32_t>(pairs.size())));
+            ImportPlan made =
+                PlanImport(dictionary_, pairs, [&box](std::int32_t done, std::int32_t all) {
+                    return !box.Cancelled([=] { return CheckProgressText(done, all); });
+                });
+            box.End();
+            return made;
+        };
+        ImportPlan plan = makePlan();
         if (plan.stopped) return;
+        if (!plan.check.fits() && !fit) {
+            if (!AskToFit(dialogs_, this, RefusalText(plan.check, read, fileName))) return;
+            fit = true;
+            fitted = FitImport(dictionary_, read.pairs);
+            plan = makePlan();
+            if (plan.stopped) return;
+        }
         if (!plan.check.fits()) {
-            MessageBox(dialogs_, this, RefusalText(plan.check, read, fileName), MessageButtons::Ok,
-                       MessageIcon::Warning);
+            // What fits was made to fit: a refusal of it would be the model's fault, not the
+            // file's, and nothing was changed.
+            MessageBox(dialogs_, this,
+                       QStringLiteral("取り込めませんでした。辞書は変更されていません。"),
+                       MessageButtons::Ok, MessageIcon::Warning);
             return;
         }
+        const auto total = static_cast<std::int32_t>(fit ? fitted.pairs.size() : read.pairs.size());
         if (!sections.isEmpty()) {
             sections << (sections.size() == 1 && format.problems.empty() && leftOut.isEmpty() &&
                                  carriageReturns.isEmpty()
                              ? QStringLiteral("%1 語を取り込みますか？")
                              : QStringLiteral("残りの %1 語を取り込みますか？"))
-                            .arg(read.pairs.size());
+                            .arg(total);
             if (MessageBox(dialogs_, this, sections.join(QString(2, kCr)), MessageButtons::YesNo,
                            MessageIcon::Warning) != MessageAnswer::Yes)
                 return;
@@ -546,6 +594,12 @@ void frmMain::mnuToolsImport_Click() {
             ShowChangedEntry(lastAdded);
         }
         QString done = QStringLiteral("%1 語を取り込みました。").arg(count);
+        if (fit && fitted.leftOutReadings > 0)
+            done += kCr + QStringLiteral(
+                              "辞書に入りきらない読み %1 個 (%2 語) は、長いものから"
+                              "除いて取り込みませんでした。")
+                              .arg(fitted.leftOutReadings)
+                              .arg(fitted.leftOutPairs);
         if (result.check.alreadyPresent > 0)
             done +=
                 kCr +

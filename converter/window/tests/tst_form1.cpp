@@ -784,6 +784,21 @@ class TestForm1 : public QObject {
                            "\r読み = あい"}
             << false;
 
+        // One word more under あ than the editor takes: written, and the box says so.
+        QString fullSlot;
+        for (int n = 0; n < 32768; ++n) {
+            fullSlot += u'あ';
+            for (const int place : {83 * 83, 83, 1})
+                fullSlot += QChar(static_cast<char16_t>(u'ぁ' + n / place % 83));
+            fullSlot += QStringLiteral(" x\n");
+        }
+        QTest::newRow("a slot the editor cannot hold")
+            << EucJp(fullSlot) << QString() << MessageIcon::Warning
+            << QStringList{"書き出した TAMA.DIC は辞書エディタでは開けません。\rｴﾗｰ情報 = "
+                           "読みの先頭が「あ」の語句数 32768 が辞書エディタの上限の 32767 を"
+                           "超えています。\r\rTAMA.DIC は書き出されました。"}
+            << true;
+
         QTest::newRow("a folder where TAMA.DIC goes")
             << EucJp("あい 愛\n") << QStringLiteral("folder") << MessageIcon::Critical
             << QStringList{"TAMA.DIC を書き出せませんでした。\rﾌｧｲﾙ名 = TAMA.DIC\rｴﾗｰ情報 = "

@@ -686,6 +686,90 @@ TEST(CheckImport, LetsOnlyTheLastRecordPassTheLengthOfOthers) {
     }
 }
 
+// The n-th reading of four hiragana beginning with first, in code-unit order.
+std::u16string ShortReading(char16_t first, int n) {
+    std::u16string reading(1, first);
+    for (const int place : {83 * 83, 83, 1})
+        reading += static_cast<char16_t>(u'ぁ' + n / place % 83);
+    return reading;
+}
+
+// Whole readings are left out, the longest first and of one length the later in list order,
+// until the import fits the format and what the editor reads; what stays is all there is.
+TEST(FitImport, LeavesOutTheLongestReadingsUntilTheImportFits) {
+    struct Case {
+        const char* name;
+        std::vector<DicEntry> present;
+        std::vector<DicEntry> pairs;
+        std::vector<std::u16string> leftOut;  // readings
+        std::int32_t leftOutPairs;
+    };
+    std::vector<Case> cases;
+    {
+        Case c{"fits already",
+               {{u"あ", u"亜"}},
+               {{u"あ", u"亜"}, {u"い", u"胃"}, {u"あ", u"阿"}},
+               {},
+               0};
+        cases.push_back(c);
+    }
+    {
+        Case c{"32,768 under one slot", {}, {}, {ShortReading(u'あ', 32767)}, 1};
+        for (int n = 0; n < 32768; ++n) c.pairs.push_back({ShortReading(u'あ', n), u"x"});
+        c.pairs.push_back({u"いいいいいい", u"胃"});
+        cases.push_back(c);
+    }
+    {
+        // 7 * 286 readings of 100 words: 200,201 entries with the one present, 200 too many.
+        Case c{"200,201 entries", {{u"あ", u"亜"}}, {}, {}, 200};
+        for (char16_t first = u'か'; first < u'か' + 7; ++first) {
+            for (int n = 0; n < 286; ++n) {
+                for (int w = 1; w <= 100; ++w) {
+                    const std::string digits = std::to_string(w);
+                    c.pairs.push_back({ShortReading(first, n), {digits.begin(), digits.end()}});
+                }
+            }
+        }
+        for (int n = 284; n < 286; ++n) c.leftOut.push_back(ShortReading(u'か' + 6, n));
+        cases.push_back(c);
+    }
+    {
+        // Records of one kana: 30 of 64,007 bytes, one of 65,007, one of 14,776 and the
+        // present one of 7: 2,000,000 bytes, a body the editor does not read. Of one length,
+        // the later reading goes.
+        Case c{"a body of 2,000,001 bytes", {{u"ぁ", u"x"}}, {}, {u"ぬ"}, 1};
+        for (char16_t k = u'か'; k < u'か' + 30; ++k)
+            c.pairs.push_back({std::u16string(1, k), std::u16string(64000, u'x')});
+        c.pairs.push_back({std::u16string(1, u'か' + 30), std::u16string(65000, u'x')});
+        c.pairs.push_back({u"ぬ", std::u16string(14769, u'x')});
+        cases.push_back(c);
+    }
+    {
+        // Only the last record may be longer: あ goes, whatever its length; う stays.
+        Case c{"a long record before another",
+               {{u"い", u"胃"}},
+               {{u"あ", std::u16string(65529, u'x')}, {u"う", std::u16string(65530, u'x')}},
+               {u"あ"},
+               1};
+        cases.push_back(c);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorDictionary d;
+        for (const DicEntry& e : c.present) ASSERT_TRUE(d.AddEntry(e.reading, e.word).inserted());
+        const ImportFit fit = FitImport(d, c.pairs);
+        std::vector<DicEntry> expected;
+        for (const DicEntry& pair : c.pairs) {
+            if (std::find(c.leftOut.begin(), c.leftOut.end(), pair.reading) == c.leftOut.end())
+                expected.push_back(pair);
+        }
+        EXPECT_EQ(fit.pairs, expected);
+        EXPECT_EQ(fit.leftOutReadings, static_cast<std::int32_t>(c.leftOut.size()));
+        EXPECT_EQ(fit.leftOutPairs, c.leftOutPairs);
+        EXPECT_TRUE(CheckImport(d, fit.pairs).fits());
+    }
+}
+
 TEST(CheckImport, RefusesPairsAddEntryCannotTake) {
     const EditorDictionary d;
     for (const DicEntry& bad :

@@ -2831,19 +2831,78 @@ class TestFrmMain : public QObject {
         QCOMPARE(Form().Dictionary().EntryCount(), 3);
 
         // With lines left out as well, the refusal comes instead of the question whether to
-        // take the rest: no box asks to take words that cannot go in.
+        // take the rest: no box asks to take words that cannot go in, only whether to take
+        // what fits of them.
         QVERIFY(WriteAll(Path(name), Bytes(tama::testing::EucJp(u"カキ 牡蠣\n" + words))));
         dialogs_.messages.clear();
         dialogs_.files = {Path(name)};
-        dialogs_.answers = {MessageAnswer::Yes};
+        dialogs_.answers = {MessageAnswer::No};
         TriggerMenu("mnuToolsImport");
         QCOMPARE(dialogs_.messages.size(), 1u);
-        QCOMPARE(dialogs_.messages[0].buttons, tama::window::MessageButtons::Ok);
+        QCOMPARE(dialogs_.messages[0].buttons, tama::window::MessageButtons::YesNo);
+        QCOMPARE(dialogs_.messages[0].buttonTexts.value(0), QStringLiteral("入る分だけ取り込む"));
         QVERIFY2(dialogs_.messages[0].text.contains(
                      QStringLiteral("読み「か%2」の語句数 256 が上限の 255 を超えるため")),
                  qPrintable(dialogs_.messages[0].text));
         QVERIFY(dialogs_.messages[0].text.contains(QStringLiteral("場所 = a\\nb\\u202Ec.u:257")));
         QCOMPARE(Form().Dictionary().EntryCount(), 3);
+    }
+
+    // An import the dictionary cannot take whole offers to take what fits: whole readings
+    // left out, the longest first; answered no, nothing changes.
+    void importTakesWhatFitsWhenAsked_data() {
+        QTest::addColumn<QString>("lines");
+        QTest::addColumn<QString>("why");
+        QTest::addColumn<int>("entries");  // after the import, the one there included
+        QTest::addColumn<QString>("leftOut");
+        // 256 words of か: its record cannot hold them, so か goes whole.
+        QString words;
+        for (int i = 0; i < 256; ++i) words += QStringLiteral("か %1\n").arg(i);
+        QTest::newRow("a record of 256 words")
+            << QStringLiteral("さ 差\n") + words << QStringLiteral("読み「か」の語句数 256 が上限")
+            << 2 << QStringLiteral("読み 1 個 (256 語)");
+        // 40 records of 60,007 bytes: the read stops past 2,000,000; 33 of them fit.
+        QString large;
+        for (int i = 0; i < 20; ++i) {
+            const QString kana(QChar(u'か' + i));
+            large += kana + u' ' + QString(60000, u'x') + u'\n';
+            large += kana + QStringLiteral("ん ") + QString(59998, u'x') + u'\n';
+        }
+        QTest::newRow("records past a body")
+            << large << QStringLiteral("この行で読み込みを止めました。") << 34
+            << QStringLiteral("読み 7 個 (7 語)");
+    }
+    void importTakesWhatFitsWhenAsked() {
+        QFETCH(QString, lines);
+        QFETCH(QString, why);
+        QFETCH(int, entries);
+        QFETCH(QString, leftOut);
+        Load({{u"あ", {u"亜"}}}, QStringLiteral("F.DIC"));
+        QVERIFY(WriteAll(Path("big.u"), Bytes(tama::testing::EucJp(lines.toStdU16String()))));
+        for (const MessageAnswer answer : {MessageAnswer::No, MessageAnswer::Yes}) {
+            dialogs_.messages.clear();
+            dialogs_.files = {Path("big.u")};
+            dialogs_.answers = {answer};
+            TriggerMenu("mnuToolsImport");
+            QVERIFY(!dialogs_.messages.empty());
+            const tama::window::Message& asked = dialogs_.messages[0];
+            QVERIFY2(asked.text.contains(why), qPrintable(asked.text));
+            QCOMPARE(asked.buttons, MessageButtons::YesNo);
+            QCOMPARE(asked.buttonTexts, (QStringList{QStringLiteral("入る分だけ取り込む"),
+                                                     QStringLiteral("取り込まない")}));
+            if (answer == MessageAnswer::No) {
+                QCOMPARE(dialogs_.messages.size(), 1u);
+                QCOMPARE(Form().Dictionary().EntryCount(), 1);
+                continue;
+            }
+            QCOMPARE(dialogs_.messages.size(), 2u);
+            const QString& done = dialogs_.messages[1].text;
+            QVERIFY2(done.startsWith(QStringLiteral("%1 語を取り込みました。").arg(entries - 1)),
+                     qPrintable(done));
+            QVERIFY2(done.contains(QStringLiteral("辞書に入りきらない") + leftOut),
+                     qPrintable(done));
+            QCOMPARE(Form().Dictionary().EntryCount(), entries);
+        }
     }
 
     // The entries as reading and word pairs, in the list's order.
