@@ -10,6 +10,7 @@
 
 #include "core/bounded_read.h"
 #include "core/dictionary_reader.h"
+#include "core/text_encoding.h"
 
 namespace tama {
 namespace {
@@ -46,15 +47,9 @@ std::optional<FileReadError::Content> NotTextContent(std::span<const std::uint8_
     for (const Magic& magic : kMagics) {
         if (start.starts_with(magic.bytes)) return magic.content;
     }
-    // UTF-16 puts the zero bytes of its ASCII on one side of each pair: those are text.
-    std::array<std::size_t, 2> zeros{};
-    for (std::size_t i = 0; i < head.size(); ++i) {
-        if (head[i] == 0) ++zeros[i % 2];
-    }
-    const std::size_t most = std::max(zeros[0], zeros[1]);
-    const std::size_t least = std::min(zeros[0], zeros[1]);
-    if (most + least <= kZeroBytesTolerated) return std::nullopt;
-    if (least <= most / 16 && least <= kZeroBytesTolerated) return std::nullopt;
+    // UTF-16 has zero bytes in its ASCII: those are text.
+    const auto zeros = static_cast<std::size_t>(std::count(head.begin(), head.end(), 0));
+    if (zeros <= kZeroBytesTolerated || Utf16ByZeroBytes(head)) return std::nullopt;
     return FileReadError::Content::ZeroBytes;
 }
 

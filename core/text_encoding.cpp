@@ -56,19 +56,6 @@ std::size_t RefusedLength(const std::uint8_t* p, std::size_t left) {
     return 1;
 }
 
-// Whether bytes hold a code-page-932 lead byte that no trail byte follows: a sure error, found
-// without decoding.
-bool BreaksCodePage932(std::span<const std::uint8_t> bytes) {
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const std::uint8_t b = bytes[i];
-        if (!((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC))) continue;
-        if (i + 1 == bytes.size()) return true;
-        const std::uint8_t t = bytes[++i];
-        if (!((t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFC))) return true;
-    }
-    return false;
-}
-
 // For decoders that mark what they lack only by U+FFFD, in encodings that hold no U+FFFD.
 void ReplacedWhereReplacement(DecodedText& out) {
     const char16_t* const text = out.text.data();
@@ -292,15 +279,95 @@ DecodedText DecodeDetected(std::span<const std::uint8_t> bytes, EucJpDecoder euc
          {CharacterEncoding::Utf8, CharacterEncoding::Utf16Le, CharacterEncoding::Utf16Be}) {
         if (BomLength(bytes, e) > 0) return DecodeText(bytes, e);
     }
+    if (const std::optional<CharacterEncoding> utf16 = Utf16ByZeroBytes(bytes))
+        return DecodeText(bytes, *utf16);
     if (IsStrictUtf8(bytes)) return DecodeText(bytes, CharacterEncoding::Utf8);
-    DecodedText euc = DecodeText(bytes, CharacterEncoding::EucJp, eucJp);
-    // Most EUC-JP files hold a lead byte of code page 932 before a byte that cannot follow it
-    // early on: then Shift_JIS has an error, and EUC-JP without one wins unseen.
-    if (euc.replaced.empty() && BreaksCodePage932(bytes)) return euc;
-    DecodedText sjis = DecodeText(bytes, CharacterEncoding::ShiftJis);
-    if (sjis.replaced.size() != euc.replaced.size())
-        return sjis.replaced.size() < euc.replaced.size() ? std::move(sjis) : std::move(euc);
-    return KanaAndKanji(sjis.text) > KanaAndKanji(euc.text) ? std::move(sjis) : std::move(euc);
+    return DecodeText(bytes, WeighLines(bytes, eucJp), eucJp);
+}
+
+std::optional<CharacterEncoding> Utf16ByZeroBytes(std::span<const std::uint8_t> bytes) {
+    // ASCII in UTF-16 (line breaks, tabs, digits) has a zero byte on one side of each pair:
+    // the high byte, second in little-endian order, first in big-endian. Some kanji and the
+    // ideographic space have a zero low byte, so the side is told by what the units read as.
+    const std::size_t units = std::min(bytes.size(), kDetectionHeadBytes) / 2;
+    std::size_t zeros = 0;
+    for (std::size_t i = 0; i < 2 * units; ++i) zeros += bytes[i] == 0 ? 1u : 0u;
+    if (zeros < 2) return std::nullopt;
+    const auto textLike = [&](bool bigEndian) {
+        std::size_t like = 0;
+        for (std::size_t i = 0; i < units; ++i) {
+            const std::uint8_t a = bytes[2 * i];
+            const std::uint8_t b = bytes[2 * i + 1];
+            const auto c = static_cast<char16_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
+            const bool like1 = c == u'\t' || c == u'\n' || c == u'\r' || (c >= 0x20 && c < 0x7F) ||
+                               (c >= 0xA0 && c <= 0xFF) || (c >= 0x3000 && c <= 0x9FFF) ||
+                               (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x2000 && c <= 0x27FF);
+            like += like1 ? 1u : 0u;
+        }
+        return like;
+    };
+    // Nearly every unit must read as text one way, and more of them than the other way.
+    const std::size_t little = textLike(false);
+    const std::size_t big = textLike(true);
+    const std::size_t needed = units - units / 16;
+    if (little >= needed && little > big) return CharacterEncoding::Utf16Le;
+    if (big >= needed && big > little) return CharacterEncoding::Utf16Be;
+    return std::nullopt;
+}
+
+CharacterEncoding WeighLines(std::span<const std::uint8_t> bytes, EucJpDecoder eucJp) {
+    // The first part, cut after a line break, stands for the whole.
+    std::span<const std::uint8_t> sample = bytes.first(std::min(bytes.size(), kDetectionBytes));
+    if (sample.size() < bytes.size()) {
+        std::size_t end = sample.size();
+        while (end > 0 && sample[end - 1] != '\n') --end;
+        if (end > 0) sample = sample.first(end);
+    }
+    // UTF-8 when most lines that hold more than ASCII are valid UTF-8: a stray byte spoils
+    // its own line, not the file. EUC-JP and Shift_JIS lines are seldom valid UTF-8.
+    std::size_t utf8Good = 0;
+    std::size_t utf8Bad = 0;
+    for (std::size_t start = 0; start < sample.size();) {
+        const auto* end =
+            std::find(sample.data() + start, sample.data() + sample.size(), std::uint8_t{'\n'});
+        const std::span<const std::uint8_t> line(sample.data() + start, end);
+        start = static_cast<std::size_t>(end - sample.data()) + 1;
+        if (std::all_of(line.begin(), line.end(), [](std::uint8_t b) { return b < 0x80; }))
+            continue;
+        ++(IsStrictUtf8(line) ? utf8Good : utf8Bad);
+    }
+    if (utf8Good > 0 && utf8Bad * 10 <= utf8Good + utf8Bad) return CharacterEncoding::Utf8;
+
+    // EUC-JP or Shift_JIS, line by line: a line that only one of them decodes is its vote; a
+    // line both decode goes to the one that reads it as more kana and kanji (EUC-JP on a tie).
+    // A few lines of characters one of them lacks (NEC's row 13, half-width kana) do not turn
+    // a file over, as a count of replaced characters would.
+    const DecodedText euc = DecodeText(sample, CharacterEncoding::EucJp, eucJp);
+    const DecodedText sjis = DecodeText(sample, CharacterEncoding::ShiftJis);
+    std::size_t eucVotes = 0;
+    std::size_t sjisVotes = 0;
+    std::u16string_view eucRest(euc.text);
+    std::u16string_view sjisRest(sjis.text);
+    while (!eucRest.empty() && !sjisRest.empty()) {
+        const std::size_t eucEnd = std::min(eucRest.find(u'\n'), eucRest.size());
+        const std::size_t sjisEnd = std::min(sjisRest.find(u'\n'), sjisRest.size());
+        const std::u16string_view eucLine = eucRest.substr(0, eucEnd);
+        const std::u16string_view sjisLine = sjisRest.substr(0, sjisEnd);
+        eucRest.remove_prefix(std::min(eucEnd + 1, eucRest.size()));
+        sjisRest.remove_prefix(std::min(sjisEnd + 1, sjisRest.size()));
+        const bool eucGood = eucLine.find(kReplacement) == std::u16string_view::npos;
+        const bool sjisGood = sjisLine.find(kReplacement) == std::u16string_view::npos;
+        if (eucGood && !sjisGood) {
+            ++eucVotes;
+        } else if (sjisGood && !eucGood) {
+            ++sjisVotes;
+        } else if (eucGood && sjisGood) {
+            const std::ptrdiff_t eucScore = KanaAndKanji(eucLine);
+            const std::ptrdiff_t sjisScore = KanaAndKanji(sjisLine);
+            if (eucScore != sjisScore) ++(sjisScore > eucScore ? sjisVotes : eucVotes);
+        }
+    }
+    return sjisVotes > eucVotes ? CharacterEncoding::ShiftJis : CharacterEncoding::EucJp;
 }
 
 struct TextEncoder::Legacy {

@@ -41,12 +41,28 @@ using EucJpDecoder = void (*)(std::span<const std::uint8_t> bytes, std::u16strin
 DecodedText DecodeText(std::span<const std::uint8_t> bytes, CharacterEncoding encoding,
                        EucJpDecoder eucJp = nullptr);
 
-// The encoding bytes are most likely in: a byte order mark's (UTF-8, UTF-16LE or BE); else
-// UTF-8 when they are valid UTF-8; else EUC-JP or Shift_JIS, whichever decodes them without
-// error and with more kana and kanji (fewer errors first, EUC-JP on a tie; the half-width
-// "｡｢｣､･" that EUC-JP's kana become in Shift_JIS count against it). Gives the decoding in
-// that encoding.
+// The encoding bytes are most likely in, from the whole of the file's shape: a byte order
+// mark's (UTF-8, UTF-16LE or BE); else UTF-16 when the zero bytes of its head stand on one side
+// of each pair (Utf16ByZeroBytes); else UTF-8 when the bytes are valid UTF-8; else as
+// WeighLines weighs its lines. Gives the decoding in that encoding.
 DecodedText DecodeDetected(std::span<const std::uint8_t> bytes, EucJpDecoder eucJp = nullptr);
+
+// How much of a file the detection looks at: its head for UTF-16's zero bytes, its first part
+// (cut after a line break) for the lines.
+inline constexpr std::size_t kDetectionHeadBytes = 4096;
+inline constexpr std::size_t kDetectionBytes = std::size_t{1} << 20;
+
+// UTF-16LE or BE without a byte order mark, found by the zero bytes of the head (ASCII's high
+// bytes): when it holds some, and nearly all its units read as text (ASCII, Latin-1, symbols,
+// kana, kanji, full-width forms) in one byte order and fewer in the other. Nothing else.
+std::optional<CharacterEncoding> Utf16ByZeroBytes(std::span<const std::uint8_t> bytes);
+
+// UTF-8, EUC-JP or Shift_JIS by the lines of the first part: UTF-8 when at least nine in ten
+// of the lines that hold more than ASCII are valid UTF-8 (one stray byte spoils a line, not the
+// file); else a vote of the lines, each going to the encoding that alone decodes it, or, when
+// both do, to the one that reads more kana and kanji in it (the half-width "｡｢｣､･" that
+// EUC-JP's kana become in Shift_JIS count against it); EUC-JP on a tie.
+CharacterEncoding WeighLines(std::span<const std::uint8_t> bytes, EucJpDecoder eucJp = nullptr);
 
 // Whether bytes are valid UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool IsStrictUtf8(std::span<const std::uint8_t> bytes);

@@ -115,6 +115,20 @@ TEST(TextDetection, FindsTheEncodingAndTheFormatOfEachKindOfFile) {
          TextFormat::Skk,
          eucAlike,
          {}},
+        {"UTF-16LE without a BOM, by its zero bytes",
+         Encoded("UTF-16LE", ime),
+         CharacterEncoding::Utf16Le,
+         false,
+         TextFormat::Tsv,
+         ime,
+         {}},
+        {"UTF-16BE without a BOM, by its zero bytes",
+         Encoded("UTF-16BE", canna),
+         CharacterEncoding::Utf16Be,
+         false,
+         TextFormat::Canna,
+         canna,
+         {}},
         {"UTF-16LE with a lone surrogate",
          Cat({0xFF, 0xFE}, Cat(Encoded("UTF-16LE", u"あ\t"), {0x00, 0xD8, 0x41, 0x00, 0x0A, 0x00})),
          CharacterEncoding::Utf16Le,
@@ -136,6 +150,32 @@ TEST(TextDetection, FindsTheEncodingAndTheFormatOfEachKindOfFile) {
     EXPECT_TRUE(DecodeText(Encoded("CP932", halfWidth), CharacterEncoding::EucJp).replaced.empty());
     EXPECT_TRUE(
         DecodeText(Encoded("EUC-JP-MS", eucAlike), CharacterEncoding::ShiftJis).replaced.empty());
+}
+
+TEST(TextDetection, WeighsLinesSoThatAFewOddOnesDoNotTurnTheFileOver) {
+    std::u16string skk;
+    for (const char16_t* line :
+         {u"あい /愛/藍/", u"かな /仮名/", u"さくら /桜/", u"たけ /竹/", u"なつ /夏/", u"はる /春/",
+          u"まつ /松/", u"やま /山/", u"らん /蘭/", u"わに /鰐/"})
+        skk += std::u16string(line) + u"\n";
+    // One stray byte in UTF-8: the file stays UTF-8 and only that line is replaced.
+    const Bytes stray = Cat(Encoded("UTF-8", skk), {'x', ' ', '/', 0xA4, 0xA2, '/', '\n'});
+    const DecodedText utf8 = DecodeDetected(stray);
+    EXPECT_EQ(utf8.encoding, CharacterEncoding::Utf8);
+    EXPECT_EQ(utf8.replaced.size(), 2u);
+    // EUC-JP with a line of an extension row it lacks (row 12, which Shift_JIS reads as
+    // half-width kana without error) and a line of half-width kana: still EUC-JP.
+    const Bytes extension =
+        Cat(Cat(Encoded("EUC-JP-MS", skk), {0xAC, 0xA4, ' ', '/', 0xAC, 0xA5, '/', '\n'}),
+            Encoded("EUC-JP-MS", u"ｱｲ /愛/\n"));
+    const DecodedText euc = DecodeDetected(extension);
+    EXPECT_EQ(euc.encoding, CharacterEncoding::EucJp);
+    EXPECT_EQ(WeighLines(extension), CharacterEncoding::EucJp);
+    // And Shift_JIS with a line EUC-JP alone decodes stays Shift_JIS.
+    const Bytes sjis = Cat(Encoded("CP932", skk), Encoded("EUC-JP-MS", u"あ /亜/\n"));
+    EXPECT_EQ(DecodeDetected(sjis).encoding, CharacterEncoding::ShiftJis);
+    // Zero bytes on both sides of the pairs are no UTF-16.
+    EXPECT_EQ(Utf16ByZeroBytes(Bytes{'a', 0, 0, 'b', 'c', 0, 0, 'd'}), std::nullopt);
 }
 
 TEST(TextDecoding, ReplacesWhatTheEncodingLacksAndKeepsTheLinesAligned) {
