@@ -710,13 +710,16 @@ void frmMain::CommitCellEdit() {
     MSFlexGrid1->setFocus();
 }
 
+bool frmMain::OpenCorrectionChanges() const {
+    if (Text3->isHidden() || Text3->text().isEmpty()) return false;
+    const int row = CurrentRow();
+    return row > 0 && CutWord(Text3->text().toStdU16String()) !=
+                          dictionary_.Entry(gridModel_->EntryOfRow(row - 1)).word;
+}
+
 void frmMain::TakeOpenCorrection() {
     if (Text3->isHidden()) return;
-    const int row = CurrentRow();
-    if (row > 0 && !Text3->text().isEmpty() &&
-        CutWord(Text3->text().toStdU16String()) !=
-            dictionary_.Entry(gridModel_->EntryOfRow(row - 1)).word)
-        CommitCellEdit();
+    if (OpenCorrectionChanges()) CommitCellEdit();
     // Hidden here too: the focus that hides it moves only in an active window.
     Text3->hide();
 }

@@ -128,6 +128,8 @@ class frmMain : public QMainWindow {
     // A correction still open in the in-place editor, taken as Enter takes it; one that
     // changes nothing is only closed. Before any command that reads or replaces the list.
     void TakeOpenCorrection();
+    // Whether the in-place editor is open with a word that Enter would store: unsaved typing.
+    bool OpenCorrectionChanges() const;
     void DeleteCurrentEntry();
     // 上へ移動 (step -1) and 下へ移動 (step 1): the current row's word changes places with the
     // neighbouring word of its reading in the list. In a view sorted by readings a reading's

@@ -318,8 +318,9 @@ frmMain::OutsideChoice frmMain::AskAboutOutsideChange() {
 }
 
 void frmMain::CheckOutsideChangeOnActivation() {
-    if (busy_.Busy() || checkingOutside_ || !dictionary_.Saved() || !fileIdentity_.known ||
-        dictionary_.CurrentPath().empty())
+    // A correction being typed is an unsaved change too: a reload would drop it.
+    if (busy_.Busy() || checkingOutside_ || !dictionary_.Saved() || OpenCorrectionChanges() ||
+        !fileIdentity_.known || dictionary_.CurrentPath().empty())
         return;
     const std::filesystem::path path = dictionary_.CurrentPath();
     // The bytes are compared too: a rewrite can keep the size and the time.

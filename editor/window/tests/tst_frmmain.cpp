@@ -1391,6 +1391,18 @@ class TestFrmMain : public QObject {
         QCOMPARE(dialogs_.messages.size(), 2u);
         QCOMPARE(Form().Dictionary().EntryCount(), 3);
 
+        // Nor while a correction is being typed, which a reload would drop.
+        TabStrip1()->setCurrentIndex(2);
+        ClickCell(1, 0);
+        DoubleClickCell(1, 1);
+        TypeText(Text3(), QStringLiteral("x"));
+        QVERIFY(WriteAll(Path("A.DIC"),
+                         Bytes(tama::testing::DictionaryFileBytes({{u"く", {u"区", u"句"}}}))));
+        activate();
+        QCOMPARE(dialogs_.messages.size(), 2u);
+        QVERIFY(Text3()->isVisible());
+        QTest::keyClick(Text3(), Qt::Key_Escape);
+
         // With unsaved changes nothing is offered: the save will ask instead.
         AddDirect(u"け", u"毛");
         QVERIFY(
