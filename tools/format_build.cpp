@@ -54,13 +54,15 @@ std::string ProblemText(const FormatProblem& problem, const FormattedFileRead& r
 
 class SayingReport final : public FormatReport {
   public:
-    explicit SayingReport(const std::function<void(const std::string&)>& say) : say_(say) {}
+    SayingReport(const std::function<void(const std::string&)>& say, bool eachProblem)
+        : say_(say), eachProblem_(eachProblem) {}
     void FormatRead(const std::string& fileName, const FormattedFileRead& read) override {
-        say_(DescribeFormatRead(fileName, read));
+        say_(DescribeFormatRead(fileName, read, eachProblem_));
     }
 
   private:
     const std::function<void(const std::string&)>& say_;
+    bool eachProblem_;
 };
 
 }  // namespace
@@ -101,7 +103,8 @@ bool TakeFormatOption(const std::vector<std::string>& args, std::size_t& i,
     return false;
 }
 
-std::string DescribeFormatRead(const std::string& fileName, const FormattedFileRead& read) {
+std::string DescribeFormatRead(const std::string& fileName, const FormattedFileRead& read,
+                               bool eachProblem) {
     const FormatReading& r = *read.reading;
     const std::string shown = ShownFileName(fileName);
     std::string out = shown + ": " + std::string(TextFormatName(read.format)) +
@@ -130,6 +133,7 @@ std::string DescribeFormatRead(const std::string& fileName, const FormattedFileR
     const std::size_t left = r.problems.size();
     if (left > 0) out += ", " + std::to_string(left) + (left == 1 ? " problem" : " problems");
     out += "\n";
+    if (!eachProblem) return out;
     for (const FormatProblem& problem : r.problems)
         out +=
             shown + ":" + std::to_string(problem.line) + ": " + ProblemText(problem, read) + "\n";
@@ -140,8 +144,8 @@ ConversionOutcome ConvertFormatted(const std::vector<std::string>& files, Conver
                                    const std::filesystem::path& output,
                                    const FormatArguments& arguments,
                                    const std::function<void(const std::string&)>& say,
-                                   const ConversionStreams& streams) {
-    SayingReport sayer(say);
+                                   const ConversionStreams& streams, bool eachProblem) {
+    SayingReport sayer(say, eachProblem);
     FormattedSource source(arguments.choice, sayer);
     return ConvertDictionaries(files, report, output, source, streams);
 }

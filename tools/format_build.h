@@ -30,9 +30,11 @@ bool TakeFormatOption(const std::vector<std::string>& args, std::size_t& i,
 // The help text's lines for the options.
 extern const char kFormatOptionsHelp[];
 
-// What the file was read as and what was dropped or skipped, then each problem, each a line
-// ending in a line feed: "a.skk: skk (detected), euc-jp (detected): 3 pairs, ...".
-std::string DescribeFormatRead(const std::string& fileName, const FormattedFileRead& read);
+// What the file was read as and what was dropped or skipped, then (unless eachProblem is
+// false, as -q asks) each problem, each a line ending in a line feed: "a.skk: skk (detected),
+// euc-jp (detected): 3 pairs, ...".
+std::string DescribeFormatRead(const std::string& fileName, const FormattedFileRead& read,
+                               bool eachProblem = true);
 
 // Converts files as ConvertDictionaries does, each read as arguments say; say shows what
 // each file was read as. streams as ConvertDictionaries takes them (its output, here).
@@ -40,6 +42,6 @@ ConversionOutcome ConvertFormatted(const std::vector<std::string>& files, Conver
                                    const std::filesystem::path& output,
                                    const FormatArguments& arguments,
                                    const std::function<void(const std::string&)>& say,
-                                   const ConversionStreams& streams = {});
+                                   const ConversionStreams& streams = {}, bool eachProblem = true);
 
 }  // namespace tama::tool

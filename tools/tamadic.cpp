@@ -500,7 +500,8 @@ int Build(const std::vector<std::string>& args) {
         std::fflush(stdout);
         // Without format options too: a file may be our binary dictionary, or no text.
         outcome = tama::tool::ConvertFormatted(
-            files, report, output, formats, [&](const std::string& t) { report.Say(t); }, streams);
+            files, report, output, formats, [&](const std::string& t) { report.Say(t); }, streams,
+            !quiet);
         report.Summarize(outcome.mergedLines);
         partlyWritten = toStandardOutput && report.Writing();
         if (leftOutFile && outcome.result == tama::ConversionOutcome::Result::Written)

@@ -227,6 +227,11 @@ class ImportLines final : public TextDictionaryReader::Lines {
 
     void Problem(ImportProblem::Kind kind, const DictionaryLine& fields, char32_t character = 0,
                  std::size_t value = 0) {
+        // A line of another format gives a pair for each of its words: the line is told, and
+        // counted, once for each kind.
+        ImportPlace& last = lastProblem_[static_cast<std::size_t>(kind)];
+        if (last == ImportPlace{file_, lineNumber_}) return;
+        last = {file_, lineNumber_};
         std::int32_t& count = reading_.problemCounts[static_cast<std::size_t>(kind)];
         if (count < std::numeric_limits<std::int32_t>::max()) ++count;
         if (static_cast<std::size_t>(count) > kImportProblemsKept) return;
@@ -241,6 +246,11 @@ class ImportLines final : public TextDictionaryReader::Lines {
     const std::string* fileName_ = nullptr;
     std::int32_t file_ = 0;
     std::int32_t lineNumber_ = 0;
+    std::array<ImportPlace, kImportProblemKinds> lastProblem_ = [] {
+        std::array<ImportPlace, kImportProblemKinds> none{};
+        none.fill({-1, 0});
+        return none;
+    }();
     std::uint64_t fileBytes_ = 0;
     // The pairs taken, and views of them for finding repeats: a deque never moves its elements.
     std::deque<DicEntry> pairs_;

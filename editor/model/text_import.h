@@ -116,7 +116,9 @@ struct ImportReading {
     std::vector<DicEntry> pairs;
     std::vector<ImportPlace> places;  // each pair's first line
     std::int32_t repeats = 0;
-    std::vector<ImportProblem> problems;  // file order; at most kImportProblemsKept a kind
+    // File order, each line once a kind (a line of another format may give several pairs);
+    // at most kImportProblemsKept a kind.
+    std::vector<ImportProblem> problems;
     std::array<std::int32_t, kImportProblemKinds> problemCounts{};  // by Kind, all of them
     std::vector<UnreadableTextDictionary> unreadable;               // such a file adds nothing
     ImportLimitPassed limit;                                        // for LimitPassed

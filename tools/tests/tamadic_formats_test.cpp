@@ -99,6 +99,14 @@ TEST(TamadicFormats, FoldsReadingsWhenAskedAndNamesEachProblemsLine) {
                            "out\na.skk:1: the reading \"カナ\" does not begin"),
               std::string::npos)
         << run.err;
+    // -q leaves the summary of the read, and the engine's, without a line for each.
+    run = Tamadic("build -q --format skk a.skk");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.find("a.skk:1:"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("a.skk:2:"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("a.skk: skk, utf-8 (detected): 2 pairs, 2 problems\n"),
+              std::string::npos)
+        << run.err;
     run = Tamadic("build --format skk --fold-kana a.skk");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("2 readings folded into hiragana, 2 problems\n"), std::string::npos)

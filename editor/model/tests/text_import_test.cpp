@@ -916,6 +916,19 @@ TEST(ReadFormattedDictionaryImport, ReadsWhatIsNamedOrDetectedAndFoldsReadingsWh
     }
 }
 
+TEST(ReadFormattedDictionaryImport, TellsEachLineOnceWhateverPairsItGave) {
+    const WorkingFolder folder("tama-import-line-once");
+    folder.Write("words.t", u"カナ #T35 仮名 家名 哉 #CN 叶\nあい #T35 愛\nキ #T35 木 気\n");
+    RecordingReport report;
+    const ImportReading r =
+        ReadFormattedDictionaryImport("words.t", {TextFormat::Canna, std::nullopt, false}, report);
+    ASSERT_EQ(r.problems.size(), 2u);
+    EXPECT_EQ(r.problems[0].line, 1);
+    EXPECT_EQ(r.problems[1].line, 3);
+    EXPECT_EQ(r.ProblemCount(Kind::NoSlot), 2);
+    EXPECT_EQ(r.pairs, (std::vector<DicEntry>{{u"あい", u"愛"}}));
+}
+
 TEST(ReadFormattedDictionaryImport, TakesABinaryDictionaryByItsContentAndRefusesNoText) {
     const WorkingFolder folder("tama-import-dic");
     tama::testing::WriteFile(
