@@ -29,7 +29,7 @@ rm -rf "$build"
 cmake -S "$TAMA_ROOT" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
     -DTAMA_PNG_ICONS=ON -DTAMA_HARDENING=ON -DTAMA_WARNINGS_AS_ERRORS=ON \
     -DTAMA_BENCHMARKS=OFF -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
-cmake --build "$build" --target tamaconv tamaedit tamadic tama_packaging_data \
+cmake --build "$build" --target tamaconv tamaedit tamadic \
     --parallel "${TAMA_JOBS:-$(nproc)}"
 (cd "$build" && cpack -G DEB)
 

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <optional>
 #include <span>
@@ -700,11 +701,24 @@ int Check(const std::vector<std::string>& args) {
     return kInvalid;
 }
 
+// Where this install put the licence's text: beside the program as an install lays it out,
+// whatever its prefix; for a program that was not installed, where the configured prefix puts it.
+std::string LicenceFile() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        const std::filesystem::path installed =
+            (program.parent_path() / tama::kLicenceFileFromPrograms).lexically_normal();
+        if (std::filesystem::is_regular_file(installed, error)) return installed.string();
+    }
+    return tama::kLicenceFile;
+}
+
 void PrintVersion() {
     Out(std::string("tamadic (") + tama::kProjectName + ") " + tama::kVersionText + "\n" +
         tama::kCopyright + "\n" + tama::kLicenceName +
         ": free to use, copy, change and pass on, with NO WARRANTY; the full text is in\n" +
-        tama::kLicenceFile + ".\n");
+        LicenceFile() + ".\n");
 }
 
 int Run(const std::vector<std::string>& args) {

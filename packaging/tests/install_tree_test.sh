@@ -59,6 +59,18 @@ for program in tamaconv tamaedit tamadic; do
         exit 1
     }
 done
+# The licence's text is named where this install put it, by --version and by every page.
+licence="$work/prefix/$docdir/copyright"
+"$work/prefix/$bindir/tamadic" --version | grep -qF "$licence" || {
+    echo "FAIL: tamadic --version does not name $licence"
+    exit 1
+}
+for program in tamaconv tamaedit tamadic; do
+    gzip -dc "$work/prefix/$mandir/man1/$program.1.gz" | grep -qF "$licence" || {
+        echo "FAIL: $program.1 does not name $licence"
+        exit 1
+    }
+done
 if [ "$png_icons" = ON ]; then
     for size in $sizes; do
         png="$work/prefix/$datadir/icons/hicolor/${size}x$size/apps/tamaedit.png"
