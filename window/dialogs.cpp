@@ -8,11 +8,15 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFormLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
+#include <QTimer>
+#include <QTreeView>
 
 namespace tama::window {
 
@@ -174,9 +178,35 @@ QString QtNameFilter(const FileFilter& filter) {
     return filter.label + QStringLiteral(" (") + patterns.join(u' ') + u')';
 }
 
+namespace {
+
+// Qt's own dialog (shown where the desktop offers none) gives its size, type and date columns
+// fixed widths, which Japanese texts overflow: whenever a folder has been read, each of them
+// gets the width its texts and header need, and the names keep the rest of the room.
+void FitFileColumns(QFileDialog& dialog) {
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    if (view == nullptr || model == nullptr) return;
+    const auto fit = [view] {
+        QHeaderView* header = view->header();
+        int rest = view->viewport()->width();
+        for (int column = 1; column < header->count(); ++column) {
+            view->resizeColumnToContents(column);
+            rest -= header->sectionSize(column);
+        }
+        if (rest > header->sectionSize(0)) header->resizeSection(0, rest);
+    };
+    // Queued: the view has its rows once the model's own handling of the signal is done.
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, view, fit, Qt::QueuedConnection);
+    QTimer::singleShot(0, view, fit);
+}
+
+}  // namespace
+
 std::optional<QString> QtDialogs::ShowFileDialog(QWidget* parent,
                                                  const FileDialogRequest& request) {
     QFileDialog dialog(parent, request.title);
+    FitFileColumns(dialog);
     if (request.kind == FileDialogKind::Save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);

@@ -14,4 +14,13 @@ QString VersionStatement(const QString& program, const ProgramVersion& version) 
            QString::fromUtf8(kLicenceShortName);
 }
 
+QString AboutText(const QString& program, const ProgramVersion& version) {
+    const QString project = QString::fromUtf8(kProjectName);
+    return program + QStringLiteral(" バージョン ") + VersionText(version) + u'\n' + project +
+           QStringLiteral(" バージョン ") + VersionText() + u'\n' + QStringLiteral("© ") +
+           QString::fromUtf8(kCopyrightYear) + u' ' + project + QStringLiteral(" の作者") +
+           QStringLiteral("\nライセンス：") + QString::fromUtf8(kLicenceShortName) +
+           QStringLiteral(" ライセンス");
+}
+
 }  // namespace tama::window

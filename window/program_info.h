@@ -17,4 +17,8 @@ QIcon ProgramIcon(const QString& name);
 // copyright and the licence.
 QString VersionStatement(const QString& program, const ProgramVersion& version);
 
+// The same for a window's about box, in Japanese: the names stay as they are, the version, the
+// copyright and the licence are said in Japanese.
+QString AboutText(const QString& program, const ProgramVersion& version);
+
 }  // namespace tama::window

@@ -57,7 +57,7 @@ bool EntryGrid::viewportEvent(QEvent* event) {
 
 void EntryGrid::focusInEvent(QFocusEvent* event) {
     // The handler first: it may hand the focus on at once.
-    Q_EMIT gotFocus();
+    Q_EMIT gotFocus(event->reason());
     const bool hadCurrent = currentIndex().isValid();
     QTableView::focusInEvent(event);
     if (!hadCurrent && currentIndex().isValid() && selectionModel() != nullptr)

@@ -26,8 +26,12 @@ class EntryGrid final : public QTableView {
     // The word column gets the width the reading column leaves in the viewport.
     void FitColumns();
 
+    // Hands the focus on to the next control in the tab order (forward) or the one before.
+    void PassFocusOn(bool forward) { focusNextPrevChild(forward); }
+
   Q_SIGNALS:
-    void gotFocus();
+    // reason: how the focus came, e.g. by the Tab key or a click.
+    void gotFocus(Qt::FocusReason reason);
     void deletePressed();
     void editPressed();
     // Alt+Up (step -1) or Alt+Down (step 1); the grid's own Up and Down do not move then.

@@ -642,8 +642,16 @@ void frmMain::Command1_Click() {
     });
 }
 
-void frmMain::MSFlexGrid1_GotFocus() {
-    if (DataRows() == 0) TabStrip1->setFocus();
+void frmMain::MSFlexGrid1_GotFocus(Qt::FocusReason reason) {
+    if (DataRows() != 0) return;
+    // The Tab key goes on past an empty grid, which would otherwise send it back to the tab
+    // strip before it: the tab order would never leave the two. Backtab comes from the word
+    // box and reaches the tab strip, as every other way in does.
+    if (reason == Qt::TabFocusReason) {
+        MSFlexGrid1->PassFocusOn(true);
+    } else {
+        TabStrip1->setFocus();
+    }
 }
 
 void frmMain::MSFlexGrid1_MouseUp(const QPoint& position, bool onHeader) {
@@ -946,7 +954,7 @@ void frmMain::SelectEntry(std::int32_t entry) {
 
 void frmMain::mnuHelpAbout_Click() {
     if (busy_.Busy()) return;
-    QString text = window::VersionStatement(kCaption, kEditorVersion);
+    QString text = window::AboutText(kCaption, kEditorVersion);
     text.replace(u'\n', QChar(13));
     MessageBox(dialogs_, this, text, MessageButtons::Ok, MessageIcon::None,
                QStringLiteral("バージョン情報"));

@@ -120,7 +120,7 @@ class frmMain : public QMainWindow {
     void Text2_KeyDown_Enter();
     void Text2_LostFocus();
     void Command1_Click();
-    void MSFlexGrid1_GotFocus();
+    void MSFlexGrid1_GotFocus(Qt::FocusReason reason);
     void MSFlexGrid1_MouseUp(const QPoint& position, bool onHeader);
     void MSFlexGrid1_DblClick();
     void EditCurrentWord();
@@ -202,9 +202,10 @@ class frmMain : public QMainWindow {
         QString heading;
         QStringList places;
     };
-    // The export's dialog, proposing name; prepare makes the bytes once a file was chosen, or
-    // nothing when the user turned back. Then the question about the places, and the write.
-    void ExportFile(const QString& filter, const QString& name,
+    // The export's dialog, titled title, proposing name; prepare makes the bytes once a file
+    // was chosen, or nothing when the user turned back. Then the question about the places,
+    // and the write.
+    void ExportFile(const QString& title, const QString& filter, const QString& name,
                     const std::function<std::optional<PreparedExport>()>& prepare);
     // Shows an entry found by the search: its tab, its row current and in view.
     void ShowFoundEntry(std::int32_t entry);

@@ -611,7 +611,7 @@ void frmMain::mnuToolsImport_Click() {
     });
 }
 
-void frmMain::ExportFile(const QString& filter, const QString& name,
+void frmMain::ExportFile(const QString& title, const QString& filter, const QString& name,
                          const std::function<std::optional<PreparedExport>()>& prepare) {
     if (busy_.Busy()) return;
     RunCommand([&] {
@@ -620,7 +620,7 @@ void frmMain::ExportFile(const QString& filter, const QString& name,
             MessageBox(dialogs_, this, QStringLiteral("辞書データがありません。"));
             return;
         }
-        textDialog_.SetTitle(QStringLiteral("ﾃｷｽﾄ辞書へ書き出し"));
+        textDialog_.SetTitle(title);
         textDialog_.SetFilter(filter);
         textDialog_.SetFileName(name);
         if (!textDialog_.ShowSave(this)) return;
@@ -661,7 +661,8 @@ void frmMain::ExportFile(const QString& filter, const QString& name,
 }
 
 void frmMain::ExportText(TextEncoding encoding) {
-    ExportFile(kTextFilter, ExportName(dictionary_.CurrentPath(), ".u"),
+    ExportFile(QStringLiteral("ﾃｷｽﾄ辞書へ書き出し"), kTextFilter,
+               ExportName(dictionary_.CurrentPath(), ".u"),
                [this, encoding]() -> std::optional<PreparedExport> {
                    DictionaryExport exported = ExportTextDictionary(dictionary_, encoding);
                    PreparedExport prepared;
@@ -693,44 +694,50 @@ void frmMain::ExportOther(bool skk) {
         name = window::NameOf(current.parent_path() / ("SKK-JISYO." + current.stem().string()));
     else
         name = ExportName(current, ".txt");
-    ExportFile(skk ? kSkkFilter : kTsvFilter, name, [this, skk]() -> std::optional<PreparedExport> {
-        std::u16string partOfSpeech = u"名詞";
-        if (!skk) {
-            window::ChoiceRequest request;
-            request.title = QStringLiteral("ﾀﾌﾞ区切りのﾕｰｻﾞｰ辞書へ書き出し");
-            QStringList items;
-            for (const char16_t* item : kPartsOfSpeech) items << QString::fromUtf16(item);
-            request.lists = {{QStringLiteral("品詞"), items}};
-            const std::optional<window::ChoiceAnswer> answer = dialogs_.ShowChoices(this, request);
-            if (!answer) return std::nullopt;
-            partOfSpeech = kPartsOfSpeech[std::clamp<std::size_t>(
-                static_cast<std::size_t>(answer->selected.at(0)), 0,
-                std::size(kPartsOfSpeech) - 1)];
-        }
-        FormatWrite written = ExportOtherForm(
-            dictionary_, skk ? OtherForm::Skk : OtherForm::WindowsUserDictionary, partOfSpeech);
-        PreparedExport prepared;
-        for (const FormatWriteWarning& warning : written.warnings) {
-            const QString place = QString::number(warning.at) + QStringLiteral(" 語目: ");
-            prepared.places << (warning.kind == FormatWriteWarning::Kind::Unencodable
-                                    ? place + QStringLiteral("文字 %1 は「?」として書き出されます")
-                                                  .arg(CodePoint(warning.character))
-                                    : place +
-                                          QStringLiteral("読み「%1」の語句「%2」は書き出せません")
-                                              .arg(Shown(warning.reading), Shown(warning.word)));
-        }
-        prepared.heading =
-            QStringLiteral("書き出したﾌｧｲﾙには、この辞書の語句が元のとおりには入りません。");
-        prepared.bytes = std::move(written.bytes);
-        // UTF-16 LF is 0A 00 at an even offset; EUC-JP's is the byte alone.
-        const std::string& bytes = prepared.bytes;
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
-            if (bytes[i] != '\n') continue;
-            if (skk || (i % 2 == 0 && i + 1 < bytes.size() && bytes[i + 1] == '\0'))
-                ++prepared.lines;
-        }
-        return prepared;
-    });
+    // Each dialog is titled as its menu item.
+    const QString title = skk ? QStringLiteral("SKK辞書へ書き出し")
+                              : QStringLiteral("ﾀﾌﾞ区切りのﾕｰｻﾞｰ辞書へ書き出し");
+    ExportFile(
+        title, skk ? kSkkFilter : kTsvFilter, name,
+        [this, skk, title]() -> std::optional<PreparedExport> {
+            std::u16string partOfSpeech = u"名詞";
+            if (!skk) {
+                window::ChoiceRequest request;
+                request.title = title;
+                QStringList items;
+                for (const char16_t* item : kPartsOfSpeech) items << QString::fromUtf16(item);
+                request.lists = {{QStringLiteral("品詞"), items}};
+                const std::optional<window::ChoiceAnswer> answer =
+                    dialogs_.ShowChoices(this, request);
+                if (!answer) return std::nullopt;
+                partOfSpeech = kPartsOfSpeech[std::clamp<std::size_t>(
+                    static_cast<std::size_t>(answer->selected.at(0)), 0,
+                    std::size(kPartsOfSpeech) - 1)];
+            }
+            FormatWrite written = ExportOtherForm(
+                dictionary_, skk ? OtherForm::Skk : OtherForm::WindowsUserDictionary, partOfSpeech);
+            PreparedExport prepared;
+            for (const FormatWriteWarning& warning : written.warnings) {
+                const QString place = QString::number(warning.at) + QStringLiteral(" 語目: ");
+                prepared.places
+                    << (warning.kind == FormatWriteWarning::Kind::Unencodable
+                            ? place + QStringLiteral("文字 %1 は「?」として書き出されます")
+                                          .arg(CodePoint(warning.character))
+                            : place + QStringLiteral("読み「%1」の語句「%2」は書き出せません")
+                                          .arg(Shown(warning.reading), Shown(warning.word)));
+            }
+            prepared.heading =
+                QStringLiteral("書き出したﾌｧｲﾙには、この辞書の語句が元のとおりには入りません。");
+            prepared.bytes = std::move(written.bytes);
+            // UTF-16 LF is 0A 00 at an even offset; EUC-JP's is the byte alone.
+            const std::string& bytes = prepared.bytes;
+            for (std::size_t i = 0; i < bytes.size(); ++i) {
+                if (bytes[i] != '\n') continue;
+                if (skk || (i % 2 == 0 && i + 1 < bytes.size() && bytes[i + 1] == '\0'))
+                    ++prepared.lines;
+            }
+            return prepared;
+        });
 }
 
 }  // namespace tama::editor

@@ -61,15 +61,17 @@ SearchDialog::SearchDialog(const EditorDictionary& dictionary,
     // The tab column holds one of twelve captions: its width is measured once, here, rather
     // than over every row of each new list.
     int tabWidth = hits_->horizontalHeader()->sectionSizeHint(0);
-    const int margin = 2 * (hits_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+    cellMargin_ = 2 * (hits_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
     for (int tab = 1; tab <= kTabCount; ++tab) {
         tabWidth = std::max(
-            tabWidth,
-            hits_->fontMetrics().horizontalAdvance(window::ToQString(TabCaption(tab))) + margin);
+            tabWidth, hits_->fontMetrics().horizontalAdvance(window::ToQString(TabCaption(tab))) +
+                          cellMargin_);
     }
     hits_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
     hits_->horizontalHeader()->resizeSection(0, tabWidth);
     hits_->horizontalHeader()->setStretchLastSection(true);
+    readingsWidth_ = hits_->horizontalHeader()->sectionSizeHint(1);
+    wordsWidth_ = hits_->horizontalHeader()->sectionSizeHint(2);
     hits_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     hits_->verticalHeader()->setDefaultSectionSize(hits_->fontMetrics().height() + 4);
     hits_->setWordWrap(false);
@@ -90,9 +92,12 @@ SearchDialog::SearchDialog(const EditorDictionary& dictionary,
             [this](const QModelIndex& index) { Choose(index.row()); });
     // Enter on a hit only shows it: the dialog's default button would search again.
     hits_->installEventFilter(this);
+    // The room for the columns changes with the dialog and the scroll bar.
+    hits_->viewport()->installEventFilter(this);
 }
 
 bool SearchDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == hits_->viewport() && event->type() == QEvent::Resize) FitColumns();
     if (watched == hits_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -147,6 +152,17 @@ void SearchDialog::Find(const SearchQuery& query, const QString& reading, const 
     searched_ = dictionary_.Generation();
     result_ = search_.Find(dictionary_, query);
     hitModel_->Show(dictionary_, result_.hits);
+    const QFontMetrics metrics = hits_->fontMetrics();
+    QHeaderView* header = hits_->horizontalHeader();
+    readingsWidth_ = header->sectionSizeHint(1);
+    wordsWidth_ = header->sectionSizeHint(2);
+    for (int row = 0; row < hitModel_->rowCount(); ++row) {
+        readingsWidth_ = std::max(readingsWidth_,
+                                  metrics.horizontalAdvance(hitModel_->Reading(row)) + cellMargin_);
+        wordsWidth_ =
+            std::max(wordsWidth_, metrics.horizontalAdvance(hitModel_->Word(row)) + cellMargin_);
+    }
+    FitColumns();
     count_->setText(result_.Truncated() ? QStringLiteral("%1 件（最初の %2 件を表示）")
                                               .arg(result_.total)
                                               .arg(result_.hits.size())
@@ -155,6 +171,12 @@ void SearchDialog::Find(const SearchQuery& query, const QString& reading, const 
     int row = hitModel_->RowOf(reading, word);
     if (row < 0) row = std::clamp(currentRow, 0, hitModel_->rowCount() - 1);
     hits_->setCurrentIndex(hitModel_->index(row, 0));
+}
+
+void SearchDialog::FitColumns() {
+    const int room = hits_->viewport()->width() - hits_->columnWidth(0);
+    if (room <= 0) return;
+    hits_->setColumnWidth(1, std::min(readingsWidth_, std::max(room - wordsWidth_, room / 2)));
 }
 
 bool SearchDialog::Stale() const {

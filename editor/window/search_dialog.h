@@ -52,6 +52,9 @@ class SearchDialog final : public QDialog {
     // Runs the query of the hits listed again, on the list as it is now.
     void Refresh();
     bool Stale() const;
+    // The readings get the width they need as long as the words keep theirs or half the room;
+    // the words take the rest.
+    void FitColumns();
 
     bool placed_ = false;
     const EditorDictionary& dictionary_;
@@ -60,6 +63,10 @@ class SearchDialog final : public QDialog {
     SearchResult result_;
     std::optional<SearchQuery> query_;  // what found the hits listed
     std::uint64_t searched_ = 0;        // the list's generation the hits belong to
+    // The widths the widest reading and word listed need, measured once a list.
+    int readingsWidth_ = 0;
+    int wordsWidth_ = 0;
+    int cellMargin_ = 0;
 
     QLineEdit* text_ = nullptr;
     QComboBox* field_ = nullptr;

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
@@ -16,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
+#include <QTreeView>
 #include <QWidget>
 #include <cerrno>
 #include <chrono>
@@ -420,6 +422,69 @@ class TestWindow : public QObject {
             QTest::keyClick(box, Qt::Key_Escape);
         });
         QCOMPARE(dialogs.ShowChoices(nullptr, request), std::nullopt);
+    }
+
+    // Qt's own file dialog, in Japanese: its size, type and date columns show their texts
+    // and headers whole, and the names take the rest of the room. The sizes and dates are
+    // worded by the session's locale: ctest runs this once more with a Japanese one.
+    void fileDialogColumnsFitTheirTexts() {
+        QTranslator* japanese = InstallQtTranslations(QLocale(QLocale::Japanese, QLocale::Japan));
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        // Sizes in bytes and in mebibytes, worded differently.
+        for (const auto& [name, size] : {std::pair{"A.DIC", 380}, {"LONGER-NAME.DIC", 1234567}}) {
+            QFile file(folder.filePath(QString::fromLatin1(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.write(QByteArray(size, 'x')) == size);
+        }
+        QtDialogs dialogs;
+        // Looked at once the folder has been read (the size column is filled in then); the
+        // dialog is closed whatever was seen.
+        bool found = false;
+        std::vector<bool> fitted;
+        int used = 0;
+        int room = 0;
+        QTimer::singleShot(0, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            QTreeView* view =
+                box != nullptr ? box->findChild<QTreeView*>(QStringLiteral("treeView")) : nullptr;
+            if (view != nullptr) {
+                const auto fits = [view](int column) {
+                    const QString title =
+                        view->model()->headerData(column, Qt::Horizontal).toString();
+                    if (view->header()->fontMetrics().horizontalAdvance(title) >=
+                        view->columnWidth(column))
+                        return false;
+                    for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+                        const QString text =
+                            view->model()->index(row, column, view->rootIndex()).data().toString();
+                        if (text.isEmpty() || view->fontMetrics().horizontalAdvance(text) >=
+                                                  view->columnWidth(column))
+                            return false;
+                    }
+                    return true;
+                };
+                found = QTest::qWaitFor([&] {
+                    return view->model()->rowCount(view->rootIndex()) == 2 && fits(1) && fits(2) &&
+                           fits(3);
+                });
+                for (int column = 1; column < 4; ++column) fitted.push_back(fits(column));
+                for (int column = 0; column < view->header()->count(); ++column)
+                    used += view->header()->sectionSize(column);
+                room = view->viewport()->width();
+            }
+            if (box != nullptr) QTest::keyClick(box, Qt::Key_Escape);
+        });
+        const std::optional<QString> chosen = dialogs.ShowFileDialog(
+            nullptr,
+            FileDialogRequest{
+                FileDialogKind::Open, QStringLiteral("開く"), {}, QString(), folder.path()});
+        QCoreApplication::removeTranslator(japanese);
+        delete japanese;
+        QVERIFY(!chosen.has_value());
+        QVERIFY(found);
+        QCOMPARE(fitted, (std::vector<bool>{true, true, true}));
+        QVERIFY(used >= room);
     }
 
     void qtNameFilters_data() {

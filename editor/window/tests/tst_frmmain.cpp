@@ -284,6 +284,17 @@ class TestFrmMain : public QObject {
             QTest::keyClick(Focus(), Qt::Key_Tab);
             QVERIFY2(HasFocus(next), qPrintable(Focus()->objectName()));
         }
+        // An empty tab's grid is passed over both ways, so Tab reaches the boxes.
+        TabStrip1()->setCurrentIndex(2);
+        QCOMPARE(Rows(), 0);
+        QVERIFY(HasFocus(TabStrip1()));
+        QWidget* const pastEmpty[] = {Text2(), Text1(), Command1(), TabStrip1(), Text2()};
+        for (QWidget* next : pastEmpty) {
+            QTest::keyClick(Focus(), Qt::Key_Tab);
+            QVERIFY2(HasFocus(next), qPrintable(Focus()->objectName()));
+        }
+        QTest::keyClick(Focus(), Qt::Key_Backtab);
+        QVERIFY2(HasFocus(TabStrip1()), qPrintable(Focus()->objectName()));
     }
 
     void readingFilterRunsWhenTheFocusLeavesTheBox() {
@@ -1554,6 +1565,39 @@ class TestFrmMain : public QObject {
         QVERIFY(Form().Dictionary().Saved());  // searching changes nothing
     }
 
+    // A reading is not cut short while the words leave room; when both are long, each keeps
+    // half at least.
+    void searchHitsGiveTheReadingsTheRoomTheyNeed() {
+        const std::u16string longReading = u"あいうえおかきくけこさしすせそた";
+        const std::u16string longWord(32, u'語');
+        Load({{longReading, {u"字"}}, {u"あか", {longWord}}, {u"あさ", {u"麻"}}});
+        TriggerMenu("mnuToolsFind");
+        auto* dialog = Form().findChild<QDialog*>(QStringLiteral("SearchDialog"));
+        auto* text = dialog->findChild<QLineEdit*>(QStringLiteral("SearchText"));
+        auto* hits = dialog->findChild<QTableView*>(QStringLiteral("SearchHits"));
+        const int room = [hits] { return hits->viewport()->width() - hits->columnWidth(0); }();
+        const auto fits = [hits](int column, const QString& shown) {
+            return hits->fontMetrics().horizontalAdvance(shown) < hits->columnWidth(column);
+        };
+        const auto search = [text](const QString& query) {
+            text->setText(query);
+            QTest::keyClick(text, Qt::Key_Return);
+        };
+        search(QStringLiteral("あい"));
+        QVERIFY(fits(1, ToQ(longReading)));
+        QVERIFY(fits(2, QStringLiteral("字")));
+        search(QStringLiteral("あさ"));  // a short one: the words get the room
+        QVERIFY(hits->columnWidth(1) < room / 2);
+        // Both long: the words keep half.
+        search(QStringLiteral("あ"));
+        QVERIFY(hits->columnWidth(2) >= room / 2);
+        QVERIFY(hits->columnWidth(1) >= room / 2 - 1);
+        // A wider dialog gives the reading its whole width.
+        dialog->resize(dialog->width() * 3, dialog->height());
+        QVERIFY(QTest::qWaitFor([&] { return fits(1, ToQ(longReading)); }));
+        QVERIFY(fits(2, ToQ(longWord)));
+    }
+
     void searchListsAThousandHitsAgainAndItsTabColumnFitsEveryCaption() {
         std::vector<ReadingGroup> groups = ManyReadings(1500);
         groups.insert(groups.begin(), {u"ー", {u"長音"}});  // 記号, the widest caption
@@ -2640,12 +2684,13 @@ class TestFrmMain : public QObject {
         TriggerMenu("mnuHelpAbout");
         QCOMPARE(dialogs_.messages.size(), 1u);
         QCOMPARE(dialogs_.messages[0].title, QStringLiteral("バージョン情報"));
+        // In Japanese: only the names stay as they are.
         const QStringList lines = dialogs_.messages[0].text.split(QChar(13));
-        QCOMPARE(lines.value(0), QStringLiteral("TAMA辞書エディタ 1.0.0"));
-        QVERIFY(lines.value(1).startsWith(QStringLiteral("TAMA dictionary tools ")));
-        QVERIFY(
-            lines.contains(QStringLiteral("Copyright (c) 2026 the TAMA dictionary tools authors")));
-        QVERIFY(lines.contains(QStringLiteral("Licence: MIT")));
+        QCOMPARE(lines, (QStringList{QStringLiteral("TAMA辞書エディタ バージョン 1.0.0"),
+                                     QStringLiteral("TAMA dictionary tools バージョン ") +
+                                         tama::window::VersionText(),
+                                     QStringLiteral("© 2026 TAMA dictionary tools の作者"),
+                                     QStringLiteral("ライセンス：MIT ライセンス")}));
         // Drawn from the icon built in, not a theme's.
         QVERIFY(!Form().windowIcon().pixmap(32).isNull());
     }
@@ -3054,18 +3099,19 @@ class TestFrmMain : public QObject {
             {u"ー", {u"長音"}}, {u"あい", {u"愛", u"a/b"}}, {u"かき", {u"柿"}}};
         struct Case {
             const char* menu;
-            QString name;  // proposed
+            QString title;  // of the dialog, as the menu item says
+            QString name;   // proposed
             QString file;
             QByteArray start;
             int lines;
         };
         const std::vector<Case> cases = {
             // The header line and one line a word, in UTF-16LE with its byte order mark.
-            {"mnuToolsExportTsv", QStringLiteral("E.txt"), QStringLiteral("out.txt"),
-             QByteArray("\xFF\xFE!\0", 4), 5},
+            {"mnuToolsExportTsv", QStringLiteral("ﾀﾌﾞ区切りのﾕｰｻﾞｰ辞書へ書き出し"),
+             QStringLiteral("E.txt"), QStringLiteral("out.txt"), QByteArray("\xFF\xFE!\0", 4), 5},
             // One line a reading, after the coding line and the section's comment line.
-            {"mnuToolsExportSkk", QStringLiteral("SKK-JISYO.E"), QStringLiteral("SKK-JISYO.out"),
-             QByteArray(";;"), 5},
+            {"mnuToolsExportSkk", QStringLiteral("SKK辞書へ書き出し"),
+             QStringLiteral("SKK-JISYO.E"), QStringLiteral("SKK-JISYO.out"), QByteArray(";;"), 5},
         };
         for (const Case& c : cases) {
             init();
@@ -3074,6 +3120,7 @@ class TestFrmMain : public QObject {
             dialogs_.files = {Path(c.file)};
             TriggerMenu(c.menu);
             QCOMPARE(dialogs_.requests.back().kind, tama::window::FileDialogKind::Save);
+            QCOMPARE(dialogs_.requests.back().title, c.title);
             QCOMPARE(QFileInfo(dialogs_.requests.back().fileName).fileName(), c.name);
             QVERIFY(dialogs_.messages.empty());
             const QByteArray written = ReadAll(Path(c.file));
