@@ -823,10 +823,13 @@ class TestFrmMain : public QObject {
             ::open(QFile::encodeName(dir_->path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         QVERIFY(held >= 0);
         QCOMPARE(::flock(held, LOCK_EX), 0);
-        // Runs once the wait's box is up, the window painting and answering meanwhile.
+        // Runs once the wait's box is up, the window painting and answering meanwhile. The
+        // looks are kept here, not by themselves, so that none outlives the test.
+        std::vector<std::shared_ptr<std::function<void()>>> looks;
         const auto onceWaiting = [&](std::function<void(QDialog*)> then) {
             auto look = std::make_shared<std::function<void()>>();
-            *look = [this, look, then] {
+            looks.push_back(look);
+            *look = [this, look = look.get(), then] {
                 auto* box = form_->findChild<QDialog*>(QStringLiteral("LockWait"));
                 if (box == nullptr || !box->isVisible()) {
                     Soon(form_.get(), *look);
