@@ -16,6 +16,9 @@ class BusyState {
         closePending_ = true;
         return true;
     }
+    // Whether a close was asked for while the command runs: a wait with no end of its own
+    // (another program's lock) gives up then.
+    bool ClosePending() const { return closePending_; }
     // After the command: whether a close was asked for while it ran (and forgets it).
     bool TakePendingClose() {
         const bool pending = closePending_ && !Busy();

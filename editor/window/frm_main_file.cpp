@@ -194,13 +194,16 @@ bool frmMain::Save() {
                 shown.Show(kWriting,
                            Progress(QStringLiteral("辞書ファイルを書き出し中"), index, last));
             },
-            [&] { return waiting.GoOn(); });
+            // A close asked for meanwhile (a stop signal) ends the wait: it waits for the
+            // command, which would otherwise wait as long as the other program.
+            [&] { return waiting.GoOn() && !busy_.ClosePending(); });
         waiting.End();
         shown.Finish();
         SetPanel1(QString());
         switch (outcome.status) {
             case SaveOutcome::Status::Cancelled:
-                // キャンセル while another program saved: nothing written, the changes unsaved.
+                // キャンセル or a close while another program saved: nothing written, the
+                // changes unsaved.
                 return false;
             case SaveOutcome::Status::Saved:
                 RememberFile(outcome.identity);

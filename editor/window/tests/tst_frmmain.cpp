@@ -858,6 +858,24 @@ class TestFrmMain : public QObject {
         QCOMPARE(ReadAll(Path("TEST.DIC")), before);
         QCOMPARE(Panel(1), QString());
 
+        // A close asked for meanwhile, as a stop signal asks for it, ends the wait, and then
+        // asks about the unsaved changes.
+        waited = false;
+        onceWaiting([&](QDialog*) {
+            waited = true;
+            form_->close();
+        });
+        dialogs_.answers = {MessageAnswer::Cancel};
+        TriggerMenu("mnuFileSave");
+        QVERIFY(waited);
+        QCOMPARE(dialogs_.messages.size(), 1u);
+        QCOMPARE(dialogs_.messages[0].text, QStringLiteral("データが保存されていません。") +
+                                                QChar(13) + QStringLiteral("保存しますか？"));
+        QVERIFY(form_->isVisible());
+        QVERIFY(!Form().Dictionary().Saved());
+        QCOMPARE(ReadAll(Path("TEST.DIC")), before);
+        dialogs_.messages.clear();
+
         // The other program lets go while the box is up: the save goes through.
         waited = false;
         onceWaiting([&](QDialog*) {
