@@ -1,14 +1,10 @@
 // The editor's File menu and toolbar: Open, Save, Save As and Exit.
 
-#include <QDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QPushButton>
 #include <QUndoStack>
-#include <QVBoxLayout>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <system_error>
 
@@ -19,11 +15,11 @@
 #include "editor/model/dictionary_saver.h"
 #include "editor/model/file_identity.h"
 #include "editor/window/frm_main.h"
+#include "editor/window/lock_wait_box.h"
 #include "window/core_error_text.h"
 #include "window/dialogs.h"
 #include "window/file_names.h"
 #include "window/status_panel.h"
-#include "window/twips.h"
 #include "window/yield.h"
 
 namespace tama::editor {
@@ -46,64 +42,6 @@ QString Progress(const QString& what, std::int32_t done, std::int32_t total) {
     return what + QStringLiteral("（") + QString::number(done) + u'/' + QString::number(total) +
            QStringLiteral("）");
 }
-
-const QString kLockWaitText = QStringLiteral("他のﾌﾟﾛｸﾞﾗﾑの保存を待っています");
-
-// While another program's save holds the folder. Once the wait begins, panel 1 says so and a
-// modal box offers キャンセル (Esc and its close box too); each call of the wait lets events in,
-// so the window goes on painting and a stop signal's close is seen.
-class LockWaitBox final : public QDialog {
-  public:
-    LockWaitBox(QWidget* parent, std::function<void(const QString&)> showInPanel)
-        : QDialog(parent), showInPanel_(std::move(showInPanel)), yield_({.callsPerClockCheck = 1}) {
-        setObjectName(QStringLiteral("LockWait"));
-        setWindowTitle(window::ProgramTitle());
-        setWindowModality(Qt::ApplicationModal);
-        auto* label = new QLabel(kLockWaitText, this);
-        label->setTextFormat(Qt::PlainText);
-        label->setMinimumWidth(window::TwipsToPixels(4500));
-        cancel_ = new QPushButton(QStringLiteral("キャンセル"), this);
-        cancel_->setObjectName(QStringLiteral("LockWaitCancel"));
-        connect(cancel_, &QPushButton::clicked, this, &LockWaitBox::reject);
-        auto* layout = new QVBoxLayout(this);
-        layout->addWidget(label);
-        layout->addWidget(cancel_, 0, Qt::AlignRight);
-    }
-
-    // Whether to go on waiting.
-    bool GoOn() {
-        if (!shown_) {
-            shown_ = true;
-            showInPanel_(kLockWaitText);
-            show();
-            cancel_->setFocus();
-            yield_.Process();
-        } else if (yield_.DueByClock()) {
-            yield_.Process();
-        }
-        return !cancelled_;
-    }
-
-    void End() {
-        if (!shown_) return;
-        const bool wasActive = isActiveWindow();
-        hide();
-        if (wasActive) parentWidget()->activateWindow();
-        showInPanel_(QString());
-    }
-
-    void reject() override {
-        cancelled_ = true;
-        cancel_->setEnabled(false);
-    }
-
-  private:
-    std::function<void(const QString&)> showInPanel_;
-    window::Yield yield_;
-    QPushButton* cancel_ = nullptr;
-    bool shown_ = false;
-    bool cancelled_ = false;
-};
 
 }  // namespace
 

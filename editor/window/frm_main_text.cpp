@@ -22,6 +22,7 @@
 #include "editor/model/text_import.h"
 #include "editor/window/edit_commands.h"
 #include "editor/window/frm_main.h"
+#include "editor/window/lock_wait_box.h"
 #include "window/core_error_text.h"
 #include "window/dialogs.h"
 #include "window/file_names.h"
@@ -647,10 +648,15 @@ void frmMain::ExportFile(const QString& title, const QString& filter, const QStr
         // Through the writer Save uses: the same refusals (a read-only file, a device or FIFO,
         // a link to nothing), and the old file kept whatever fails.
         const std::string& bytes = exported->bytes;
+        LockWaitBox waiting(this, [this](const QString& text) { SetPanel1(text); });
         const WriteResult result = WriteFileSafely(
             path,
             FileContent{
-                {}, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())});
+                {}, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())},
+            nullptr, nullptr, nullptr, [&] { return waiting.GoOn() && !busy_.ClosePending(); });
+        waiting.End();
+        // Only the wait for another program's save stops an export: nothing was written.
+        if (result.status == WriteResult::Status::Stopped) return;
         if (!result.ok()) {
             MessageBox(dialogs_, this, ExportFailureText(path, result), MessageButtons::Ok,
                        MessageIcon::Warning);

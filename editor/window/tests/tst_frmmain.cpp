@@ -814,7 +814,7 @@ class TestFrmMain : public QObject {
         QCOMPARE(write, expectedWrite);
     }
 
-    void aSaveWaitsForAnotherProgramsSaveWithCancelOffered() {
+    void saveAndExportWaitForAnotherProgramsSaveWithCancelOffered() {
         Load({{u"あ", {u"亜"}}});
         AddDirect(u"い", u"胃");
         const QByteArray before = ReadAll(Path("TEST.DIC"));
@@ -875,6 +875,20 @@ class TestFrmMain : public QObject {
         QVERIFY(!Form().Dictionary().Saved());
         QCOMPARE(ReadAll(Path("TEST.DIC")), before);
         dialogs_.messages.clear();
+
+        // An export into the folder waits the same way, and キャンセル writes nothing.
+        waited = false;
+        onceWaiting([&](QDialog* box) {
+            waited = true;
+            QCOMPARE(Panel(1), QStringLiteral("他のﾌﾟﾛｸﾞﾗﾑの保存を待っています"));
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        dialogs_.files = {Path("out.u")};
+        TriggerMenu("mnuToolsExport");
+        QVERIFY(waited);
+        QVERIFY(dialogs_.messages.empty());
+        QVERIFY(!QFileInfo::exists(Path("out.u")));
+        QCOMPARE(Panel(1), QString());
 
         // The other program lets go while the box is up: the save goes through.
         waited = false;
