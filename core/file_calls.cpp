@@ -13,10 +13,13 @@ namespace tama {
 namespace {
 
 int OpenFile(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+int StatFile(const char* path, struct stat* info) { return ::stat(path, info); }
+int StatOpenFile(int fd, struct stat* info) { return ::fstat(fd, info); }
 
 const FileCalls kSystemCalls = {
-    OpenFile, ::mkostemp, ::write,  ::pwrite,          ::pread,     ::fchmod, ::fsync,
-    ::close,  ::linkat,   ::rename, ::posix_fallocate, ::ftruncate, ::flock,  ::unlink,
+    OpenFile, ::mkostemp, ::write,  ::pwrite,     ::pread,           ::fchmod,
+    ::fsync,  ::close,    ::linkat, ::rename,     ::posix_fallocate, ::ftruncate,
+    ::flock,  ::unlink,   StatFile, StatOpenFile, ::umask,
 };
 
 const FileCalls* current = &kSystemCalls;

@@ -4,6 +4,7 @@
 // make any one of them fail (or write only part of its bytes) and see what the writer leaves.
 // The programs always use the system's own calls.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -26,6 +27,9 @@ struct FileCalls {
     int (*ftruncate)(int fd, off_t length);
     int (*flock)(int fd, int operation);
     int (*unlink)(const char* path);
+    int (*stat)(const char* path, struct stat* info);
+    int (*fstat)(int fd, struct stat* info);
+    mode_t (*umask)(mode_t mask);
 };
 
 // The calls as the system makes them.

@@ -116,14 +116,14 @@ int Flush(int fd, const FlushWait& wait) {
 // what the umask leaves of 0666, as any newly created file would.
 bool TakeOverAttributes(int fd, const std::filesystem::path& target) {
     struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0) {
+    if (CurrentFileCalls().stat(target.c_str(), &existing) == 0) {
         // Only root may give a file away; for anyone else it stays theirs, which loses nothing.
         const int ignored = ::fchown(fd, existing.st_uid, existing.st_gid);
         (void)ignored;
         return CurrentFileCalls().fchmod(fd, existing.st_mode & 07777) == 0;
     }
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
+    const mode_t mask = CurrentFileCalls().umask(0);
+    CurrentFileCalls().umask(mask);
     return CurrentFileCalls().fchmod(fd, 0666 & ~mask) == 0;
 }
 
@@ -132,7 +132,7 @@ bool TakeOverAttributes(int fd, const std::filesystem::path& target) {
 std::optional<WriteResult> RefusalOf(const std::filesystem::path& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
-    if (S_ISLNK(info.st_mode) && ::stat(path.c_str(), &info) != 0) {
+    if (S_ISLNK(info.st_mode) && CurrentFileCalls().stat(path.c_str(), &info) != 0) {
         if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP)
             return Failed(Failure::DanglingLink, errno);
         return std::nullopt;
@@ -161,7 +161,7 @@ std::filesystem::path FileToReplace(const std::filesystem::path& path) {
 // Makes the rename itself durable; a failure here cannot undo it, so it is not reported. The
 // file counts as written by then, so not even the wait may fail it: what it throws is dropped.
 void SyncFolder(const std::filesystem::path& folder, const FlushWait& wait) noexcept {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = CurrentFileCalls().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd < 0) return;
     try {
         Flush(fd, wait);
@@ -186,7 +186,7 @@ class FolderLock {
     FolderLock(const std::filesystem::path& folder, const LockWait& wait) {
         fd_ = CurrentFileCalls().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
         struct stat info {};
-        if (fd_ < 0 || ::fstat(fd_, &info) != 0) {
+        if (fd_ < 0 || CurrentFileCalls().fstat(fd_, &info) != 0) {
             Release();
             return;
         }
@@ -355,7 +355,7 @@ class InPlaceWrite {
         if (lock.stopped()) return kStopped;
         if (lock.error() != 0) return Failed(Failure::Write, lock.error());
         struct stat info {};
-        if (::fstat(fd_, &info) != 0) return Failed(Failure::Write, errno);
+        if (CurrentFileCalls().fstat(fd_, &info) != 0) return Failed(Failure::Write, errno);
         if (!IsTheCheckedFile(fd_)) return Failed(Failure::FileSwapped, 0);
         if (!S_ISREG(info.st_mode)) return Failed(Failure::NotRegularFile, 0);
         if (!ReadAllAt(fd_, old_, static_cast<std::size_t>(info.st_size)))
@@ -411,7 +411,7 @@ class InPlaceWrite {
 
     bool IsTheCheckedFile(int fd) const {
         struct stat info {};
-        return ::fstat(fd, &info) == 0 && info.st_dev == checked_.st_dev &&
+        return CurrentFileCalls().fstat(fd, &info) == 0 && info.st_dev == checked_.st_dev &&
                info.st_ino == checked_.st_ino;
     }
 
@@ -482,8 +482,8 @@ WriteResult WriteFileSafely(const std::filesystem::path& givenPath, const FileCo
     // A file-size limit would otherwise kill the process with SIGXFSZ half-way through.
     const IgnoredSignal fileSizeLimit(SIGXFSZ);
     struct stat existing {};
-    const bool exists = ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
-                        existing.st_size <= kInPlaceLimitBytes;
+    const bool exists = CurrentFileCalls().stat(path.c_str(), &existing) == 0 &&
+                        S_ISREG(existing.st_mode) && existing.st_size <= kInPlaceLimitBytes;
     // A rename would leave the other names with the old bytes.
     if (exists && existing.st_nlink > 1)
         return InPlaceWrite(path, content, existing)

@@ -55,6 +55,7 @@ enum class Call {
     Reserve,
     WriteInPlace,
     Truncate,
+    Lock,
 };
 
 // The one fault of a test: the call fails with error once it has gone through `passes` times;
@@ -139,8 +140,11 @@ const FileCalls kFaultyCalls = {
         return Fails(Call::Reserve) ? fault->error : Real().fallocate(fd, offset, length);
     },
     [](int fd, off_t length) { return Fails(Call::Truncate) ? -1 : Real().ftruncate(fd, length); },
-    [](int fd, int operation) { return Real().flock(fd, operation); },
+    [](int fd, int operation) { return Fails(Call::Lock) ? -1 : Real().flock(fd, operation); },
     [](const char* path) { return Real().unlink(path); },
+    [](const char* path, struct stat* info) { return Real().stat(path, info); },
+    [](int fd, struct stat* info) { return Real().fstat(fd, info); },
+    [](mode_t mask) { return Real().umask(mask); },
 };
 
 class WriteFileSafelyTest : public ::testing::Test {
@@ -352,6 +356,138 @@ TEST_F(WriteFileSafelyTest, SaysSoWhenTheOldBytesCannotBePutBack) {
     EXPECT_EQ(FolderContents(), (std::vector<fs::path>{"OTHER.DIC", "TAMA.DIC"}));
 }
 
+// The flushes and renames the writer asked for, in order: "rename", or "fsync" with whether
+// the descriptor was a folder's and its inode. The faults of kFaultyCalls still apply.
+struct Flushed {
+    std::string call;
+    bool folder = false;
+    ino_t inode = 0;
+    bool operator==(const Flushed&) const = default;
+};
+std::vector<Flushed> flushes;
+FileCalls RecordingFlushes() {
+    FileCalls calls = kFaultyCalls;
+    calls.fsync = [](int fd) {
+        struct stat info {};
+        Real().fstat(fd, &info);
+        flushes.push_back({"fsync", S_ISDIR(info.st_mode), info.st_ino});
+        return Fails(Call::Fsync) ? -1 : Real().fsync(fd);
+    };
+    calls.rename = [](const char* from, const char* to) {
+        flushes.push_back({"rename"});
+        return Fails(Call::Rename) ? -1 : Real().rename(from, to);
+    };
+    return calls;
+}
+
+ino_t InodeOf(const fs::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+TEST_F(WriteFileSafelyTest, FlushesTheFolderAfterTheRenameAndTheFileAfterAnUndoInPlace) {
+    const fs::path target = folder_ / "TAMA.DIC";
+    WriteFile(target, old_);
+    const FileCalls calls = RecordingFlushes();
+    const ReplacedFileCalls recording(calls);
+    for (const bool waiting : {false, true}) {
+        SCOPED_TRACE(waiting ? "flushed on a thread" : "flushed here");
+        flushes.clear();
+        ASSERT_TRUE(WriteFileSafely(target, content_.view(), nullptr, nullptr,
+                                    waiting ? FlushWait([] {}) : FlushWait())
+                        .ok());
+        // The new file before it takes the name, the folder after: else a power cut can undo
+        // the rename, or leave the name on a file whose bytes never reached the disk.
+        EXPECT_EQ(flushes, (std::vector<Flushed>{{"fsync", false, InodeOf(target)},
+                                                 {"rename"},
+                                                 {"fsync", true, InodeOf(folder_)}}));
+    }
+
+    // In place, a failure part way puts the old bytes back and flushes them too.
+    fs::create_hard_link(target, folder_ / "OTHER.DIC");
+    WriteFile(target, old_);
+    flushes.clear();
+    fault = Fault{Call::WriteInPlace, 2, EIO};
+    const WriteResult failed = WriteFileSafely(target, content_.view());
+    EXPECT_EQ(failed.failure, Failure::Write);
+    EXPECT_FALSE(failed.oldFileLost);
+    EXPECT_EQ(ReadFile(target), old_);
+    const auto ofTarget =
+        std::count(flushes.begin(), flushes.end(), Flushed{"fsync", false, InodeOf(target)});
+    EXPECT_EQ(ofTarget, 1) << "the old bytes put back were not flushed";
+}
+
+TEST_F(WriteFileSafelyTest, KeepsSetIdAndStickyBitsAndGivesANewFileWhatTheUmaskLeaves) {
+    struct Case {
+        mode_t umask;
+        std::optional<mode_t> existing;  // none: the file is new
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {022, 04755, 04755}, {022, 02755, 02755}, {022, 01644, 01644},
+        {022, 06710, 06710}, {077, 0640, 0640},   {077, {}, 0600},
+        {002, {}, 0664},     {022, {}, 0644},     {0, {}, 0666},
+    };
+    const fs::path target = folder_ / "TAMA.DIC";
+    const mode_t before = ::umask(022);
+    for (const Case& c : cases) {
+        char trace[64];
+        std::snprintf(trace, sizeof trace, "umask %03o, mode %s%04o", c.umask,
+                      c.existing ? "" : "new, expected ", c.existing ? *c.existing : c.expected);
+        SCOPED_TRACE(trace);
+        fs::remove(target);
+        if (c.existing) {
+            WriteFile(target, old_);
+            ASSERT_EQ(::chmod(target.c_str(), *c.existing), 0);
+        }
+        ::umask(c.umask);
+        const WriteResult result = WriteFileSafely(target, content_.view());
+        ::umask(022);
+        ASSERT_TRUE(result.ok()) << std::strerror(result.errorNumber);
+        EXPECT_EQ(ReadFile(target), content_.whole());
+        struct stat info {};
+        ASSERT_EQ(::stat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.expected);
+    }
+    ::umask(before);
+}
+
+TEST_F(WriteFileSafelyTest, RetriesEachCallThatASignalInterrupted) {
+    struct Case {
+        const char* step;
+        Fault fault;
+        bool inPlace;
+    };
+    const Case cases[] = {
+        {"write a piece", {Call::Write, 2, EINTR}, false},
+        {"flush", {Call::Fsync, 0, EINTR}, false},
+        {"lock the folder", {Call::Lock, 0, EINTR}, false},
+        {"read the old bytes", {Call::ReadOld, 0, EINTR}, true},
+        {"write a piece in place", {Call::WriteInPlace, 2, EINTR}, true},
+        {"flush in place", {Call::Fsync, 2, EINTR}, true},
+        {"lock the folder in place", {Call::Lock, 0, EINTR}, true},
+    };
+    const fs::path target = folder_ / "TAMA.DIC";
+    const ReplacedFileCalls faulty(kFaultyCalls);
+    for (const Case& c : cases) {
+        for (const bool waiting : {false, true}) {
+            SCOPED_TRACE(std::string(c.step) + (waiting ? ", waiting" : ""));
+            WriteFile(target, old_);
+            if (c.inPlace) fs::create_hard_link(target, folder_ / "OTHER.DIC");
+            fault = c.fault;
+            seen = 0;
+            const WriteResult result = WriteFileSafely(
+                target, content_.view(), nullptr, nullptr, waiting ? FlushWait([] {}) : FlushWait(),
+                waiting ? LockWait([] { return true; }) : LockWait());
+            EXPECT_GT(seen, c.fault.passes) << "the step was not reached";
+            EXPECT_TRUE(result.ok()) << std::strerror(result.errorNumber);
+            EXPECT_EQ(ReadFile(target), content_.whole());
+            fs::remove(folder_ / "OTHER.DIC");
+            EXPECT_EQ(FolderContents(), std::vector<fs::path>{"TAMA.DIC"});
+        }
+    }
+}
+
 // pwrite as a file-size limit makes it: bytes up to the limit are written, the first past it
 // fails with EFBIG.
 off_t sizeLimit = 0;
@@ -515,6 +651,18 @@ const FileCalls kKillingCalls = {
     [](const char* path) {
         Step();
         return Real().unlink(path);
+    },
+    [](const char* path, struct stat* info) {
+        Step();
+        return Real().stat(path, info);
+    },
+    [](int fd, struct stat* info) {
+        Step();
+        return Real().fstat(fd, info);
+    },
+    [](mode_t mask) {
+        Step();
+        return Real().umask(mask);
     },
 };
 
