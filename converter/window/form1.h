@@ -62,22 +62,23 @@ class Form1 : public QWidget {
     bool cancel_ = false;
     window::BusyState busy_;
 
-    QGroupBox* frame1_ = nullptr;
-    QGroupBox* frame2_ = nullptr;
-    QGroupBox* frame3_ = nullptr;
-    QListWidget* File1 = nullptr;
-    QListWidget* List1 = nullptr;
-    QPushButton* Command1 = nullptr;
-    QPushButton* Command2 = nullptr;
-    QPushButton* Command3 = nullptr;
-    QPushButton* Command4 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Label3 = nullptr;
-    QLabel* Label4 = nullptr;
-    QLabel* Label5 = nullptr;
-    QLabel* Label6 = nullptr;
-    QLabel* Label7 = nullptr;
+    // The controls keep the names of the window's design; what each one is on the screen:
+    QGroupBox* frame1_ = nullptr;     // frame "辞書候補", around File1
+    QGroupBox* frame2_ = nullptr;     // frame "変換する辞書ファイル", around List1
+    QGroupBox* frame3_ = nullptr;     // frame "TAMA.DIC", around the labels
+    QListWidget* File1 = nullptr;     // the candidates: the working folder's "*.u" files
+    QListWidget* List1 = nullptr;     // the files chosen for the run, in their order
+    QPushButton* Command1 = nullptr;  // "変換開始", the start button
+    QPushButton* Command2 = nullptr;  // "全て追加", every candidate chosen
+    QPushButton* Command3 = nullptr;  // "全て削除", the chosen list emptied
+    QPushButton* Command4 = nullptr;  // "キャンセル", in the start button's place during a run
+    QLabel* Label1 = nullptr;         // "登録済み総語数", Label2's caption
+    QLabel* Label2 = nullptr;         // the words registered so far
+    QLabel* Label3 = nullptr;         // the name of the file being read
+    QLabel* Label4 = nullptr;         // "処理中の辞書名", Label3's caption
+    QLabel* Label5 = nullptr;         // the current line, then the build and write progress
+    QLabel* Label6 = nullptr;         // the readings registered so far
+    QLabel* Label7 = nullptr;         // "登録済み読み数", Label6's caption
 };
 
 }  // namespace tama

@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include "editor/window/entry_table_model.h"
+
 namespace tama::editor {
 
 namespace {
@@ -23,8 +25,9 @@ EntryGrid::EntryGrid(QWidget* parent) : QTableView(parent) {
 
 void EntryGrid::FitColumns() {
     QHeaderView* header = horizontalHeader();
-    const int left = viewport()->width() - header->sectionSize(0);
-    if (left > 0 && header->sectionSize(1) != left) header->resizeSection(1, left);
+    const int left = viewport()->width() - header->sectionSize(EntryTableModel::kReadingColumn);
+    if (left > 0 && header->sectionSize(EntryTableModel::kWordColumn) != left)
+        header->resizeSection(EntryTableModel::kWordColumn, left);
 }
 
 bool EntryGrid::eventFilter(QObject* watched, QEvent* event) {

@@ -34,7 +34,7 @@ void EntryTableModel::Order() {
     std::iota(rows_.begin(), rows_.end(), 0);
     const auto text = [this](std::int32_t offset) {
         const EntryView e = dictionary_.Entry(shown_.first + offset);
-        return sortColumn_ == 0 ? e.reading : e.word;
+        return sortColumn_ == kReadingColumn ? e.reading : e.word;
     };
     // Stable both ways, so equal texts keep their list order in either direction.
     if (sortOrder_ == Qt::AscendingOrder) {
@@ -61,7 +61,7 @@ int EntryTableModel::RowOfEntry(std::int32_t entry) const {
 }
 
 void EntryTableModel::EntryChanged(int row) {
-    Q_EMIT dataChanged(index(row, 0), index(row, 1), {Qt::DisplayRole});
+    Q_EMIT dataChanged(index(row, kReadingColumn), index(row, kWordColumn), {Qt::DisplayRole});
 }
 
 int EntryTableModel::rowCount(const QModelIndex& parent) const {
@@ -69,7 +69,7 @@ int EntryTableModel::rowCount(const QModelIndex& parent) const {
 }
 
 int EntryTableModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : 2;
+    return parent.isValid() ? 0 : kColumnCount;
 }
 
 QVariant EntryTableModel::data(const QModelIndex& index, int role) const {
@@ -82,7 +82,7 @@ QVariant EntryTableModel::data(const QModelIndex& index, int role) const {
     const std::int32_t entry = EntryOfRow(index.row());
     if (entry >= dictionary_.EntryCount()) return {};
     const EntryView e = dictionary_.Entry(entry);
-    const std::u16string_view text = index.column() == 0 ? e.reading : e.word;
+    const std::u16string_view text = index.column() == kReadingColumn ? e.reading : e.word;
     return window::ToQString(text);
 }
 
@@ -90,7 +90,7 @@ QVariant EntryTableModel::headerData(int section, Qt::Orientation orientation, i
     if (orientation != Qt::Horizontal) return {};
     if (role == Qt::TextAlignmentRole) return QVariant(Qt::AlignCenter);
     if (role != Qt::DisplayRole) return {};
-    return section == 0 ? QStringLiteral("読み") : QStringLiteral("語句");
+    return section == kReadingColumn ? QStringLiteral("読み") : QStringLiteral("語句");
 }
 
 }  // namespace tama::editor

@@ -28,8 +28,8 @@ class EntryTableModel final : public QAbstractTableModel {
     void EntryChanged(int row);
     EntryRange Shown() const { return shown_; }
 
-    // Shows the rows sorted by column (0 readings, 1 words), equal texts in list order; a
-    // column below 0 shows them in list order again. Stays in force for every Show.
+    // Shows the rows sorted by column (kReadingColumn or kWordColumn), equal texts in list
+    // order; a column below 0 shows them in list order again. Stays in force for every Show.
     void SortRows(int column, Qt::SortOrder order);
     int SortColumn() const { return sortColumn_; }
     Qt::SortOrder SortOrder() const { return sortOrder_; }

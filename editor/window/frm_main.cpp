@@ -488,8 +488,8 @@ void frmMain::Form_Load() {
     UpdateCaption();
     dictionary_.SetSaved(true);
     const int half = TwipsToPixels(HalfWidthTwips(kGridWidth));
-    MSFlexGrid1->horizontalHeader()->resizeSection(0, half);
-    MSFlexGrid1->horizontalHeader()->resizeSection(1, half);
+    MSFlexGrid1->horizontalHeader()->resizeSection(EntryTableModel::kReadingColumn, half);
+    MSFlexGrid1->horizontalHeader()->resizeSection(EntryTableModel::kWordColumn, half);
     MSFlexGrid1->FitColumns();
 
     window::MakeFixedWindow(*this, kClientWidth, kClientHeight, window::MinimiseButton::Shown);
@@ -528,7 +528,7 @@ int frmMain::CurrentRow() const {
 
 int frmMain::CurrentColumn() const {
     const QModelIndex current = MSFlexGrid1->currentIndex();
-    return current.isValid() ? current.column() : 0;
+    return current.isValid() ? current.column() : EntryTableModel::kReadingColumn;
 }
 
 void frmMain::SetCurrentCell(int row, int column) {
@@ -547,7 +547,7 @@ void frmMain::RefreshGrid() {
     Text3->hide();
     gridModel_->Show(dictionary_.EntriesOfTab(SelectedTab()));
     MSFlexGrid1->verticalScrollBar()->setValue(0);
-    SetCurrentCell(1, 0);
+    SetCurrentCell(1, EntryTableModel::kReadingColumn);
     SetPanel1(QString());
     if (DataRows() == 0) {
         TabStrip1->setFocus();
@@ -657,7 +657,7 @@ void frmMain::MSFlexGrid1_GotFocus(Qt::FocusReason reason) {
 void frmMain::MSFlexGrid1_MouseUp(const QPoint& position, bool onHeader) {
     if (DataRows() == 0) return;
     if (onHeader) {
-        SetCurrentCell(0, 0);
+        SetCurrentCell(0, EntryTableModel::kReadingColumn);
     } else {
         const QModelIndex under = MSFlexGrid1->indexAt(position);
         // Below the last row there is no cell: nothing is current, so the commands do nothing.
@@ -667,7 +667,7 @@ void frmMain::MSFlexGrid1_MouseUp(const QPoint& position, bool onHeader) {
         } else if (under.isValid()) {
             SetCurrentCell(under.row() + 1, under.column());
         } else {
-            SetCurrentCell(0, 0);
+            SetCurrentCell(0, EntryTableModel::kReadingColumn);
         }
     }
     MSFlexGrid1->setFocus();
@@ -676,9 +676,10 @@ void frmMain::MSFlexGrid1_MouseUp(const QPoint& position, bool onHeader) {
 
 void frmMain::MSFlexGrid1_DblClick() {
     if (DataRows() == 0) return;
-    if (CurrentColumn() == 0) {
+    if (CurrentColumn() == EntryTableModel::kReadingColumn) {
         if (CurrentRow() == 0) return;
-        Text1->setText(gridModel_->index(CurrentRow() - 1, 0).data().toString());
+        Text1->setText(
+            gridModel_->index(CurrentRow() - 1, EntryTableModel::kReadingColumn).data().toString());
         Text2->setFocus();
     } else {
         EditCurrentWord();
@@ -688,8 +689,8 @@ void frmMain::MSFlexGrid1_DblClick() {
 void frmMain::EditCurrentWord() {
     if (busy_.Busy() || DataRows() == 0 || CurrentRow() == 0) return;
     const int row = CurrentRow();
-    SetCurrentCell(row, 1);
-    const QModelIndex cell = gridModel_->index(row - 1, 1);
+    SetCurrentCell(row, EntryTableModel::kWordColumn);
+    const QModelIndex cell = gridModel_->index(row - 1, EntryTableModel::kWordColumn);
     Text3->setText(cell.data().toString());
     MSFlexGrid1->scrollTo(cell);
     const QRect inGrid = MSFlexGrid1->visualRect(cell).translated(
@@ -914,8 +915,8 @@ void frmMain::ShowChangedEntry(std::int32_t entry) {
     SelectTab(tab);
     RefreshGrid();
     const int row = gridModel_->RowOfEntry(entry) + 1;
-    SetCurrentCell(row, 0);
-    MSFlexGrid1->scrollTo(gridModel_->index(row - 1, 0));
+    SetCurrentCell(row, EntryTableModel::kReadingColumn);
+    MSFlexGrid1->scrollTo(gridModel_->index(row - 1, EntryTableModel::kReadingColumn));
 }
 
 void frmMain::OutOfMemory() {
@@ -948,8 +949,9 @@ void frmMain::SelectEntry(std::int32_t entry) {
     SelectTab(tab);
     RefreshGrid();
     const int row = gridModel_->RowOfEntry(entry) + 1;
-    SetCurrentCell(row, 0);
-    MSFlexGrid1->scrollTo(gridModel_->index(row - 1, 0), QAbstractItemView::PositionAtTop);
+    SetCurrentCell(row, EntryTableModel::kReadingColumn);
+    MSFlexGrid1->scrollTo(gridModel_->index(row - 1, EntryTableModel::kReadingColumn),
+                          QAbstractItemView::PositionAtTop);
 }
 
 void frmMain::mnuHelpAbout_Click() {

@@ -236,28 +236,29 @@ class frmMain : public QMainWindow {
 
     window::Dialogs& dialogs_;
     window::YieldPacing progressPacing_;
-    window::FileDialog dlgCommonDialog;
+    window::FileDialog dlgCommonDialog;  // the dictionary file dialog of Open and Save As
     window::BusyState busy_;
     EditorDictionary dictionary_;
     QString baseCaption_;
     bool selectingTab_ = false;
 
+    // The controls keep the names of the window's design; what each one is on the screen:
     QWidget* client_ = nullptr;
-    QToolBar* tbToolBar = nullptr;
+    QToolBar* tbToolBar = nullptr;                // the toolbar: 開く, 上書き保存, 削除
     std::map<QString, QAction*> toolBarButtons_;  // by key
-    QGroupBox* frame1_ = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    EntryBox* Text1 = nullptr;
-    EntryBox* Text2 = nullptr;
-    EntryBox* Text3 = nullptr;  // the in-place editor of a word
-    EnterButton* Command1 = nullptr;
-    QTabWidget* TabStrip1 = nullptr;
-    EntryGrid* MSFlexGrid1 = nullptr;
+    QGroupBox* frame1_ = nullptr;                 // frame "語句の登録", around the boxes
+    QLabel* Label1 = nullptr;          // "よみ（全角ひらがな16文字まで）："
+    QLabel* Label2 = nullptr;          // "単語（半角で32文字まで）："
+    EntryBox* Text1 = nullptr;         // the reading box, beside Label1
+    EntryBox* Text2 = nullptr;         // the word box, beside Label2
+    EntryBox* Text3 = nullptr;         // the in-place editor of a word in the grid
+    EnterButton* Command1 = nullptr;   // "追加", the Add button
+    QTabWidget* TabStrip1 = nullptr;   // the twelve kana tabs, "記号" to "ヴ"
+    EntryGrid* MSFlexGrid1 = nullptr;  // the grid: the selected tab's entries
     EntryTableModel* gridModel_ = nullptr;
-    QStatusBar* sbStatusBar = nullptr;
-    window::StatusPanel* panel1_ = nullptr;
-    window::StatusPanel* panel2_ = nullptr;
+    QStatusBar* sbStatusBar = nullptr;       // the status bar
+    window::StatusPanel* panel1_ = nullptr;  // its panel 1: what the editor is doing
+    window::StatusPanel* panel2_ = nullptr;  // its panel 2: "語句数：" and the count
 
     QMenu* mnuFile = nullptr;
     QAction* mnuFileOpen = nullptr;

@@ -60,18 +60,18 @@ SearchDialog::SearchDialog(const EditorDictionary& dictionary,
     hits_->setSelectionMode(QAbstractItemView::SingleSelection);
     // The tab column holds one of twelve captions: its width is measured once, here, rather
     // than over every row of each new list.
-    int tabWidth = hits_->horizontalHeader()->sectionSizeHint(0);
+    int tabWidth = hits_->horizontalHeader()->sectionSizeHint(SearchHitModel::kTabColumn);
     cellMargin_ = 2 * (hits_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
     for (int tab = 1; tab <= kTabCount; ++tab) {
         tabWidth = std::max(
             tabWidth, hits_->fontMetrics().horizontalAdvance(window::ToQString(TabCaption(tab))) +
                           cellMargin_);
     }
-    hits_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
-    hits_->horizontalHeader()->resizeSection(0, tabWidth);
+    hits_->horizontalHeader()->setSectionResizeMode(SearchHitModel::kTabColumn, QHeaderView::Fixed);
+    hits_->horizontalHeader()->resizeSection(SearchHitModel::kTabColumn, tabWidth);
     hits_->horizontalHeader()->setStretchLastSection(true);
-    readingsWidth_ = hits_->horizontalHeader()->sectionSizeHint(1);
-    wordsWidth_ = hits_->horizontalHeader()->sectionSizeHint(2);
+    readingsWidth_ = hits_->horizontalHeader()->sectionSizeHint(SearchHitModel::kReadingColumn);
+    wordsWidth_ = hits_->horizontalHeader()->sectionSizeHint(SearchHitModel::kWordColumn);
     hits_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     hits_->verticalHeader()->setDefaultSectionSize(hits_->fontMetrics().height() + 4);
     hits_->setWordWrap(false);
@@ -154,8 +154,8 @@ void SearchDialog::Find(const SearchQuery& query, const QString& reading, const 
     hitModel_->Show(dictionary_, result_.hits);
     const QFontMetrics metrics = hits_->fontMetrics();
     QHeaderView* header = hits_->horizontalHeader();
-    readingsWidth_ = header->sectionSizeHint(1);
-    wordsWidth_ = header->sectionSizeHint(2);
+    readingsWidth_ = header->sectionSizeHint(SearchHitModel::kReadingColumn);
+    wordsWidth_ = header->sectionSizeHint(SearchHitModel::kWordColumn);
     for (int row = 0; row < hitModel_->rowCount(); ++row) {
         readingsWidth_ = std::max(readingsWidth_,
                                   metrics.horizontalAdvance(hitModel_->Reading(row)) + cellMargin_);
@@ -170,13 +170,14 @@ void SearchDialog::Find(const SearchQuery& query, const QString& reading, const 
     if (result_.hits.empty()) return;
     int row = hitModel_->RowOf(reading, word);
     if (row < 0) row = std::clamp(currentRow, 0, hitModel_->rowCount() - 1);
-    hits_->setCurrentIndex(hitModel_->index(row, 0));
+    hits_->setCurrentIndex(hitModel_->index(row, SearchHitModel::kTabColumn));
 }
 
 void SearchDialog::FitColumns() {
-    const int room = hits_->viewport()->width() - hits_->columnWidth(0);
+    const int room = hits_->viewport()->width() - hits_->columnWidth(SearchHitModel::kTabColumn);
     if (room <= 0) return;
-    hits_->setColumnWidth(1, std::min(readingsWidth_, std::max(room - wordsWidth_, room / 2)));
+    hits_->setColumnWidth(SearchHitModel::kReadingColumn,
+                          std::min(readingsWidth_, std::max(room - wordsWidth_, room / 2)));
 }
 
 bool SearchDialog::Stale() const {

@@ -42,16 +42,16 @@ int SearchHitModel::rowCount(const QModelIndex& parent) const {
 }
 
 int SearchHitModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : 3;
+    return parent.isValid() ? 0 : kColumnCount;
 }
 
 QVariant SearchHitModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || role != Qt::DisplayRole) return {};
     const Row& row = rows_[static_cast<std::size_t>(index.row())];
     switch (index.column()) {
-        case 0:
+        case kTabColumn:
             return window::ToQString(TabCaption(row.tab));
-        case 1:
+        case kReadingColumn:
             return row.reading;
         default:
             return row.word;
@@ -61,9 +61,9 @@ QVariant SearchHitModel::data(const QModelIndex& index, int role) const {
 QVariant SearchHitModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     switch (section) {
-        case 0:
+        case kTabColumn:
             return QStringLiteral("タブ");
-        case 1:
+        case kReadingColumn:
             return QStringLiteral("読み");
         default:
             return QStringLiteral("語句");

@@ -17,6 +17,12 @@ class SearchHitModel final : public QAbstractTableModel {
     Q_OBJECT
 
   public:
+    // The list's columns: the tab's caption, the reading, the word.
+    static constexpr int kTabColumn = 0;
+    static constexpr int kReadingColumn = 1;
+    static constexpr int kWordColumn = 2;
+    static constexpr int kColumnCount = 3;
+
     explicit SearchHitModel(QObject* parent = nullptr);
 
     // Lists hits, their texts taken from dictionary now.
