@@ -126,7 +126,9 @@ inline std::size_t DecodeSequence(const std::uint8_t* p, std::size_t left, bool 
     std::uint32_t entry = Lookup(singleTable, b, p, 1);
     if (entry & kCharacter) {
         c = static_cast<char16_t>(entry & 0xFFFF);
-        if (c == u'\0') c = kReplacement;  // no dictionary text may hold a NUL
+        // No dictionary text may hold a NUL; and a byte 0x80 to 0x9F outside a pair, which the
+        // table takes for a C1 control, is no EUC-JP text.
+        if (c == u'\0' || (c >= 0x80 && c <= 0x9F)) c = kReplacement;
         return 1;
     }
     if (!final && left < 3) return 0;

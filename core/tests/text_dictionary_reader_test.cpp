@@ -4,6 +4,7 @@
 #include <iconv.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <initializer_list>
@@ -70,6 +71,10 @@ std::u16string DecodeWithIconv(const Bytes& bytes) {
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
     iconv_close(cd);
+    // A byte 0x80 to 0x9F alone, which iconv takes for a C1 control, is no EUC-JP text to the
+    // reader: nothing else decodes to those characters.
+    std::replace_if(
+        out.begin(), out.end(), [](char16_t c) { return c >= 0x80 && c <= 0x9F; }, u'\uFFFD');
     for (char16_t& c : out) {
         if (c == u'\0') c = u'\uFFFD';
     }
@@ -299,10 +304,11 @@ TEST(SplitDictionaryLine, SplitsTrickyLinesAsTheReaderDoesWhateverThePieces) {
         {"lead bytes before separators",
          Bytes{0xA4, ' ', 0xA2, '\t', 'x'},
          {2, r, r + u"\tx", false}},
-        // 0x80 stands for U+0080 in the table Windows decodes with; 0xFF for nothing.
+        // 0x80 alone stands for U+0080 in the table Windows decodes with, a C1 control that no
+        // text of a dictionary is: both it and 0xFF are bytes that are not EUC-JP.
         {"bytes above 0x7F that are no kana",
          Bytes{0xFF, '\t', 0x80, 0xA4, 0xA2},
-         {2, r, u"\u0080あ", false}},
+         {2, r, r + u"あ", false}},
         {"a NUL", Bytes{'a', 0x00, '\t', 'b'}, {2, u"a" + r, u"b", false}},
         {"a cut-short triple",
          Bytes{'a', '\t', 0x8F, 0xB0, ' ', 'b'},
