@@ -1,6 +1,7 @@
 #include "tools/format_build.h"
 
 #include <cstdio>
+#include <map>
 
 #include "core/message_text.h"
 #include "tools/arguments.h"
@@ -54,15 +55,17 @@ std::string ProblemText(const FormatProblem& problem, const FormattedFileRead& r
 
 class SayingReport final : public FormatReport {
   public:
-    SayingReport(const std::function<void(const std::string&)>& say, bool eachProblem)
-        : say_(say), eachProblem_(eachProblem) {}
+    SayingReport(const std::function<void(const std::string&)>& say, bool eachProblem,
+                 std::size_t shownPerKind)
+        : say_(say), eachProblem_(eachProblem), shownPerKind_(shownPerKind) {}
     void FormatRead(const std::string& fileName, const FormattedFileRead& read) override {
-        say_(DescribeFormatRead(fileName, read, eachProblem_));
+        say_(DescribeFormatRead(fileName, read, eachProblem_, shownPerKind_));
     }
 
   private:
     const std::function<void(const std::string&)>& say_;
     bool eachProblem_;
+    std::size_t shownPerKind_;
 };
 
 }  // namespace
@@ -104,7 +107,7 @@ bool TakeFormatOption(const std::vector<std::string>& args, std::size_t& i,
 }
 
 std::string DescribeFormatRead(const std::string& fileName, const FormattedFileRead& read,
-                               bool eachProblem) {
+                               bool eachProblem, std::size_t shownPerKind) {
     const FormatReading& r = *read.reading;
     const std::string shown = ShownFileName(fileName);
     std::string out = shown + ": " + std::string(TextFormatName(read.format)) +
@@ -134,9 +137,17 @@ std::string DescribeFormatRead(const std::string& fileName, const FormattedFileR
     if (left > 0) out += ", " + std::to_string(left) + (left == 1 ? " problem" : " problems");
     out += "\n";
     if (!eachProblem) return out;
-    for (const FormatProblem& problem : r.problems)
+    std::map<FormatProblem::Kind, std::size_t> ofKind;
+    for (const FormatProblem& problem : r.problems) {
+        if (++ofKind[problem.kind] > shownPerKind) continue;
         out +=
             shown + ":" + std::to_string(problem.line) + ": " + ProblemText(problem, read) + "\n";
+    }
+    for (const auto& [kind, count] : ofKind) {
+        if (count > shownPerKind)
+            out += shown + ": " + std::to_string(count - shownPerKind) +
+                   " more problems of that kind are not shown (--verbose shows all)\n";
+    }
     return out;
 }
 
@@ -145,7 +156,7 @@ ConversionOutcome ConvertFormatted(const std::vector<std::string>& files, Conver
                                    const FormatArguments& arguments,
                                    const std::function<void(const std::string&)>& say,
                                    const ConversionStreams& streams, bool eachProblem) {
-    SayingReport sayer(say, eachProblem);
+    SayingReport sayer(say, eachProblem, arguments.shownPerKind);
     FormattedSource source(arguments.choice, sayer);
     return ConvertDictionaries(files, report, output, source, streams);
 }

@@ -5,6 +5,7 @@
 // through them.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -20,6 +21,8 @@ namespace tama::tool {
 struct FormatArguments {
     FormatChoice choice{TextFormat::Tama, std::nullopt, false};
     bool given = false;
+    // How many problems of one kind each file's description lists; the others are counted.
+    std::size_t shownPerKind = SIZE_MAX;
 };
 
 // Takes args[i] (and the value after it) when it is --format, --encoding or --fold-kana;
@@ -32,9 +35,10 @@ extern const char kFormatOptionsHelp[];
 
 // What the file was read as and what was dropped or skipped, then (unless eachProblem is
 // false, as -q asks) each problem, each a line ending in a line feed: "a.skk: skk (detected),
-// euc-jp (detected): 3 pairs, ...".
+// euc-jp (detected): 3 pairs, ...". Past shownPerKind problems of one kind, the others are
+// counted in one line.
 std::string DescribeFormatRead(const std::string& fileName, const FormattedFileRead& read,
-                               bool eachProblem = true);
+                               bool eachProblem = true, std::size_t shownPerKind = SIZE_MAX);
 
 // Converts files as ConvertDictionaries does, each read as arguments say; say shows what
 // each file was read as. streams as ConvertDictionaries takes them (its output, here).

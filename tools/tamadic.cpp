@@ -53,7 +53,7 @@ constexpr int kValid = 0;
 constexpr int kInvalid = 1;
 
 constexpr char kUsage[] =
-    "Usage: tamadic build [-q] [--fit [--left-out FILE]] [-o OUT] FILE...\n"
+    "Usage: tamadic build [-q|-v] [--fit [--left-out FILE]] [-o OUT] FILE...\n"
     "       tamadic dump [--encoding euc-jp|utf-8] FILE.DIC\n"
     "       tamadic dump --format tsv|skk [OPTIONS] FILE.DIC\n"
     "       tamadic check FILE.DIC\n"
@@ -64,7 +64,7 @@ constexpr char kUsage[] =
     "       tamadic --help | --version\n";
 
 constexpr char kHelp[] =
-    "Usage: tamadic build [-q] [--fit [--left-out FILE]] [-o OUT] FILE...\n"
+    "Usage: tamadic build [-q|-v] [--fit [--left-out FILE]] [-o OUT] FILE...\n"
     "       tamadic dump [--encoding euc-jp|utf-8] FILE.DIC\n"
     "       tamadic dump --format tsv|skk [OPTIONS] FILE.DIC\n"
     "       tamadic check FILE.DIC\n"
@@ -92,7 +92,7 @@ constexpr char kHelp[] =
     "the licence.\n";
 
 constexpr char kBuildHelp[] =
-    "Usage: tamadic build [-q] [--fit [--left-out FILE]] [-o OUT] FILE...\n"
+    "Usage: tamadic build [-q|-v] [--fit [--left-out FILE]] [-o OUT] FILE...\n"
     "\n"
     "Converts the text dictionaries FILE..., in the order given, into one binary dictionary\n"
     "and writes it to OUT (default: TAMA.DIC in the working directory). The result is the\n"
@@ -105,6 +105,7 @@ constexpr char kBuildHelp[] =
     "  -o, --output OUT   write the dictionary to OUT; - writes it to standard output, which\n"
     "                     must not be a terminal (the counts then go to standard error)\n"
     "  -q, --quiet        tell only the sum of the warnings, not each\n"
+    "  -v, --verbose      tell every warning; without it, the first 20 of each kind\n"
     "  --fit              leave out whole readings, the longest first (of one length, the\n"
     "                     last in table order first), until the dictionary is one the\n"
     "                     editor opens: a body of at most 2000000 bytes, at most 200001\n"
@@ -204,10 +205,11 @@ extern "C" void OnInterrupt(int) { interrupted = 1; }
 // when it is a terminal.
 class TerminalReport : public tama::ConversionReport {
   public:
-    TerminalReport(std::size_t fileCount, bool quiet, bool toStandardOutput, bool fit,
+    TerminalReport(std::size_t fileCount, bool quiet, bool verbose, bool toStandardOutput, bool fit,
                    bool keepLeftOut)
         : fileCount_(fileCount),
           quiet_(quiet),
+          verbose_(verbose),
           toStandardOutput_(toStandardOutput),
           fit_(fit),
           keepLeftOut_(keepLeftOut),
@@ -218,12 +220,15 @@ class TerminalReport : public tama::ConversionReport {
     void Say(const std::string& text) { Message(text); }
 
     void FileStarted(const std::string& fileName) override {
+        KeepFileCounts();
         ++fileNumber_;
         fileName_ = fileName;
         phase_ = Phase::Reading;
         DrawProgress(true);
     }
     void FileUnreadable(const std::string& fileName, const tama::FileReadError& error) override {
+        // Its lines are taken back, so the totals leave out what they had.
+        fileCounts_.fill(0);
         Message("tamadic: cannot read " + ShownFileName(fileName) + ": " +
                 tama::tool::FileReadErrorText(error) + "; it is left out\n");
     }
@@ -231,15 +236,25 @@ class TerminalReport : public tama::ConversionReport {
     void ReadingCount(std::int32_t readings) override { readings_ = readings; }
     void WordCount(std::int32_t words) override { words_ = words; }
     void ProblemFound(const tama::LineProblem& problem) override {
-        ++problemCounts_[static_cast<std::size_t>(problem.kind)];
+        const auto kind = static_cast<std::size_t>(problem.kind);
+        ++fileCounts_[kind];
         if (quiet_) return;
+        // Past the first of a kind, only the count tells the others: a refusal or the sum
+        // below is not lost among thousands of lines.
+        if (!verbose_ && shownCounts_[kind] >= kWarningsShown) {
+            cut_ = true;
+            return;
+        }
+        ++shownCounts_[kind];
         Message(ShownFileName(problem.fileName) + ":" + std::to_string(problem.line) + ": " +
                 tama::DescribeLineProblem(problem) + "\n");
     }
 
     // The line that adds up what the warnings told, one count per kind, and the lines merged
-    // with an earlier one; nothing when there was none of them.
+    // with an earlier one; nothing when there was none of them. Only files whose lines were
+    // taken count.
     void Summarize(std::int32_t mergedLines) {
+        KeepFileCounts();
         using Kind = tama::LineProblem::Kind;
         auto count = [&](Kind kind) { return problemCounts_[static_cast<std::size_t>(kind)]; };
         std::vector<std::string> parts;
@@ -252,13 +267,21 @@ class TerminalReport : public tama::ConversionReport {
         add(count(Kind::Replaced), "line", "lines", " with characters written as \"?\"");
         add(count(Kind::NotEucJp), "line", "lines",
             " with bytes that are not EUC-JP written as \"?\"");
-        add(count(Kind::TextAfterCarriageReturn) + count(Kind::TextLeftOutAfterCarriageReturn),
-            "line", "lines", " with text after a CR");
+        add(count(Kind::TextAfterCarriageReturn), "line", "lines", " with text after a CR");
+        add(count(Kind::TextLeftOutAfterCarriageReturn), "line", "lines",
+            " with text after a CR left out as fields past the second");
         add(mergedLines, "line", "lines", " merged with an earlier one as the same bytes");
         if (parts.empty()) return;
         std::string text = "tamadic: in all, ";
         for (std::size_t i = 0; i < parts.size(); ++i) text += (i == 0 ? "" : ", ") + parts[i];
+        if (cut_)
+            text += " (the first " + std::to_string(kWarningsShown) +
+                    " of each kind are shown; --verbose shows all)";
         Message(text + "\n");
+    }
+    // Why the dictionary was not built or written, told after everything else.
+    void TellFailure() {
+        if (!failure_.empty()) Message(failure_);
     }
     void RecordBuilt(std::int32_t number, std::int32_t readings) override {
         phase_ = Phase::Building;
@@ -266,8 +289,8 @@ class TerminalReport : public tama::ConversionReport {
         readings_ = readings;
     }
     void TableRefused(const tama::BuildError& error) override {
-        Message("tamadic: the dictionary cannot be built: " + tama::tool::BuildErrorText(error) +
-                "; nothing was written\n");
+        failure_ = "tamadic: the dictionary cannot be built: " + tama::tool::BuildErrorText(error) +
+                   "; nothing was written\n";
     }
     void WritingStarted() override {
         phase_ = Phase::Writing;
@@ -275,11 +298,11 @@ class TerminalReport : public tama::ConversionReport {
     }
     void WriteFailed(const std::string& path, const tama::WriteResult& result) override {
         if (toStandardOutput_) {
-            Message(std::string("tamadic: cannot write the dictionary to standard output: ") +
-                    std::strerror(result.errorNumber) + "\n");
+            failure_ = std::string("tamadic: cannot write the dictionary to standard output: ") +
+                       std::strerror(result.errorNumber) + "\n";
             return;
         }
-        Message("tamadic: " + tama::tool::WriteFailureText(result, path) + "\n");
+        failure_ = "tamadic: " + tama::tool::WriteFailureText(result, path) + "\n";
     }
     // Whether bytes of the dictionary may have gone out: on standard output, nothing takes
     // them back.
@@ -311,6 +334,13 @@ class TerminalReport : public tama::ConversionReport {
 
   private:
     enum class Phase { Reading, Building, Writing };
+    // Of each kind of warning, how many are shown unless --verbose.
+    static constexpr std::int64_t kWarningsShown = 20;
+
+    void KeepFileCounts() {
+        for (std::size_t k = 0; k < fileCounts_.size(); ++k) problemCounts_[k] += fileCounts_[k];
+        fileCounts_.fill(0);
+    }
 
     void Message(const std::string& text) {
         ClearProgress();
@@ -359,12 +389,18 @@ class TerminalReport : public tama::ConversionReport {
 
     std::size_t fileCount_;
     bool quiet_;
+    bool verbose_;
     bool toStandardOutput_;
     bool fit_;
     bool keepLeftOut_;
     bool showProgress_;
     std::string leftOut_;
-    std::array<std::int64_t, tama::LineProblem::kKinds> problemCounts_{};  // by LineProblem::Kind
+    // By LineProblem::Kind: of the files read whole, of the file being read, and shown.
+    std::array<std::int64_t, tama::LineProblem::kKinds> problemCounts_{};
+    std::array<std::int64_t, tama::LineProblem::kKinds> fileCounts_{};
+    std::array<std::int64_t, tama::LineProblem::kKinds> shownCounts_{};
+    bool cut_ = false;  // some warning was not shown
+    std::string failure_;
     bool drawn_ = false;
     Phase phase_ = Phase::Reading;
     std::size_t fileNumber_ = 0;
@@ -408,6 +444,7 @@ int Build(const std::vector<std::string>& args) {
     std::vector<std::string> files;
     tama::tool::FormatArguments formats;
     bool quiet = false;
+    bool verbose = false;
     bool fit = false;
     std::optional<std::string> leftOutFile;
     const tama::tool::Arguments read = tama::tool::ReadArguments(
@@ -418,6 +455,10 @@ int Build(const std::vector<std::string>& args) {
             }
             if (words[i] == "--fit") {
                 fit = true;
+                return true;
+            }
+            if (words[i] == "-v" || words[i] == "--verbose") {
+                verbose = true;
                 return true;
             }
             std::string leftOut;
@@ -494,7 +535,9 @@ int Build(const std::vector<std::string>& args) {
     bool partlyWritten = false;
     bool leftOutWritten = true;
     try {
-        TerminalReport report(files.size(), quiet, toStandardOutput, fit, leftOutFile.has_value());
+        TerminalReport report(files.size(), quiet, verbose, toStandardOutput, fit,
+                              leftOutFile.has_value());
+        if (!verbose) formats.shownPerKind = 20;
         tama::ConversionStreams streams{kStandardStream, STDIN_FILENO,
                                         toStandardOutput ? STDOUT_FILENO : -1};
         // What stdio holds for standard output must go before the dictionary's bytes.
@@ -504,6 +547,7 @@ int Build(const std::vector<std::string>& args) {
             files, report, output, formats, [&](const std::string& t) { report.Say(t); }, streams,
             !quiet);
         report.Summarize(outcome.mergedLines);
+        report.TellFailure();
         partlyWritten = toStandardOutput && report.Writing();
         if (leftOutFile && outcome.result == tama::ConversionOutcome::Result::Written)
             leftOutWritten = WriteLeftOut(*leftOutFile, report.LeftOutLines());

@@ -102,7 +102,8 @@ struct ConversionOutcome {
     std::int32_t wordCount = 0;
     std::int32_t unreadableFiles = 0;
     std::int32_t problems = 0;
-    // Lines whose reading and word the table held already, as the same bytes.
+    // Lines whose reading and word the table held already as the same bytes, though their
+    // texts are not what those bytes read back as; a line that repeats another is not counted.
     std::int32_t mergedLines = 0;
     // What a run that leaves out what does not fit left out; readingCount and wordCount count
     // these too.

@@ -26,6 +26,7 @@ TableReading::Result TableReading::ReadFile(const std::string& fileName, int des
     const std::int32_t readings = readingCount_;
     const std::int32_t words = wordCount_;
     const std::int32_t problems = problems_;
+    const std::int32_t merged = mergedLines_;
     const TextDictionaryRead read = descriptor >= 0 ? reader_->ReadDescriptor(descriptor, *this)
                                                     : reader_->Read(fileName, *this);
     if (read.status == TextDictionaryRead::Status::Unreadable) {
@@ -35,6 +36,7 @@ TableReading::Result TableReading::ReadFile(const std::string& fileName, int des
             readingCount_ = readings;
             wordCount_ = words;
             problems_ = problems;
+            mergedLines_ = merged;
             report_.ReadingCount(readingCount_);
             report_.WordCount(wordCount_);
         }
@@ -193,6 +195,16 @@ void TableReading::StoredAsQuestionMarks(const DictionaryLine& fields, const Sto
     if (stored.notEucJpAt >= 0) Problem(fields, LineProblem::Kind::NotEucJp, {}, stored.notEucJpAt);
 }
 
+bool TableReading::StoredAsItself(const DictionaryLine& fields, const StoredFields& stored) {
+    if (!stored.firstWhole || !stored.secondWhole || stored.notEucJpAt >= 0) return false;
+    const auto same = [this](std::u16string_view text, std::span<const std::uint8_t> bytes) {
+        decoded_.clear();
+        AppendFromLegacyBytes(bytes, decoded_);
+        return decoded_ == text;
+    };
+    return same(fields.first, stored.first) && same(fields.second, stored.second);
+}
+
 // Returns false when the line would take the table beyond the format.
 [[gnu::always_inline]] inline bool TableReading::TakeLine(const DictionaryLine& fields,
                                                           const StoredFields& stored,
@@ -235,7 +247,9 @@ void TableReading::StoredAsQuestionMarks(const DictionaryLine& fields, const Sto
                     ++wordCount_;
                     break;
                 case ReadingTable::Added::AlreadyThere:
-                    ++mergedLines_;
+                    // A line that repeats one before it is no news; one whose texts differ
+                    // from what the file stores (a "?", a best-fit twin) is merged unseen.
+                    if (!StoredAsItself(fields, stored)) ++mergedLines_;
                     break;
                 case ReadingTable::Added::Full:
                     break;

@@ -75,6 +75,9 @@ class TableReading final : private TextDictionaryReader::Lines {
                   const Prepared& prepared);
     void Problem(const DictionaryLine& fields, LineProblem::Kind kind,
                  std::u32string characters = {}, std::int64_t offset = -1);
+    // Whether the line's texts are what their stored bytes read back as: then a line the
+    // table holds already repeats an earlier one, rather than merging with it as the same bytes.
+    bool StoredAsItself(const DictionaryLine& fields, const StoredFields& stored);
     // The line's characters that are stored as "?": those code page 932 lacks, and bytes that
     // are not EUC-JP text, told apart.
     void StoredAsQuestionMarks(const DictionaryLine& fields, const StoredFields& stored);
@@ -85,6 +88,7 @@ class TableReading final : private TextDictionaryReader::Lines {
     ReadingTable table_;
     EmptyReadingWords emptyReadingWords_;
     std::vector<Prepared> prepared_;  // the current lines', reused
+    std::u16string decoded_;          // StoredAsItself's, reused
     const std::string* fileName_ = nullptr;
     std::int32_t lineNumber_ = 0;
     std::int32_t lastNoSlotLine_ = 0;  // the line of the last NoSlot problem of the file

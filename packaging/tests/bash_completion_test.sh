@@ -27,7 +27,7 @@ PATH="$(dirname "$tamadic"):$PATH" bash -c '
     }
     check "build dump check diff lookup add remove --help --version" tamadic ""
     check "build" tamadic bu
-    check "--encoding --fit --fold-kana --format --help --left-out --output --quiet" tamadic build --
+    check "--encoding --fit --fold-kana --format --help --left-out --output --quiet --verbose" tamadic build --
     check "" tamadic build --fit --left-out ""
     check "auto tama skk tsv csv canna" tamadic build --format ""
     check "skk" tamadic diff --format s

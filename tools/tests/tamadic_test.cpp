@@ -76,7 +76,7 @@ TEST(Tamadic, WarnsWithTheFileAndLineOfEachLineItCannotStore) {
         "a.u:4: text follows a carriage return (CR) inside the line: only a line feed (LF) ends "
         "a line, so the CR separates fields, and fields after the second are left out\n"
         "tamadic: in all, 1 line without a slot left out, 1 line with characters written as "
-        "\"?\", 1 line with text after a CR\n");
+        "\"?\", 1 line with text after a CR left out as fields past the second\n");
     EXPECT_EQ(ReadFile("TAMA.DIC"),
               DictionaryFileBytes({{u"あ", {u"愛"}}, {u"い", {u"?"}}, {u"う", {u"宇"}}}));
 }
@@ -552,21 +552,25 @@ TEST(Tamadic, LeavesOutInputsThatAreNotRegularFiles) {
 
 TEST(Tamadic, AddsUpWhatItWarnedOfAndTellsOnlyThatWhenQuiet) {
     const WorkingFolder folder("tama-tool-summary");
-    std::u16string text = u"あ 愛\nカナ 仮名\nキ 木\nい é\nう 宇\rえ 絵\nあ 愛\n";
+    // あ 愛 again repeats a line, which is no news; い è is stored as い é is, "い ?", so its
+    // line merges with that one as the same bytes. Two lines have text after a CR: of one it
+    // is left out.
+    std::u16string text = u"あ 愛\nカナ 仮名\nキ 木\nい é\nう 宇\rえ 絵\nあ 愛\nい è\nく\r九\n";
     for (int i = 0; i < 103; ++i)
         text += u"お w" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) +
                 std::u16string(1, static_cast<char16_t>(u'a' + i / 26)) + u"\n";
     folder.Write("a.u", text);
     const std::string summary =
         "tamadic: in all, 2 lines without a slot left out, 2 words past the 101st of a reading "
-        "left out, 1 line with characters written as \"?\", 1 line with text after a CR, 1 line "
-        "merged with an earlier one as the same bytes\n";
+        "left out, 2 lines with characters written as \"?\", 1 line with text after a CR, 1 line "
+        "with text after a CR left out as fields past the second, 1 line merged with an earlier "
+        "one as the same bytes\n";
     ToolRun run = Tamadic("build a.u");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err.rfind("a.u:2: the reading \"カナ\"", 0), 0u) << run.err;
     ASSERT_GE(run.err.size(), summary.size());
     EXPECT_EQ(run.err.substr(run.err.size() - summary.size()), summary) << run.err;
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 7) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 9) << run.err;
     const Bytes written = ReadFile("TAMA.DIC");
 
     for (const char* args : {"build -q a.u", "build --quiet a.u"}) {
@@ -575,7 +579,7 @@ TEST(Tamadic, AddsUpWhatItWarnedOfAndTellsOnlyThatWhenQuiet) {
         run = Tamadic(args);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, summary);
-        EXPECT_EQ(run.out, "TAMA.DIC: 4 readings, 104 words\n");
+        EXPECT_EQ(run.out, "TAMA.DIC: 5 readings, 105 words\n");
         EXPECT_EQ(ReadFile("TAMA.DIC"), written);
     }
     // A clean run says nothing more.
@@ -771,9 +775,7 @@ TEST(Tamadic, LeavesOutAllOfAFileWhoseReadFailsPartWay) {
               "a.u:1: the reading \"漢字\" does not begin with a hiragana, \"ヴ\" or a full-width "
               "symbol; the line is left out\n"
               "tamadic: cannot read a.u: " +
-                  std::string(std::strerror(EIO)) +
-                  "; it is left out\n"
-                  "tamadic: in all, 1 line without a slot left out\n");
+                  std::string(std::strerror(EIO)) + "; it is left out\n");
     EXPECT_EQ(ReadFile("TAMA.DIC"), DictionaryFileBytes({{u"あい", {u"愛"}}, {u"かき", {u"柿"}}}));
 }
 
@@ -824,12 +826,51 @@ TEST(Tamadic, LeavesOutWhatTheEditorCannotOpenWhenAskedAndElseSaysSo) {
     EXPECT_EQ(ReadFile("a.u"), tama::testing::EucJp(OneTooManyUnderA()));
 }
 
+// Thousands of warnings of one kind must not hide why nothing was written: the first 20 of a
+// kind are shown, the sum after them, and the refusal last.
+TEST(Tamadic, ShowsTheFirstTwentyOfAKindAndTheRefusalLast) {
+    const WorkingFolder folder("tama-tool-refusal-last");
+    std::u16string text;
+    for (int i = 0; i < 25; ++i) text += u"カ x\n";
+    // A byte 0x85 alone is no EUC-JP text, told with its offset.
+    folder.Write("a.u", text + u"あ " + std::u16string(40000, u'愛') + u"\nい 胃\n");
+    const Bytes odd = {0xA4, 0xA6, ' ', 0x85, '\n'};  // う, then 0x85 at offset 3
+    tama::testing::WriteFile("b.u", odd);
+    const std::string refusal =
+        "tamadic: the dictionary cannot be built: the record of the reading \"あ\" is 80007 bytes "
+        "long; a record that is not the last holds at most 65534 bytes; nothing was written\n";
+    const std::string noSlot =
+        "the reading \"カ\" does not begin with a hiragana, \"ヴ\" or a full-width symbol; the "
+        "line is left out\n";
+    const std::string notEucJp =
+        "b.u:1: the reading or the word holds bytes that are not EUC-JP text, the first at byte "
+        "offset 3 of the file; they are written as \"?\"\n";
+    for (const bool verbose : {false, true}) {
+        SCOPED_TRACE(verbose);
+        const ToolRun run = Tamadic(verbose ? "build -v a.u b.u" : "build a.u b.u");
+        EXPECT_EQ(run.status, 2);
+        std::string expected;
+        for (int line = 1; line <= (verbose ? 25 : 20); ++line)
+            expected += "a.u:" + std::to_string(line) + ": " + noSlot;
+        expected += notEucJp;
+        expected +=
+            "tamadic: in all, 25 lines without a slot left out, 1 line with bytes that are "
+            "not EUC-JP written as \"?\"" +
+            std::string(verbose ? ""
+                                : " (the first 20 of each kind are shown; --verbose "
+                                  "shows all)") +
+            "\n" + refusal;
+        EXPECT_EQ(run.err, expected);
+        EXPECT_FALSE(std::filesystem::exists("TAMA.DIC"));
+    }
+}
+
 TEST(Tamadic, ExplainsItself) {
     const WorkingFolder folder("tama-tool-help");
     for (const char* args : {"--help", "build --help"}) {
         const ToolRun run = Tamadic(args);
         EXPECT_EQ(run.status, 0);
-        EXPECT_NE(run.out.find("tamadic build [-q] [--fit [--left-out FILE]] [-o OUT] FILE..."),
+        EXPECT_NE(run.out.find("tamadic build [-q|-v] [--fit [--left-out FILE]] [-o OUT] FILE..."),
                   std::string::npos)
             << run.out;
     }

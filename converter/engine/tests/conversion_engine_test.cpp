@@ -459,7 +459,8 @@ TEST(ConvertDictionaries, ReadsAndWritesTheStreamsItIsGivenForTheirName) {
     written.resize(static_cast<std::size_t>(size));
 
     EXPECT_EQ(outcome.result, Result::Written);
-    EXPECT_EQ(outcome.mergedLines, 1);  // b.u's あい 愛 was read from the stream first
+    // b.u's あい 愛 was read from the stream first: a repeat, which is no merge to tell of.
+    EXPECT_EQ(outcome.mergedLines, 0);
     EXPECT_EQ(report.Without({"line", "readings", "words", "built"}),
               (Events{"file -", "file b.u", "writing"}));
     EXPECT_EQ(written, DictionaryFileBytes({{u"あい", {u"愛", u"藍"}}, {u"か", {u"蚊"}}}));
