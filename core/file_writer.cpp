@@ -281,8 +281,10 @@ class Backup {
         if (auto left = LeftoverBackupOf(target)) return Left(*left);
         std::filesystem::path place = places.beside;
         int error = MakeAt(place, old, wait);
-        // A folder closed to the user, or a name too long for one more suffix.
-        if ((error == EACCES || error == EPERM || error == EROFS || error == ENAMETOOLONG) &&
+        // A folder closed to the user, a name too long for one more suffix, or one that
+        // another user's file took (no backup of ours, as LeftoverBackupOf found).
+        if ((error == EACCES || error == EPERM || error == EROFS || error == ENAMETOOLONG ||
+             error == EEXIST) &&
             !places.inStateFolder.empty()) {
             place = places.inStateFolder;
             std::error_code ignored;

@@ -42,9 +42,15 @@ std::string EscapedPath(const std::string& path) {
     return name;
 }
 
-bool IsRegularFileAt(const std::filesystem::path& path) {
+// Whether a backup of target stands at place: a regular file that this user, root or the
+// target's owner made. In a folder that others may write too (/tmp), a file someone else put
+// under the name is not taken for the old bytes, nor offered to be put back.
+bool IsBackupAt(const std::filesystem::path& place, const std::filesystem::path& target) {
     struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    if (::lstat(place.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    struct stat file {};
+    return info.st_uid == ::geteuid() || info.st_uid == 0 ||
+           (::stat(target.c_str(), &file) == 0 && info.st_uid == file.st_uid);
 }
 
 bool PutAllAt(int fd, const std::uint8_t* data, std::size_t size, off_t at) {
@@ -132,7 +138,7 @@ BackupPlaces BackupPlacesOf(const std::filesystem::path& target) {
 std::optional<std::filesystem::path> LeftoverBackupOf(const std::filesystem::path& target) {
     const BackupPlaces places = BackupPlacesOf(target);
     for (const std::filesystem::path& place : {places.beside, places.inStateFolder}) {
-        if (!place.empty() && IsRegularFileAt(place)) return place;
+        if (!place.empty() && IsBackupAt(place, target)) return place;
     }
     return std::nullopt;
 }

@@ -30,7 +30,8 @@ BackupPlaces BackupPlacesOf(const std::filesystem::path& target);
 // not set (or not an absolute path); empty when there is no home to be had.
 std::filesystem::path StateFolder();
 
-// The backup that a write in place of target left when it did not end, if one stands there.
+// The backup that a write in place of target left when it did not end, if one stands there:
+// a regular file made by this user, root or the target's owner.
 std::optional<std::filesystem::path> LeftoverBackupOf(const std::filesystem::path& target);
 
 // Puts the bytes of backup back into target, in place (every hard link of it gets them), makes

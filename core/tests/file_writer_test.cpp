@@ -320,10 +320,34 @@ TEST_F(WriteFileSafelyTest, PutsTheOldBytesBackWhenAWriteInPlaceStops) {
     EXPECT_EQ(calls, (std::vector<int>{-1, kPiece - 1, 2 * kPiece - 1}));
     EXPECT_EQ(ReadFile(target), old_);
 
+    EXPECT_FALSE(LeftoverBackupOf(target));
+
     result = WriteFileSafely(target, content_.view(), nullptr, [] { return false; });
     EXPECT_EQ(result.status, WriteResult::Status::Stopped);
     EXPECT_EQ(ReadFile(target), old_);
     EXPECT_EQ(ReadFile(folder_ / "OTHER.DIC"), old_);
+    EXPECT_EQ(FolderContents(), (std::vector<fs::path>{"OTHER.DIC", "TAMA.DIC"}));
+}
+
+TEST_F(WriteFileSafelyTest, TakesNoOtherUsersFileUnderTheBackupsNameForTheOldBytes) {
+    // In a folder that others may write (/tmp), another user put a file under the backup's
+    // name: it is neither offered as the old bytes nor in the way of the write, whose backup
+    // goes to the state folder instead.
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can make a file another user's";
+    const fs::path target = folder_ / "TAMA.DIC";
+    WriteFile(target, old_);
+    fs::create_hard_link(target, folder_ / "OTHER.DIC");
+    const fs::path planted = folder_ / ".TAMA.DIC.tama-backup";
+    const Bytes theirs(100, 0x66);
+    WriteFile(planted, theirs);
+    constexpr uid_t kNobody = 65534;
+    ASSERT_EQ(::chown(planted.c_str(), kNobody, kNobody), 0);
+    EXPECT_FALSE(LeftoverBackupOf(target));
+    const WriteResult result = WriteFileSafely(target, content_.view());
+    ASSERT_TRUE(result.ok()) << std::strerror(result.errorNumber);
+    EXPECT_EQ(ReadFile(folder_ / "OTHER.DIC"), content_.whole());
+    EXPECT_EQ(ReadFile(planted), theirs);
+    EXPECT_TRUE(StateContents().empty());
 }
 
 TEST_F(WriteFileSafelyTest, SaysSoWhenTheOldBytesCannotBePutBack) {
