@@ -1,11 +1,15 @@
 #include "editor/model/file_identity.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 
+#include "core/dictionary_format.h"
 #include "core/dictionary_reader.h"
 
 namespace tama::editor {
@@ -95,20 +99,40 @@ FileIdentity WithBytes(FileIdentity identity, std::span<const std::uint8_t> byte
 FileIdentity IdentityOf(const std::filesystem::path& path) {
     const FileIdentity before = StatFile(path);
     if (!before.known) return before;
-    const DictionaryFileRead file = ReadDictionaryFileBytes(path);
-    switch (file.status) {
-        case DictionaryFileRead::Status::Read:
-            return WithBytes(before, file.bytes);
-        case DictionaryFileRead::Status::BodyTooLarge: {
-            FileIdentity identity = WithBytes(before, file.bytes);
-            identity.size = file.fileSize;
-            return identity;
-        }
-        case DictionaryFileRead::Status::SystemError:
-        case DictionaryFileRead::Status::NotRegularFile:
-            break;
+    // O_NONBLOCK: a FIFO put in the file's place must not wait for a writer before fstat can
+    // refuse it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return FileIdentity{};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return FileIdentity{};
     }
-    return FileIdentity{};
+    // Hashed a piece at a time as it is read; up to one byte past the largest dictionary the
+    // editor loads, which is enough to tell a larger file from any that was loaded.
+    constexpr std::uint64_t kReadLimit = kHeaderBytes + kMaxReadBodyBytes + 1;
+    std::array<std::uint8_t, 64 * 1024> piece{};
+    ContentHash hash;
+    std::uint64_t read = 0;
+    while (read < kReadLimit) {
+        const std::size_t wanted =
+            static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), kReadLimit - read));
+        const ssize_t n = ::read(fd, piece.data(), wanted);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return FileIdentity{};
+        }
+        if (n == 0) break;
+        hash.Add(std::span<const std::uint8_t>(piece.data(), static_cast<std::size_t>(n)));
+        read += static_cast<std::uint64_t>(n);
+    }
+    ::close(fd);  // read only: nothing to report
+    FileIdentity identity = before;
+    identity.size =
+        std::max(static_cast<std::int64_t>(info.st_size), static_cast<std::int64_t>(read));
+    identity.hash = hash.Value();
+    return identity;
 }
 
 bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b) {

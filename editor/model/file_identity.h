@@ -53,10 +53,10 @@ FileIdentity StatFile(const std::filesystem::path& path);
 FileIdentity WithBytes(FileIdentity identity, std::span<const std::uint8_t> bytes,
                        std::span<const std::uint8_t> rest = {});
 
-// What the file at path holds now: StatFile completed with the hash of its bytes, read whole
-// (a dictionary is at most about 2 MB). Nothing known when it is gone, not a regular file or
-// cannot be read; a file too large to be a dictionary has its size and the hash of the part
-// read, so it never passes for one that was loaded.
+// What the file at path holds now: StatFile completed with the hash of its bytes, read with a
+// plain file read a piece at a time, whatever they hold. Nothing known when it is gone, not a
+// regular file or cannot be read; a file too large to be a dictionary (about 2 MB) has its
+// size and the hash of that much of it, so it never passes for one that was loaded.
 FileIdentity IdentityOf(const std::filesystem::path& path);
 
 // Whether the file at path still holds what remembered describes: the same size and the same

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <utility>
 
+#include "core/dictionary_format.h"
+#include "core/dictionary_reader.h"
 #include "testing/file_fixtures.h"
 #include "testing/text_fixtures.h"
 
@@ -164,6 +166,40 @@ TEST(IdentityOf, IsWhatTheEditorRemembersOfTheSameBytes) {
     EXPECT_EQ(now.size, 4);
     EXPECT_EQ(now.modified, remembered.modified);
     EXPECT_EQ(now.hash, remembered.hash);
+}
+
+// Read a piece at a time: sizes around the pieces and the dictionary's limit hash as the
+// bytes do whole; a file past the limit keeps its own size, so it never passes for the part
+// of it that was read.
+TEST(IdentityOf, HashesEverySizeAsTheBytesWholeAndALargerFileApart) {
+    const WorkingFolder folder("tama-identity-sizes");
+    const auto path = folder.path() / "TAMA.DIC";
+    constexpr std::size_t kLimit = kHeaderBytes + kMaxReadBodyBytes + 1;
+    for (const std::size_t size :
+         {std::size_t{0}, std::size_t{1}, std::size_t{65535}, std::size_t{65536},
+          std::size_t{65537}, std::size_t{200000}, kLimit - 1, kLimit}) {
+        SCOPED_TRACE(size);
+        const Bytes bytes = Sample(size);
+        WriteFile(path, bytes);
+        const FileIdentity now = IdentityOf(path);
+        EXPECT_TRUE(now.known);
+        EXPECT_EQ(now.size, static_cast<std::int64_t>(size));
+        EXPECT_EQ(now.hash, Remembered(path, bytes).hash);
+        EXPECT_TRUE(StillTheSame(path, Remembered(path, bytes)));
+    }
+    const Bytes larger = Sample(kLimit + 5000);
+    WriteFile(path, larger);
+    const FileIdentity now = IdentityOf(path);
+    EXPECT_TRUE(now.known);
+    EXPECT_EQ(now.size, static_cast<std::int64_t>(larger.size()));
+    const Bytes part(larger.begin(), larger.begin() + static_cast<std::ptrdiff_t>(kLimit));
+    EXPECT_FALSE(now.SameContent(Remembered(path, part)));
+
+    // Something other than a file in its place is nothing known, and a FIFO does not wait
+    // for a writer.
+    std::filesystem::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    EXPECT_FALSE(IdentityOf(path).known);
 }
 
 TEST(IsSameFile, KnowsTheFileByEveryNameAndLink) {
