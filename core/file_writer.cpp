@@ -281,10 +281,11 @@ class Backup {
         if (auto left = LeftoverBackupOf(target)) return Left(*left);
         std::filesystem::path place = places.beside;
         int error = MakeAt(place, old, wait);
-        // A folder closed to the user, a name too long for one more suffix, or one that
-        // another user's file took (no backup of ours, as LeftoverBackupOf found).
+        // A folder closed to the user, a name too long for one more suffix, one that another
+        // user's file took (no backup of ours, as LeftoverBackupOf found), or a file system
+        // without room, where the state folder may have some.
         if ((error == EACCES || error == EPERM || error == EROFS || error == ENAMETOOLONG ||
-             error == EEXIST) &&
+             error == EEXIST || error == ENOSPC || error == EDQUOT) &&
             !places.inStateFolder.empty()) {
             place = places.inStateFolder;
             std::error_code ignored;
