@@ -127,8 +127,10 @@ void BM_ReadSkk(benchmark::State& state) {
     const SkkInput& skk = SkkOf(InputOf(state));
     for (auto _ : state) {
         static_cast<void>(_);
-        const tama::FormattedFileRead read = tama::ReadFormattedDictionaryFile(skk.path, {});
-        benchmark::DoNotOptimize(read.LineCount());
+        tama::FormattedFileRead read = tama::ReadFormattedDictionaryFile(skk.path, {});
+        while (read.NextPart()) {
+        }
+        benchmark::DoNotOptimize(read.TotalLineCount());
     }
     state.counters["lines"] = static_cast<double>(skk.lines);
 }

@@ -1,5 +1,11 @@
 #include "core/formatted_dictionary.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
 #include "core/bounded_read.h"
 #include "core/dictionary_reader.h"
 #include "core/input_content.h"
@@ -9,6 +15,34 @@
 
 namespace tama {
 namespace {
+
+// A part is about this many bytes of whole lines; the first is the one detection looks at.
+constexpr std::size_t kPartBytes = kDetectionBytes;
+
+void DecodeEucJpAsTheConverter(std::span<const std::uint8_t> in, std::u16string& text) {
+    AppendDecodedEucJp(in, text, true);
+}
+
+// The end of the last whole line in bytes (just past its LF), or 0 when none ends there. In
+// UTF-16 the LF is a unit of its own. For the comma-separated form, only a line break outside
+// quotes ends a record, so that a quoted field is never cut.
+std::size_t PartEnd(std::span<const std::uint8_t> bytes, CharacterEncoding encoding, bool csv) {
+    const bool wide =
+        encoding == CharacterEncoding::Utf16Le || encoding == CharacterEncoding::Utf16Be;
+    const std::size_t unit = wide ? 2 : 1;
+    const bool big = encoding == CharacterEncoding::Utf16Be;
+    std::size_t end = 0;
+    bool quoted = false;
+    for (std::size_t i = 0; i + unit <= bytes.size(); i += unit) {
+        const std::uint16_t c =
+            !wide ? bytes[i]
+                  : static_cast<std::uint16_t>(big ? (bytes[i] << 8) | bytes[i + 1]
+                                                   : (bytes[i + 1] << 8) | bytes[i]);
+        if (csv && c == '"') quoted = !quoted;
+        if (c == '\n' && !quoted) end = i + unit;
+    }
+    return end;
+}
 
 FormattedFileRead NotText(FileReadError::Content content) {
     FormattedFileRead read;
@@ -20,25 +54,25 @@ FormattedFileRead NotText(FileReadError::Content content) {
 
 // Our own dictionary's readings and words, record by record in body order, each entry a line
 // of its own numbered from 1, as its text dump would give them.
-FormattedFileRead ReadDictionaryPairs(std::span<const std::uint8_t> bytes,
-                                      const FormatChoice& choice, bool detected) {
+// Our dictionary's readings and words into pairs; a refusal in read when it cannot be read.
+FormatReading ReadDictionaryPairs(std::span<const std::uint8_t> bytes, const FormatChoice& choice,
+                                  FormattedFileRead& read) {
+    FormatReading out;
+    out.format = TextFormat::Dic;
     const DictionaryReading dictionary = ReadDictionary(bytes);
     if (dictionary.status == DictionaryReading::Status::BodyTooLarge) {
-        FormattedFileRead read;
         read.status = FormattedFileRead::Status::Unreadable;
         read.error.kind = FileReadError::Kind::TooLarge;
         read.error.limit = kHeaderBytes + static_cast<std::uint64_t>(kMaxReadBodyBytes);
         read.error.size = bytes.size();
-        return read;
+        return out;
     }
-    if (dictionary.status != DictionaryReading::Status::Read)
-        return NotText(FileReadError::Content::DamagedDictionary);
-    FormattedFileRead read;
-    read.format = TextFormat::Dic;
-    read.formatDetected = detected;
-    read.encoding = CharacterEncoding::ShiftJis;
-    FormatReading& out = *read.reading;
-    out.format = TextFormat::Dic;
+    if (dictionary.status != DictionaryReading::Status::Read) {
+        read.status = FormattedFileRead::Status::Unreadable;
+        read.error.kind = FileReadError::Kind::NotText;
+        read.error.content = FileReadError::Content::DamagedDictionary;
+        return out;
+    }
     out.pairs.reserve(static_cast<std::size_t>(dictionary.entryCount));
     FormatOptions options;
     options.foldKana = choice.foldKana;
@@ -56,70 +90,125 @@ FormattedFileRead ReadDictionaryPairs(std::span<const std::uint8_t> bytes,
             format_detail::AddPair(out, options, ++line, reading, word);
         }
     }
-    return read;
+    return out;
 }
 
 }  // namespace
 
-FormattedFileRead ReadFormattedDictionary(std::span<const std::uint8_t> bytes,
-                                          const FormatChoice& choice) {
-    const std::span<const std::uint8_t> head = bytes.first(std::min(bytes.size(), kInputHeadBytes));
-    // Our binary dictionary whatever format was named: no text format's reading of it is
-    // of any use.
-    if (HasDictionaryHeader(head, bytes.size()))
-        return ReadDictionaryPairs(bytes, choice, choice.format != TextFormat::Dic);
-    if (choice.format == TextFormat::Dic) return NotText(FileReadError::Content::NotOurDictionary);
-    if (const auto content = NotTextContent(head)) return NotText(*content);
-    FormattedFileRead read;
-    // Our own lines are EUC-JP unless another encoding is named, as they always were.
-    std::optional<CharacterEncoding> encoding = choice.encoding;
-    if (!encoding && choice.format == TextFormat::Tama) encoding = CharacterEncoding::EucJp;
-    const EucJpDecoder eucJp = [](std::span<const std::uint8_t> in, std::u16string& text) {
-        AppendDecodedEucJp(in, text, true);
-    };
-    DecodedText decoded =
-        encoding ? DecodeText(bytes, *encoding, eucJp) : DecodeDetected(bytes, eucJp);
-    read.encoding = decoded.encoding;
-    read.encodingDetected = !encoding;
-    read.byteOrderMark = decoded.byteOrderMark;
-    read.format = choice.format ? *choice.format : DetectTextFormat(decoded.text);
-    read.formatDetected = !choice.format;
-    FormatOptions options;
-    options.foldKana = choice.foldKana;
+// A file read a part at a time.
+struct FormattedFileRead::Stream {
+    InputFile file;
+    std::vector<std::uint8_t> buffer;  // read and not yet taken
+    std::uint64_t bytesRead = 0;
+    bool ended = false;
+    bool first = true;
+    bool foldKana = false;
 
-    if (read.format != TextFormat::Tama) {
-        *read.reading = ReadFormattedText(read.format, decoded.text, decoded.replaced, options);
-        return read;
+    explicit Stream(InputFile opened) : file(std::move(opened)) {}
+
+    // Reads until buffer holds at least want bytes or the file ends; false on a failure.
+    bool Fill(std::size_t want, FileReadError& error) {
+        while (!ended && buffer.size() < want) {
+            const std::size_t used = buffer.size();
+            buffer.resize(std::max(want, used + 4096));
+            const ssize_t n = ::read(file.descriptor(), buffer.data() + used, buffer.size() - used);
+            if (n < 0) {
+                buffer.resize(used);
+                if (errno == EINTR) continue;
+                error = {FileReadError::Kind::Read, errno};
+                return false;
+            }
+            buffer.resize(used + static_cast<std::size_t>(n));
+            if (n == 0) ended = true;
+            bytesRead += static_cast<std::uint64_t>(n);
+            if (bytesRead > file.limit()) {
+                error.kind = FileReadError::Kind::TooLarge;
+                error.limit = file.limit();
+                error.size = 0;
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+FormattedFileRead::FormattedFileRead() = default;
+FormattedFileRead::FormattedFileRead(FormattedFileRead&&) noexcept = default;
+FormattedFileRead& FormattedFileRead::operator=(FormattedFileRead&&) noexcept = default;
+FormattedFileRead::~FormattedFileRead() = default;
+
+bool FormattedFileRead::Whole() const {
+    return !stream_ || (stream_->ended && stream_->buffer.empty());
+}
+
+void FormattedFileRead::TakeDictionary(FormatReading pairs) {
+    *part_ = std::move(pairs);
+    totalLines_ = part_->pairs.size();
+}
+
+void FormattedFileRead::TakePart(DecodedText decoded, bool foldKana) {
+    FormatOptions options;
+    options.foldKana = foldKana;
+    FormatReading& all = *reading;
+    const auto keep = [&](FormatProblem problem) {
+        problem.line += linesBefore_;
+        if (all.problems.size() < kFormatProblemsKept) {
+            all.problems.push_back(std::move(problem));
+        } else {
+            ++problemsLeftOut;
+        }
+    };
+    // The lines the part holds, as its reader numbers them: the next part's come after.
+    std::int32_t lines = 0;
+    if (format != TextFormat::Tama) {
+        *part_ = ReadFormattedText(format, decoded.text, decoded.replaced, options);
+        for (FormatPair& pair : part_->pairs) pair.line += linesBefore_;
+        for (FormatProblem& problem : part_->problems) keep(std::move(problem));
+        part_->problems.clear();
+        all.partsOfSpeechDropped += part_->partsOfSpeechDropped;
+        all.commentsDropped += part_->commentsDropped;
+        all.okuriAriLeftOut += part_->okuriAriLeftOut;
+        all.affixesLeftOut += part_->affixesLeftOut;
+        all.numericTemplatesLeftOut += part_->numericTemplatesLeftOut;
+        all.headerLinesSkipped += part_->headerLinesSkipped;
+        all.commentLinesSkipped += part_->commentLinesSkipped;
+        all.foldedReadings += part_->foldedReadings;
+        format_detail::LineWalker walker(decoded.text);
+        while (const std::optional<format_detail::TextLine> line = walker.Next())
+            lines = line->number;
+        totalLines_ += part_->pairs.size();
+        linesBefore_ += lines;
+        return;
     }
 
     // Ours: lines end at LF only, and split as the converter splits them.
-    read.reading->format = TextFormat::Tama;
-    read.text_ = std::make_unique<std::u16string>(std::move(decoded.text));
-    const std::u16string_view text(*read.text_);
-    read.folded_ = std::make_unique<std::u16string>();
+    ourLines_.clear();
+    text_ = std::make_unique<std::u16string>(std::move(decoded.text));
+    const std::u16string_view text(*text_);
+    folded_ = std::make_unique<std::u16string>();
     std::vector<std::pair<std::size_t, std::size_t>> foldedAt;  // line index, start in folded_
     std::size_t start = 0;
-    std::int32_t number = 0;
     std::size_t nextReplaced = 0;
     while (start < text.size()) {
         std::size_t end = text.find(u'\n', start);
         if (end == std::u16string_view::npos) end = text.size();
-        ++number;
+        ++lines;
         const std::u16string_view line = text.substr(start, end - start);
         if (nextReplaced < decoded.replaced.size() && decoded.replaced[nextReplaced] < end) {
-            format_detail::AddProblem(*read.reading, FormatProblem::Kind::Undecodable, number,
-                                      line);
+            FormatProblem problem{FormatProblem::Kind::Undecodable, lines,
+                                  std::u16string(line.substr(0, 200))};
+            keep(std::move(problem));
             while (nextReplaced < decoded.replaced.size() && decoded.replaced[nextReplaced] < end)
                 ++nextReplaced;
         }
         const DictionaryLine fields = SplitDictionaryLine(line);
         if (fields.count > 0) {
-            if (choice.foldKana && KanaFoldChanges(fields.first)) {
-                foldedAt.emplace_back(read.ourLines_.size(), read.folded_->size());
-                *read.folded_ += FoldKana(fields.first);
-                ++read.reading->foldedReadings;
+            if (foldKana && KanaFoldChanges(fields.first)) {
+                foldedAt.emplace_back(ourLines_.size(), folded_->size());
+                *folded_ += FoldKana(fields.first);
+                ++all.foldedReadings;
             }
-            read.ourLines_.push_back({fields, number});
+            ourLines_.push_back({fields, linesBefore_ + lines});
         }
         start = end + 1;
     }
@@ -127,23 +216,141 @@ FormattedFileRead ReadFormattedDictionary(std::span<const std::uint8_t> bytes,
     for (std::size_t i = 0; i < foldedAt.size(); ++i) {
         const std::size_t begin = foldedAt[i].second;
         const std::size_t finish =
-            i + 1 < foldedAt.size() ? foldedAt[i + 1].second : read.folded_->size();
-        read.ourLines_[foldedAt[i].first].fields.first =
-            std::u16string_view(*read.folded_).substr(begin, finish - begin);
+            i + 1 < foldedAt.size() ? foldedAt[i + 1].second : folded_->size();
+        ourLines_[foldedAt[i].first].fields.first =
+            std::u16string_view(*folded_).substr(begin, finish - begin);
     }
+    totalLines_ += ourLines_.size();
+    linesBefore_ += lines;
+}
+
+bool FormattedFileRead::NextPart() {
+    if (!stream_ || status != Status::Read) return false;
+    Stream& stream = *stream_;
+    if (!stream.first) {
+        ourLines_.clear();
+        *part_ = FormatReading();
+    }
+    std::size_t end = 0;
+    for (std::size_t want = kPartBytes;; want += kPartBytes) {
+        if (!stream.Fill(want, error)) {
+            status = Status::Unreadable;
+            stream_.reset();
+            return false;
+        }
+        end = PartEnd(stream.buffer, encoding, format == TextFormat::Csv);
+        if (stream.ended) {
+            end = stream.buffer.size();
+            break;
+        }
+        if (end > 0) break;
+    }
+    if (end == 0 && !stream.first) {
+        stream_.reset();
+        return false;
+    }
+    bytesRead_ = stream.bytesRead - (stream.buffer.size() - end);
+    fileBytes_ = stream.file.size();
+    const std::span<const std::uint8_t> bytes(stream.buffer.data(), end);
+    TakePart(DecodeText(bytes, encoding, DecodeEucJpAsTheConverter, stream.first), stream.foldKana);
+    stream.first = false;
+    stream.buffer.erase(stream.buffer.begin(),
+                        stream.buffer.begin() + static_cast<std::ptrdiff_t>(end));
+    return true;
+}
+
+FormattedFileRead ReadFormattedDictionary(std::span<const std::uint8_t> bytes,
+                                          const FormatChoice& choice) {
+    const std::span<const std::uint8_t> head = bytes.first(std::min(bytes.size(), kInputHeadBytes));
+    // Our binary dictionary whatever format was named: no text format's reading of it is
+    // of any use.
+    if (HasDictionaryHeader(head, bytes.size())) {
+        FormattedFileRead read;
+        read.format = TextFormat::Dic;
+        read.formatDetected = choice.format != TextFormat::Dic;
+        read.encoding = CharacterEncoding::ShiftJis;
+        read.reading->format = TextFormat::Dic;
+        FormatReading pairs = ReadDictionaryPairs(bytes, choice, read);
+        if (read.status == FormattedFileRead::Status::Read) read.TakeDictionary(std::move(pairs));
+        return read;
+    }
+    if (choice.format == TextFormat::Dic) return NotText(FileReadError::Content::NotOurDictionary);
+    if (const auto content = NotTextContent(head)) return NotText(*content);
+    FormattedFileRead read;
+    // Our own lines are EUC-JP unless another encoding is named, as they always were.
+    std::optional<CharacterEncoding> encoding = choice.encoding;
+    if (!encoding && choice.format == TextFormat::Tama) encoding = CharacterEncoding::EucJp;
+    DecodedText decoded = encoding ? DecodeText(bytes, *encoding, DecodeEucJpAsTheConverter)
+                                   : DecodeDetected(bytes, DecodeEucJpAsTheConverter);
+    read.encoding = decoded.encoding;
+    read.encodingDetected = !encoding;
+    read.byteOrderMark = decoded.byteOrderMark;
+    read.format = choice.format ? *choice.format : DetectTextFormat(decoded.text);
+    read.formatDetected = !choice.format;
+    read.reading->format = read.format;
+    read.TakePart(std::move(decoded), choice.foldKana);
     return read;
 }
 
 FormattedFileRead ReadFormattedDictionaryFile(const std::string& fileName,
                                               const FormatChoice& choice) {
-    const BoundedBytes file = ReadBoundedFile(fileName);
-    if (!file.read) {
+    InputFile file = InputFile::Open(fileName);
+    if (!file.opened()) {
         FormattedFileRead read;
         read.status = FormattedFileRead::Status::Unreadable;
-        read.error = file.error;
+        read.error = file.error();
         return read;
     }
-    return ReadFormattedDictionary(file.bytes, choice);
+    auto stream = std::make_unique<FormattedFileRead::Stream>(std::move(file));
+    FileReadError error;
+    if (!stream->Fill(kPartBytes, error)) {
+        FormattedFileRead read;
+        read.status = FormattedFileRead::Status::Unreadable;
+        read.error = error;
+        return read;
+    }
+    const std::span<const std::uint8_t> head(stream->buffer.data(),
+                                             std::min(stream->buffer.size(), kInputHeadBytes));
+    if (HasDictionaryHeader(head, stream->file.size()) || choice.format == TextFormat::Dic) {
+        // At most a header and the largest body the reader takes, and one byte to tell more.
+        if (!stream->Fill(kHeaderBytes + static_cast<std::size_t>(kMaxReadBodyBytes) + 2, error)) {
+            FormattedFileRead read;
+            read.status = FormattedFileRead::Status::Unreadable;
+            read.error = error;
+            return read;
+        }
+        return ReadFormattedDictionary(stream->buffer, choice);
+    }
+    if (const auto content = NotTextContent(head)) return NotText(*content);
+
+    FormattedFileRead read;
+    std::optional<CharacterEncoding> encoding = choice.encoding;
+    if (!encoding && choice.format == TextFormat::Tama) encoding = CharacterEncoding::EucJp;
+    const std::span<const std::uint8_t> first(stream->buffer);
+    if (encoding) {
+        read.encoding = *encoding;
+    } else {
+        // The first part stands for the whole file.
+        read.encoding = DetectEncoding(first, DecodeEucJpAsTheConverter);
+    }
+    read.encodingDetected = !encoding;
+    read.byteOrderMark = HasByteOrderMark(first, read.encoding);
+    stream->foldKana = choice.foldKana;
+    read.stream_ = std::move(stream);
+    if (choice.format) {
+        read.format = *choice.format;
+    } else {
+        // The format from the first part's lines, as the whole text's first lines.
+        const std::size_t end =
+            read.stream_->ended ? first.size() : PartEnd(first, read.encoding, false);
+        const DecodedText text = DecodeText(first.first(end > 0 ? end : first.size()),
+                                            read.encoding, DecodeEucJpAsTheConverter);
+        read.format = DetectTextFormat(text.text);
+    }
+    read.formatDetected = !choice.format;
+    read.reading->format = read.format;
+    read.NextPart();
+    return read;
 }
 
 bool ReadsAsOurOwnLines(const FormattedFileRead& read, const FormatChoice& choice) {

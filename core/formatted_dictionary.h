@@ -1,9 +1,9 @@
 #pragma once
 
 // Text dictionaries of any input method's format for the converter and the editor: a file read
-// whole, its encoding and format detected or as named, and its pairs as the lines the
-// converter takes (a reading and a word each), with the reader's problems and counts. Our own
-// lines in EUC-JP go through TextDictionaryReader as they always have.
+// a part at a time, its encoding and format detected from its first part or as named, and its pairs
+// as the lines the converter takes (a reading and a word each), with the reader's problems and
+// counts. Our own lines in EUC-JP go through TextDictionaryReader as they always have.
 
 #include <cstdint>
 #include <memory>
@@ -26,6 +26,10 @@ struct FormatChoice {
     bool foldKana = false;
 };
 
+// A file's problems are kept up to this many, and counted past it, so that a file of bad lines
+// costs no more memory than a good one.
+inline constexpr std::size_t kFormatProblemsKept = 10000;
+
 struct FormattedFileRead {
     enum class Status { Read, Unreadable };
     Status status = Status::Read;
@@ -37,36 +41,68 @@ struct FormattedFileRead {
     bool encodingDetected = false;
     bool byteOrderMark = false;
 
-    // The reader's pairs, problems and counts; for our own format only foldedReadings and the
+    // The reader's problems (the first kFormatProblemsKept, problemsLeftOut counts the rest)
+    // and counts over the parts read so far; for our own format only foldedReadings and the
     // lines holding undecodable bytes (the converter names the rest as it takes the lines).
-    // Held apart, so that the views below stay valid when the read is moved.
+    // Its pairs are unused: the lines of the part read are below.
     std::unique_ptr<FormatReading> reading = std::make_unique<FormatReading>();
-    // Every pair as a line of two fields in file order, our format's lines as the converter
-    // splits them. The views point into storage this read owns.
+    std::int64_t problemsLeftOut = 0;
+
+    // The lines of the part of the file read last, every pair as a line of two fields in file
+    // order, our format's lines as the converter splits them. The views point into storage
+    // this read owns, held apart so that they stay valid when the read is moved, and good
+    // until the next NextPart.
     std::size_t LineCount() const {
-        return format == TextFormat::Tama ? ourLines_.size() : reading->pairs.size();
+        return format == TextFormat::Tama ? ourLines_.size() : part_->pairs.size();
     }
     NumberedLine Line(std::size_t i) const {
         if (format == TextFormat::Tama) return ourLines_[i];
-        const FormatPair& pair = reading->pairs[i];
-        return {{2, reading->Reading(pair), reading->Word(pair), false}, pair.line};
+        const FormatPair& pair = part_->pairs[i];
+        return {{2, part_->Reading(pair), part_->Word(pair), false}, pair.line};
     }
+    // Reads the next part of a file (about a mebibyte of whole lines), its lines replacing the
+    // last part's; false at the end, and when reading failed (status and error then say why;
+    // the parts before were read). Bytes read whole, and a dictionary, are one part.
+    bool NextPart();
+    // Whether the whole file has been read (no part is left for NextPart).
+    bool Whole() const;
+    // The lines of all parts read so far.
+    std::size_t TotalLineCount() const { return totalLines_; }
+    // The bytes of the file read so far, and its size when it was opened.
+    std::uint64_t BytesRead() const { return bytesRead_; }
+    std::uint64_t FileBytes() const { return fileBytes_; }
 
-    FormattedFileRead() = default;
-    FormattedFileRead(FormattedFileRead&&) = default;
-    FormattedFileRead& operator=(FormattedFileRead&&) = default;
+    FormattedFileRead();
+    FormattedFileRead(FormattedFileRead&&) noexcept;
+    FormattedFileRead& operator=(FormattedFileRead&&) noexcept;
+    ~FormattedFileRead();
+
+    struct Stream;
 
   private:
     friend FormattedFileRead ReadFormattedDictionary(std::span<const std::uint8_t>,
                                                      const FormatChoice&);
+    friend FormattedFileRead ReadFormattedDictionaryFile(const std::string&, const FormatChoice&);
+    // Reads text, decoded from one part of whole lines, into the lines.
+    void TakePart(DecodedText decoded, bool foldKana);
+    void TakeDictionary(FormatReading pairs);
+
+    std::unique_ptr<FormatReading> part_ = std::make_unique<FormatReading>();
     std::unique_ptr<std::u16string> text_;    // our format's decoded text
     std::unique_ptr<std::u16string> folded_;  // and its folded readings
     std::vector<NumberedLine> ourLines_;      // our format's lines, split
+    std::size_t totalLines_ = 0;
+    std::int32_t linesBefore_ = 0;  // the line numbers the parts before took
+    std::uint64_t bytesRead_ = 0;
+    std::uint64_t fileBytes_ = 0;
+    std::unique_ptr<Stream> stream_;
 };
 
-// Reads a regular file whole (a folder, device or FIFO is refused unread, as the converter
-// refuses it, and a file over kMaxInputFileBytes by its size) and then as
-// ReadFormattedDictionary reads bytes.
+// Opens a regular file (a folder, device or FIFO is refused unread, as the converter refuses
+// it, and a file over kMaxInputFileBytes by its size), tells its content, encoding and format
+// from its first part as ReadFormattedDictionary tells them from bytes, and reads that part;
+// NextPart reads the rest a part at a time, so that the memory a file takes is bounded
+// whatever its size. Our dictionary is read whole (it is at most two megabytes).
 FormattedFileRead ReadFormattedDictionaryFile(const std::string& fileName,
                                               const FormatChoice& choice);
 

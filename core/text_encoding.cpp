@@ -243,10 +243,10 @@ bool IsStrictUtf8(std::span<const std::uint8_t> bytes) {
 }
 
 DecodedText DecodeText(std::span<const std::uint8_t> bytes, CharacterEncoding encoding,
-                       EucJpDecoder eucJp) {
+                       EucJpDecoder eucJp, bool atStart) {
     DecodedText out;
     out.encoding = encoding;
-    const std::size_t bom = BomLength(bytes, encoding);
+    const std::size_t bom = atStart ? BomLength(bytes, encoding) : 0;
     out.byteOrderMark = bom > 0;
     bytes = bytes.subspan(bom);
     switch (encoding) {
@@ -275,14 +275,21 @@ DecodedText DecodeText(std::span<const std::uint8_t> bytes, CharacterEncoding en
 }
 
 DecodedText DecodeDetected(std::span<const std::uint8_t> bytes, EucJpDecoder eucJp) {
+    return DecodeText(bytes, DetectEncoding(bytes, eucJp), eucJp);
+}
+
+CharacterEncoding DetectEncoding(std::span<const std::uint8_t> bytes, EucJpDecoder eucJp) {
     for (const CharacterEncoding e :
          {CharacterEncoding::Utf8, CharacterEncoding::Utf16Le, CharacterEncoding::Utf16Be}) {
-        if (BomLength(bytes, e) > 0) return DecodeText(bytes, e);
+        if (BomLength(bytes, e) > 0) return e;
     }
-    if (const std::optional<CharacterEncoding> utf16 = Utf16ByZeroBytes(bytes))
-        return DecodeText(bytes, *utf16);
-    if (IsStrictUtf8(bytes)) return DecodeText(bytes, CharacterEncoding::Utf8);
-    return DecodeText(bytes, WeighLines(bytes, eucJp), eucJp);
+    if (const std::optional<CharacterEncoding> utf16 = Utf16ByZeroBytes(bytes)) return *utf16;
+    if (IsStrictUtf8(bytes)) return CharacterEncoding::Utf8;
+    return WeighLines(bytes, eucJp);
+}
+
+bool HasByteOrderMark(std::span<const std::uint8_t> bytes, CharacterEncoding encoding) {
+    return BomLength(bytes, encoding) > 0;
 }
 
 std::optional<CharacterEncoding> Utf16ByZeroBytes(std::span<const std::uint8_t> bytes) {

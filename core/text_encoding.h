@@ -36,16 +36,21 @@ struct DecodedText {
 // format decode as our lines do. Without one, iconv's EUC-JP-MS decodes.
 using EucJpDecoder = void (*)(std::span<const std::uint8_t> bytes, std::u16string& text);
 
-// Decodes bytes as encoding; a byte order mark of that encoding at the start is skipped.
-// Throws std::runtime_error when iconv lacks the character set.
+// Decodes bytes as encoding; a byte order mark of that encoding at the start is skipped,
+// unless the bytes are a later part of a file (atStart false). Throws std::runtime_error when
+// iconv lacks the character set.
 DecodedText DecodeText(std::span<const std::uint8_t> bytes, CharacterEncoding encoding,
-                       EucJpDecoder eucJp = nullptr);
+                       EucJpDecoder eucJp = nullptr, bool atStart = true);
 
 // The encoding bytes are most likely in, from the whole of the file's shape: a byte order
 // mark's (UTF-8, UTF-16LE or BE); else UTF-16 when the zero bytes of its head stand on one side
 // of each pair (Utf16ByZeroBytes); else UTF-8 when the bytes are valid UTF-8; else as
 // WeighLines weighs its lines. Gives the decoding in that encoding.
 DecodedText DecodeDetected(std::span<const std::uint8_t> bytes, EucJpDecoder eucJp = nullptr);
+// The encoding DecodeDetected decodes bytes in, without decoding them all.
+CharacterEncoding DetectEncoding(std::span<const std::uint8_t> bytes, EucJpDecoder eucJp = nullptr);
+// Whether bytes begin with the byte order mark of encoding (none for EUC-JP and Shift_JIS).
+bool HasByteOrderMark(std::span<const std::uint8_t> bytes, CharacterEncoding encoding);
 
 // How much of a file the detection looks at: its head for UTF-16's zero bytes, its first part
 // (cut after a line break) for the lines.

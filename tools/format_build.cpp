@@ -113,12 +113,12 @@ std::string DescribeFormatRead(const std::string& fileName, const FormattedFileR
     std::string out = shown + ": " + std::string(TextFormatName(read.format)) +
                       (read.formatDetected ? " (detected)" : "");
     if (read.format == TextFormat::Dic) {
-        out += ": " + std::to_string(read.LineCount()) + " pairs";
+        out += ": " + std::to_string(read.TotalLineCount()) + " pairs";
     } else {
         out += ", " + std::string(CharacterEncodingName(read.encoding)) +
                (read.byteOrderMark ? " with a byte order mark" : "") +
                (read.encodingDetected ? " (detected)" : "") + ": " +
-               std::to_string(read.LineCount()) +
+               std::to_string(read.TotalLineCount()) +
                (read.format == TextFormat::Tama ? " lines" : " pairs");
     }
     Count(out, r.partsOfSpeechDropped, "part of speech", "parts of speech", "dropped");
@@ -133,7 +133,7 @@ std::string DescribeFormatRead(const std::string& fileName, const FormattedFileR
     Count(out, r.headerLinesSkipped, "header line", "header lines", "skipped");
     Count(out, r.commentLinesSkipped, "comment line", "comment lines", "skipped");
     Count(out, r.foldedReadings, "reading", "readings", "folded into hiragana");
-    const std::size_t left = r.problems.size();
+    const std::int64_t left = static_cast<std::int64_t>(r.problems.size()) + read.problemsLeftOut;
     if (left > 0) out += ", " + std::to_string(left) + (left == 1 ? " problem" : " problems");
     out += "\n";
     if (!eachProblem) return out;
@@ -148,6 +148,10 @@ std::string DescribeFormatRead(const std::string& fileName, const FormattedFileR
             out += shown + ": " + std::to_string(count - shownPerKind) +
                    " more problems of that kind are not shown (--verbose shows all)\n";
     }
+    if (read.problemsLeftOut > 0)
+        out += shown + ": " + std::to_string(read.problemsLeftOut) +
+               " more problems, past the first " + std::to_string(kFormatProblemsKept) +
+               ", are counted only\n";
     return out;
 }
 

@@ -59,14 +59,28 @@ TableReading::Result FormattedSource::Take(TableReading& table, const std::strin
         table.FileUnreadable(fileName, read.error);
         return TableReading::Result::Read;
     }
-    report_.FormatRead(fileName, read);
     if (reread && ReadsAsOurOwnLines(read, choice_)) {
+        report_.FormatRead(fileName, read);
         read = FormattedFileRead();  // its memory is the reader's now
         return table.ReadFile(fileName, descriptor);
     }
+    // A part at a time, so that a large file never stands whole in memory. What it was read
+    // as is told before its lines when it came in one part, else once all of it is read, with
+    // all its counts.
+    const bool toldFirst = read.Whole();
+    if (toldFirst) report_.FormatRead(fileName, read);
     table.StartFile(fileName);
-    return table.TakeNumberedLines(read.LineCount(),
-                                   [&read](std::size_t i) { return read.Line(i); });
+    TableReading::Result result = TableReading::Result::Read;
+    do {
+        result = table.TakeNumberedLines(read.LineCount(),
+                                         [&read](std::size_t i) { return read.Line(i); });
+    } while (result == TableReading::Result::Read && read.NextPart());
+    if (read.status == FormattedFileRead::Status::Unreadable) {
+        table.FileUnreadable(fileName, read.error);
+        return result;
+    }
+    if (!toldFirst) report_.FormatRead(fileName, read);
+    return result;
 }
 
 }  // namespace tama

@@ -99,5 +99,68 @@ TEST(FormattedDictionary, RefusesWhatIsNoTextWithItsReason) {
         EXPECT_EQ(ReadFormattedDictionary(text, {}).status, FormattedFileRead::Status::Read);
 }
 
+std::u16string Digits(std::int64_t n) {
+    const std::string digits = std::to_string(n);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+// Every line of a read, part after part, as text to compare.
+std::u16string AllLines(FormattedFileRead& read) {
+    std::u16string out;
+    do {
+        for (std::size_t i = 0; i < read.LineCount(); ++i) {
+            const NumberedLine line = read.Line(i);
+            out += std::u16string(line.fields.first) + u"\t" + std::u16string(line.fields.second) +
+                   u"\t" + Digits(line.number) + u"\n";
+        }
+    } while (read.NextPart());
+    return out;
+}
+
+TEST(FormattedDictionary, ReadsALargeFileAPartAtATimeAsItWouldReadItWhole) {
+    const tama::testing::WorkingFolder folder("tama-formatted-parts");
+    // Some three mebibytes of lines, so that parts end in many places: CR LF line ends, a
+    // quoted field across lines, a bad line now and then, and a stray byte.
+    std::u16string skk;
+    std::u16string csv;
+    std::u16string ours;
+    for (int i = 0; skk.size() < (std::size_t{3} << 19); ++i) {
+        const std::u16string n = Digits(i);
+        skk += u"あ" + n + u" /亜" + n + u"/阿;注/\r\n" + (i % 97 == 0 ? u"いい\r\n" : u"");
+        csv += u"\"あ" + n + u"\",\"一\n" + n + u"\",名詞\n" + (i % 89 == 0 ? u"x\n" : u"");
+        ours += u"あ" + n + u" 亜" + n + u"\n";
+    }
+    const struct {
+        const char* name;
+        Bytes bytes;
+        FormatChoice choice;
+    } cases[] = {
+        {"skk in EUC-JP", Encoded("EUC-JP-MS", skk), {}},
+        {"skk in UTF-16LE", Encoded("UTF-16LE", skk), {}},
+        {"skk in UTF-16BE", Encoded("UTF-16BE", skk), {}},
+        {"csv in UTF-8", Encoded("UTF-8", csv), {}},
+        {"ours in UTF-8, folded",
+         Encoded("UTF-8", ours),
+         {TextFormat::Tama, CharacterEncoding::Utf8, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tama::testing::WriteFile("words.txt", c.bytes);
+        FormattedFileRead whole = ReadFormattedDictionary(c.bytes, c.choice);
+        FormattedFileRead parts = ReadFormattedDictionaryFile("words.txt", c.choice);
+        ASSERT_EQ(parts.status, FormattedFileRead::Status::Read);
+        EXPECT_FALSE(parts.Whole());
+        EXPECT_EQ(parts.format, whole.format);
+        EXPECT_EQ(parts.encoding, whole.encoding);
+        const std::u16string expected = AllLines(whole);
+        EXPECT_EQ(AllLines(parts), expected);
+        EXPECT_TRUE(parts.Whole());
+        EXPECT_EQ(parts.TotalLineCount(), whole.TotalLineCount());
+        EXPECT_EQ(parts.reading->problems, whole.reading->problems);
+        EXPECT_EQ(parts.reading->commentsDropped, whole.reading->commentsDropped);
+        EXPECT_EQ(parts.BytesRead(), c.bytes.size());
+    }
+}
+
 }  // namespace
 }  // namespace tama

@@ -339,6 +339,25 @@ ImportReading ReadFormattedDictionaryImport(const std::string& fileName, const F
     }
 
     ImportReading reading;
+    ImportLines lines(reading, report);
+    lines.StartFile(fileName, 0);
+    // A part of the file at a time, so that a large file never stands whole in memory and a
+    // stop is asked for from the first part on.
+    do {
+        report.Progress(fileName, read.BytesRead(), read.FileBytes());
+        const std::size_t count = read.LineCount();
+        for (std::size_t i = 0; i < count; ++i) {
+            // Asked now and then: the box lets events in no more often than once a frame.
+            const bool stop = (i % 4096 == 0 && !lines.GoOn()) || !lines.TakeNumbered(read.Line(i));
+            if (stop) break;
+        }
+    } while (!lines.stopped() && !lines.limitPassed() && lines.GoOn() && read.NextPart());
+    if (read.status == FormattedFileRead::Status::Unreadable) {
+        ImportReading unreadable;
+        unreadable.unreadable.push_back({fileName, read.error});
+        return unreadable;
+    }
+
     ImportFormatRead& format = reading.format;
     format.format = read.format;
     format.encoding = read.encoding;
@@ -358,16 +377,10 @@ ImportReading ReadFormattedDictionaryImport(const std::string& fileName, const F
         if (format.problems.size() < kImportProblemsKept)
             format.problems.push_back({problem.kind, problem.line, HeldText(problem.text)});
     }
+    const std::int64_t more = std::min<std::int64_t>(
+        read.problemsLeftOut, std::numeric_limits<std::int32_t>::max() - format.problemCount);
+    format.problemCount += static_cast<std::int32_t>(more);
 
-    ImportLines lines(reading, report);
-    lines.StartFile(fileName, 0);
-    const std::size_t count = read.LineCount();
-    for (std::size_t i = 0; i < count; ++i) {
-        // Asked now and then: the box lets events in no more often than once a frame anyway.
-        const bool stop = (i % 4096 == 0 && !lines.GoOn()) || !lines.TakeNumbered(read.Line(i));
-        if (stop) break;
-    }
-    if (!lines.stopped() && !lines.limitPassed()) lines.GoOn();
     if (lines.limitPassed() || lines.stopped()) {
         reading.status = lines.limitPassed() ? ImportReading::Status::LimitPassed
                                              : ImportReading::Status::Stopped;

@@ -984,10 +984,11 @@ TEST(ReadFormattedDictionaryImport, ReadsOurOwnLinesAsReadTextDictionariesDoes) 
             EXPECT_EQ(r.problems[i].line, expected.problems[i].line);
             EXPECT_EQ(r.problems[i].fileName, file);
         }
-        // EUC-JP goes through the piecewise reader, which tells its progress.
+        // EUC-JP goes through the converter's reader, UTF-8 through the formats' reader; both
+        // read a piece at a time and tell their progress.
         const bool eucJp = std::string(file) == "words.u";
         EXPECT_EQ(r.format.encoding, eucJp ? CharacterEncoding::EucJp : CharacterEncoding::Utf8);
-        EXPECT_EQ(!report.files.empty(), eucJp);
+        EXPECT_FALSE(report.files.empty());
     }
 
     // A file that is not there is named as ReadTextDictionaries names it.
