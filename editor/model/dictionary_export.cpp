@@ -6,6 +6,7 @@
 #include "core/reading_words.h"
 #include "core/table_order.h"
 #include "editor/model/dictionary_saver.h"
+#include "editor/model/file_identity.h"
 
 namespace tama::editor {
 
@@ -68,6 +69,26 @@ DictionaryExport ExportTextDictionary(const EditorDictionary& dictionary, TextEn
     result.text = writer.Take();
     FindDifferences(groups, result.differences);
     return result;
+}
+
+bool IsOpenDictionary(const EditorDictionary& dictionary, const std::filesystem::path& path) {
+    return IsSameFile(path, dictionary.CurrentPath());
+}
+
+ExportOutcome WriteExportFile(const EditorDictionary& dictionary, const std::filesystem::path& path,
+                              std::string_view bytes, const LockWait& whileLocked) {
+    ExportOutcome outcome;
+    if (IsOpenDictionary(dictionary, path)) {
+        outcome.status = ExportOutcome::Status::OpenDictionary;
+        return outcome;
+    }
+    outcome.write = WriteFileSafely(
+        path,
+        FileContent{{},
+                    std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())},
+        nullptr, nullptr, nullptr, whileLocked);
+    if (!outcome.write.ok()) outcome.status = ExportOutcome::Status::Failed;
+    return outcome;
 }
 
 }  // namespace tama::editor

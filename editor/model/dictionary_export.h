@@ -3,12 +3,16 @@
 // The open dictionary as a text dictionary: Save's reading groups, a line per word, written by
 // the writer tamadic dump uses. The export of an unedited loaded file is therefore that file's
 // dump, and tamadic build of the EUC-JP export gives the file Save writes, unless the list holds
-// what a text dictionary cannot say; the export names each such place.
+// what a text dictionary cannot say; the export names each such place. Every export, of text
+// or of another input method's form, is written by WriteExportFile.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/file_writer.h"
 #include "core/text_dictionary_writer.h"
 #include "editor/model/entry_list.h"
 
@@ -45,5 +49,28 @@ struct DictionaryExport {
 };
 
 DictionaryExport ExportTextDictionary(const EditorDictionary& dictionary, TextEncoding encoding);
+
+// An export's write, as SaveDictionary is Save's: the window words what it reports.
+struct ExportOutcome {
+    enum class Status {
+        Written,
+        OpenDictionary,  // path is the open dictionary's file: nothing was written
+        Failed,          // the write failed or was stopped: write says how
+    };
+    Status status = Status::Written;
+    WriteResult write{};
+};
+
+// Whether path names the open dictionary's file, under any of its names (IsSameFile): an
+// export there would put text over the dictionary.
+bool IsOpenDictionary(const EditorDictionary& dictionary, const std::filesystem::path& path);
+
+// Writes an export's bytes (text, or another input method's form) to path through the writer
+// Save uses: the same refusals (a read-only file, a device or FIFO, a link to nothing), and the
+// old file kept whatever fails. The open dictionary's file is refused. whileLocked is called
+// while another program's save holds the folder; when it says to give up, the write ends
+// Failed with the writer's Stopped.
+ExportOutcome WriteExportFile(const EditorDictionary& dictionary, const std::filesystem::path& path,
+                              std::string_view bytes, const LockWait& whileLocked = nullptr);
 
 }  // namespace tama::editor

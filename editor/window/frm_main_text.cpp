@@ -625,15 +625,19 @@ void frmMain::ExportFile(const QString& title, const QString& filter, const QStr
         textDialog_.SetFilter(filter);
         textDialog_.SetFileName(name);
         if (!textDialog_.ShowSave(this)) return;
-        // Text over the binary dictionary that is open would lose it, under any of its names.
+        // Text over the binary dictionary that is open would lose it, under any of its names:
+        // refused before anything is made or asked.
         const std::filesystem::path path = window::PathOf(textDialog_.FileName());
-        if (IsSameFile(path, dictionary_.CurrentPath())) {
+        const auto refuseOpenDictionary = [&] {
             MessageBox(dialogs_, this,
                        QStringLiteral("%1 は開いている辞書ファイル %2 と同じファイルのため、"
                                       "書き出せません。")
                                .arg(FileTitleShown(path.string()), ShownTitle()) +
                            kCr + QStringLiteral("別の名前を指定してください。"),
                        MessageButtons::Ok, MessageIcon::Warning);
+        };
+        if (IsOpenDictionary(dictionary_, path)) {
+            refuseOpenDictionary();
             return;
         }
         const std::optional<PreparedExport> exported = prepare();
@@ -645,22 +649,24 @@ void frmMain::ExportFile(const QString& title, const QString& filter, const QStr
                        MessageButtons::YesNo, MessageIcon::Warning) != MessageAnswer::Yes)
             return;
 
-        // Through the writer Save uses: the same refusals (a read-only file, a device or FIFO,
-        // a link to nothing), and the old file kept whatever fails.
-        const std::string& bytes = exported->bytes;
         LockWaitBox waiting(this, [this](const QString& text) { SetPanel1(text); });
-        const WriteResult result = WriteFileSafely(
-            path,
-            FileContent{
-                {}, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())},
-            nullptr, nullptr, nullptr, [&] { return waiting.GoOn() && !busy_.ClosePending(); });
+        const ExportOutcome outcome = WriteExportFile(dictionary_, path, exported->bytes, [&] {
+            return waiting.GoOn() && !busy_.ClosePending();
+        });
         waiting.End();
-        // Only the wait for another program's save stops an export: nothing was written.
-        if (result.status == WriteResult::Status::Stopped) return;
-        if (!result.ok()) {
-            MessageBox(dialogs_, this, ExportFailureText(path, result), MessageButtons::Ok,
-                       MessageIcon::Warning);
-            return;
+        switch (outcome.status) {
+            case ExportOutcome::Status::Written:
+                break;
+            case ExportOutcome::Status::OpenDictionary:
+                refuseOpenDictionary();
+                return;
+            case ExportOutcome::Status::Failed:
+                // Only the wait for another program's save stops an export: nothing was
+                // written.
+                if (outcome.write.status != WriteResult::Status::Stopped)
+                    MessageBox(dialogs_, this, ExportFailureText(path, outcome.write),
+                               MessageButtons::Ok, MessageIcon::Warning);
+                return;
         }
         SetPanel1(QStringLiteral("%1 行を書き出しました。").arg(exported->lines));
     });

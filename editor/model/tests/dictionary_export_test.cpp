@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "core/dictionary_reader.h"
 #include "editor/model/dictionary_loader.h"
 #include "editor/model/dictionary_saver.h"
+#include "testing/file_fixtures.h"
 #include "testing/quiet_report.h"
 #include "testing/text_fixtures.h"
 
@@ -189,6 +191,42 @@ TEST(ExportTextDictionary, NamesWhatTheConverterWouldMakeDifferently) {
         EXPECT_EQ(exported.differences, c.expected);
         EXPECT_NE(BuiltBack(exported.text.text, "back"), SaveBytes(d));
     }
+}
+
+// The export's write: through the writer Save uses, never over the open dictionary.
+TEST(WriteExportFile, WritesTheBytesAndRefusesTheOpenDictionaryUnderAnyName) {
+    const WorkingFolder folder("tama-export-write");
+    const auto dic = folder.path() / "OPEN.DIC";
+    const Bytes file = DictionaryFileBytes({{u"あ", {u"亜"}}});
+    tama::testing::WriteFile(dic, file);
+    std::filesystem::create_hard_link(dic, folder.path() / "LINK.DIC");
+    std::filesystem::create_symlink(dic, folder.path() / "SYM.DIC");
+    const EditorDictionary d = Load(dic);
+    EditorDictionary named = d;
+    named.SetCurrentFile(dic, u"OPEN.DIC");
+
+    const auto out = folder.path() / "out.u";
+    ExportOutcome written = WriteExportFile(named, out, "a\tb\n");
+    EXPECT_EQ(written.status, ExportOutcome::Status::Written);
+    EXPECT_EQ(ReadFile(out), (Bytes{'a', '\t', 'b', '\n'}));
+    for (const char* name : {"OPEN.DIC", "LINK.DIC", "SYM.DIC", "./OPEN.DIC"}) {
+        SCOPED_TRACE(name);
+        const auto path = folder.path() / name;
+        EXPECT_TRUE(IsOpenDictionary(named, path));
+        EXPECT_EQ(WriteExportFile(named, path, "x\n").status,
+                  ExportOutcome::Status::OpenDictionary);
+        EXPECT_EQ(ReadFile(dic), file);
+    }
+    // A list with no file of its own refuses nothing.
+    EXPECT_FALSE(IsOpenDictionary(d, dic));
+
+    // A read-only file is refused by the writer, and stays as it was.
+    std::filesystem::permissions(out, std::filesystem::perms::owner_read);
+    const ExportOutcome failed = WriteExportFile(named, out, "c\n");
+    EXPECT_EQ(failed.status, ExportOutcome::Status::Failed);
+    EXPECT_FALSE(failed.write.ok());
+    EXPECT_EQ(ReadFile(out), (Bytes{'a', '\t', 'b', '\n'}));
+    std::filesystem::permissions(out, std::filesystem::perms::owner_all);
 }
 
 }  // namespace
