@@ -42,6 +42,11 @@ using window::MessageIcon;
 const QString kTextFilter = QStringLiteral("ﾃｷｽﾄ辞書 (*.u)|*.u|すべて(*.*)|*.*");
 const QString kTsvFilter = QStringLiteral("ﾀﾌﾞ区切り (*.txt)|*.txt|すべて(*.*)|*.*");
 const QString kSkkFilter = QStringLiteral("SKK辞書 (SKK-JISYO.*)|SKK-JISYO.*|すべて(*.*)|*.*");
+// What the import reads: a filter for each format's usual names, beside all files.
+const QString kImportFilter = QStringLiteral(
+    "ﾃｷｽﾄ辞書 (*.u)|*.u|SKK辞書 (SKK-JISYO.*)|SKK-JISYO.*|ﾀﾌﾞ区切り (*.txt)|*.txt|"
+    "CSV (*.csv)|*.csv|Canna/Anthy (*.ctd, *.t)|*.ctd;*.t|辞書ﾌｧｲﾙ (*.DIC)|*.DIC|"
+    "すべて(*.*)|*.*");
 // The parts of speech the tab-separated export offers, the first by default.
 constexpr const char16_t* kPartsOfSpeech[] = {u"名詞",     u"固有名詞", u"人名", u"地名",
                                               u"短縮よみ", u"顔文字",   u"記号"};
@@ -446,7 +451,7 @@ void frmMain::mnuToolsImport_Click() {
     RunCommand([this] {
         TakeOpenCorrection();
         textDialog_.SetTitle(QStringLiteral("ﾃｷｽﾄ辞書の取り込み"));
-        textDialog_.SetFilter(kTextFilter);
+        textDialog_.SetFilter(kImportFilter);
         if (!textDialog_.ShowOpen(this)) return;
         const std::string fileName = window::ExistingPathOf(textDialog_.FileName()).string();
         const std::optional<FormatChoice> choice = AskFormatChoice(dialogs_, this);

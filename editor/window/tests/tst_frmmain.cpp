@@ -3024,7 +3024,18 @@ class TestFrmMain : public QObject {
         // Answered No: nothing changes, though nothing was left out but what SKK holds.
         dialogs_.files = {Path("SKK-JISYO.S")};
         dialogs_.answers = {MessageAnswer::No};
+        dialogs_.requests.clear();
         TriggerMenu("mnuToolsImport");
+        // The file dialog offers each format's names, beside all files.
+        QCOMPARE(dialogs_.requests.size(), 1u);
+        QStringList filters;
+        for (const auto& filter : dialogs_.requests[0].filters)
+            filters << filter.label + u'=' + filter.patterns;
+        QCOMPARE(filters.join(u'|'),
+                 QStringLiteral("ﾃｷｽﾄ辞書 (*.u)=*.u|SKK辞書 (SKK-JISYO.*)=SKK-JISYO.*|"
+                                "ﾀﾌﾞ区切り (*.txt)=*.txt|CSV (*.csv)=*.csv|"
+                                "Canna/Anthy (*.ctd, *.t)=*.ctd;*.t|辞書ﾌｧｲﾙ (*.DIC)=*.DIC|"
+                                "すべて(*.*)=*.*"));
         QCOMPARE(dialogs_.choiceRequests.size(), 1u);
         QCOMPARE(
             dialogs_.choiceRequests[0].lists[0].items.join(u'|'),
