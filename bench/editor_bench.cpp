@@ -27,6 +27,7 @@
 #include "editor/window/frm_main.h"
 #include "editor/window/search_dialog.h"
 #include "large_dictionary.h"
+#include "large_input.h"
 #include "testing/scripted_dialogs.h"
 #include "window/dialogs.h"
 
@@ -150,6 +151,26 @@ void BM_AddAndDeleteAtTheFront(benchmark::State& state) {
     state.counters["entries"] = dictionary.EntryCount();
 }
 BENCHMARK(BM_AddAndDeleteAtTheFront)->Unit(benchmark::kMicrosecond);
+
+// ﾃｷｽﾄ辞書の取り込み of the whole generated text dictionary (records just under the format's
+// limit) into a fresh window, its format found by itself, from the menu to the box that says how
+// many went in: the read, the check, the one pass that puts the pairs in, and the grid.
+void BM_ImportIntoAnEmptyWindow(benchmark::State& state) {
+    const std::string path = tama::bench::TheLargeInput().path();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::optional<Window> window;
+        window.emplace();
+        window->dialogs.files = {QString::fromStdString(path)};
+        state.ResumeTiming();
+        window->form.findChild<QAction*>(QStringLiteral("mnuToolsImport"))->trigger();
+        state.PauseTiming();
+        if (window->form.Dictionary().EntryCount() == 0) state.SkipWithError("nothing imported");
+        window.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ImportIntoAnEmptyWindow)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
