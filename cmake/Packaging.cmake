@@ -15,10 +15,13 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
 set(CPACK_PACKAGE_DESCRIPTION
     "The TAMA input method reads one binary dictionary, TAMA.DIC, that maps
 readings to the words it offers for them. This package makes and maintains
-that file: tamaconv, a window that merges EUC-JP text dictionaries (*.u) into
-TAMA.DIC; tamadic, the same conversion on the command line, with dump and
-check; tamaedit, a window that opens a dictionary and adds, corrects and
-deletes entries.")
+that file: tamaconv, a window that merges EUC-JP text dictionaries (*.u)
+into TAMA.DIC; tamadic, the same conversion on the command line, also from
+SKK, tab-separated (Microsoft IME), CSV and Canna (and Anthy's)
+dictionaries, with dump (also as tab-separated and SKK exports), check,
+diff, lookup, and add and remove in place; tamaedit, a window that opens a
+dictionary, adds, corrects and deletes entries, imports text dictionaries of
+those formats and exports them as text, tab-separated and SKK dictionaries.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
