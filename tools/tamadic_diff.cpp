@@ -560,18 +560,15 @@ std::optional<Side> TakeBinary(const std::string& name, DictionaryFileRead file)
     return Side(std::move(file), std::move(reading));
 }
 
+// Reads a text dictionary through the source build reads its files and its standard input
+// through, so that it is taken (or refused: no text at all) as build takes it.
 std::optional<Side> TakeText(const std::string& name, const FormatArguments& formats,
-                             Bytes standardInput, int descriptor) {
+                             int descriptor) {
     auto report = std::make_unique<SayingConversionReport>();
     auto table = std::make_unique<TableReading>(*report);
     FormattedSource source(formats.choice, *report);
-    TableReading::Result result{};
-    if (descriptor >= 0) {
-        result = formats.given ? source.ReadBytes(*table, name, standardInput, descriptor)
-                               : table->ReadFile(name, descriptor);
-    } else {
-        result = formats.given ? source.Read(*table, name) : table->ReadFile(name);
-    }
+    const TableReading::Result result =
+        descriptor >= 0 ? source.ReadStream(*table, name, descriptor) : source.Read(*table, name);
     if (table->unreadableFiles() > 0) return std::nullopt;
     if (result == TableReading::Result::Refused) {
         std::fprintf(stderr, "tamadic: cannot compare %s: %s\n", ShownFileName(name).c_str(),
@@ -622,15 +619,15 @@ std::optional<Side> ReadStandardInput(const FormatArguments& formats) {
         at += static_cast<std::size_t>(n);
     }
     if (::lseek(copy, 0, SEEK_SET) != 0) return fail(errno);
-    if (!formats.given) bytes = {};
-    return TakeText(kStandardInput, formats, bytes, copy);
+    bytes = {};
+    return TakeText(kStandardInput, formats, copy);
 }
 
 std::optional<Side> ReadSide(const std::string& name, const FormatArguments& formats) {
     if (name == kStandardInput) return ReadStandardInput(formats);
     if (IsBinaryName(name) || HoldsDictionary(name))
         return TakeBinary(name, ReadDictionaryFileBytes(name));
-    return TakeText(name, formats, {}, -1);
+    return TakeText(name, formats, -1);
 }
 
 }  // namespace

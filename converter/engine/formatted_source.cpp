@@ -45,13 +45,6 @@ TableReading::Result FormattedSource::ReadStream(TableReading& table, const std:
     return Take(table, name, std::move(read), descriptor, false);
 }
 
-TableReading::Result FormattedSource::ReadBytes(TableReading& table, const std::string& fileName,
-                                                std::span<const std::uint8_t> bytes,
-                                                int descriptor) {
-    if (ReadsAsOurs()) return table.ReadFile(fileName, descriptor);
-    return Take(table, fileName, ReadFormattedDictionary(bytes, choice_), descriptor, true);
-}
-
 TableReading::Result FormattedSource::Take(TableReading& table, const std::string& fileName,
                                            FormattedFileRead read, int descriptor, bool reread) {
     if (read.status == FormattedFileRead::Status::Unreadable) {

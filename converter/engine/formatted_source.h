@@ -3,8 +3,6 @@
 // The converter's files read in any input method's format: a DictionarySource that reads each
 // file as a FormatChoice names it, our own lines in EUC-JP by the converter's own reader.
 
-#include <cstdint>
-#include <span>
 #include <string>
 
 #include "converter/engine/table_reading.h"
@@ -26,10 +24,6 @@ class FormattedSource final : public DictionarySource {
     FormattedSource(const FormatChoice& choice, FormatReport& report)
         : choice_(choice), report_(report) {}
     TableReading::Result Read(TableReading& table, const std::string& fileName) override;
-    // The same for a file already read, as bytes (standard input): descriptor is an open
-    // descriptor of the same bytes from their start, for the lines read as ours.
-    TableReading::Result ReadBytes(TableReading& table, const std::string& fileName,
-                                   std::span<const std::uint8_t> bytes, int descriptor);
     // Standard input in the format named, read once; as our own lines, a piece at a time,
     // when nothing else is named.
     TableReading::Result ReadStream(TableReading& table, const std::string& name,

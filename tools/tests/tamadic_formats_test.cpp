@@ -310,6 +310,9 @@ TEST(TamadicDiff, EndsWithStatusTwoOnTrouble) {
     const WorkingFolder folder("tama-tool-diff-trouble");
     folder.Write("a.u", u"あ 愛\n");
     WriteFile("BROKEN.DIC", Bytes(10, 0xFF));
+    Bytes program = {0x7F, 'E', 'L', 'F', 2, 1, 1};
+    program.resize(512, 0);
+    WriteFile("program", program);
     struct Case {
         const char* args;
         const char* errStart;
@@ -319,6 +322,8 @@ TEST(TamadicDiff, EndsWithStatusTwoOnTrouble) {
         {"diff a.u gone.u", "tamadic: cannot read gone.u: No such file or directory"},
         {"diff BROKEN.DIC a.u", "tamadic: cannot compare BROKEN.DIC: "},
         {"diff --frob a.u a.u", "tamadic: unknown option --frob"},
+        // Refused as build refuses it, whatever the options.
+        {"diff a.u program", "tamadic: cannot read program: it is a program, not text"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
