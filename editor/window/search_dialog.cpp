@@ -61,7 +61,9 @@ SearchDialog::SearchDialog(const EditorDictionary& dictionary,
     // The tab column holds one of twelve captions: its width is measured once, here, rather
     // than over every row of each new list.
     int tabWidth = hits_->horizontalHeader()->sectionSizeHint(SearchHitModel::kTabColumn);
-    cellMargin_ = 2 * (hits_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+    // The style's text margin on both sides, the grid line, and a pixel or two that the laid
+    // out text may take beyond its measured advance.
+    cellMargin_ = 2 * (hits_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 1 + 2;
     for (int tab = 1; tab <= kTabCount; ++tab) {
         tabWidth = std::max(
             tabWidth, hits_->fontMetrics().horizontalAdvance(window::ToQString(TabCaption(tab))) +

@@ -25,6 +25,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -1611,8 +1612,11 @@ class TestFrmMain : public QObject {
         auto* text = dialog->findChild<QLineEdit*>(QStringLiteral("SearchText"));
         auto* hits = dialog->findChild<QTableView*>(QStringLiteral("SearchHits"));
         const int room = [hits] { return hits->viewport()->width() - hits->columnWidth(0); }();
-        const auto fits = [hits](int column, const QString& shown) {
-            return hits->fontMetrics().horizontalAdvance(shown) < hits->columnWidth(column);
+        // Whole in its cell: the text, the style's margin on both sides and the grid line.
+        const int margin = 2 * (hits->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 1;
+        const auto fits = [hits, margin](int column, const QString& shown) {
+            return hits->fontMetrics().horizontalAdvance(shown) + margin <=
+                   hits->columnWidth(column);
         };
         const auto search = [text](const QString& query) {
             text->setText(query);
