@@ -1,5 +1,7 @@
 // tamadic lookup, add and remove against what the editor's own model makes of the same file.
 
+#include "tools/tamadic_edit.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include "editor/model/dictionary_loader.h"
 #include "editor/model/dictionary_saver.h"
 #include "testing/program_run.h"
+#include "testing/slow_flush.h"
 #include "testing/text_fixtures.h"
 
 namespace tama {
@@ -261,6 +264,21 @@ TEST(TamadicAdd, WritesThroughTheSafeWriterOnly) {
               "tamadic: cannot replace R.DIC: the file is read-only; the old file is left as it "
               "was\n");
     EXPECT_EQ(ReadFile("R.DIC"), original);
+}
+
+// Another program writes the file while add writes the new one: add leaves that program's
+// file as it is, as Save does.
+TEST(TamadicAdd, LeavesAFileAnotherProgramChangedMeanwhile) {
+    const WorkingFolder folder("tama-tool-add-outside");
+    WriteFile("D.DIC", DictionaryFileBytes(kGroups));
+    const Bytes theirs = DictionaryFileBytes({{u"か", {u"他"}}});
+    tama::testing::SlowFlush flush([&] {
+        WriteFile("D.DIC", theirs);
+        return 0;
+    });
+    EXPECT_EQ(tama::tool::Add({"D.DIC", "か", "可"}), 2);
+    EXPECT_GE(flush.regularFiles(), 1);
+    EXPECT_EQ(ReadFile("D.DIC"), theirs);
 }
 
 }  // namespace
