@@ -66,6 +66,9 @@ void EntryList::InsertMany(std::span<const PlacedEntry> entries) {
     std::vector<std::int32_t> order;
     order.reserve(std::max(total, order_.capacity()));
     pool_.reserve(pool_.size() + entries.size());
+    std::size_t units = 0;
+    for (const PlacedEntry& entry : entries) units += entry.reading.size() + entry.word.size();
+    text_.reserve(text_.size() + units);
     auto from = order_.begin();
     std::u16string_view lastReading;
     TextRef lastReadingRef;

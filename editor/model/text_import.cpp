@@ -22,15 +22,10 @@ namespace tama::editor {
 
 namespace {
 
-using PairView = std::pair<std::u16string_view, std::u16string_view>;
-
-struct PairHash {
-    std::size_t operator()(const PairView& pair) const {
-        const std::size_t r = std::hash<std::u16string_view>{}(pair.first);
-        const std::size_t w = std::hash<std::u16string_view>{}(pair.second);
-        return r ^ (w + 0x9E3779B97F4A7C15ull + (r << 6) + (r >> 2));
-    }
-};
+// A pair's hash from its reading's and its word's.
+std::size_t PairHashOf(std::size_t r, std::size_t w) {
+    return r ^ (w + 0x9E3779B97F4A7C15ull + (r << 6) + (r >> 2));
+}
 
 // What a problem keeps of a text: enough for a message to show it, and to show that it is cut.
 std::u16string HeldText(std::u16string_view text) {
@@ -44,19 +39,24 @@ std::u16string HeldText(std::u16string_view text) {
     return std::u16string(text.substr(0, units));
 }
 
-// The pairs taken so far, found by their hash: an open-addressing table of their hashes and
-// places, eight bytes a slot, so that finding a repeat among some hundred thousand pairs costs
-// about one cache miss for the slot and one for the pair, not a chain of nodes.
+// The pairs taken so far, or their readings, found by their hash: an open-addressing table of
+// their hashes and places, eight bytes a slot, so that finding a repeat among some hundred
+// thousand pairs costs about one cache miss for the slot and one for the pair, not a chain of
+// nodes.
 class DistinctPairs {
   public:
-    explicit DistinctPairs(const std::deque<DicEntry>& pairs) : pairs_(pairs), slots_(4096) {}
+    enum class Same { Pair, Reading };
+
+    DistinctPairs(const std::deque<DicEntry>& pairs, Same same)
+        : pairs_(pairs), same_(same), slots_(4096) {}
 
     bool Contains(std::u16string_view reading, std::u16string_view word, std::uint32_t hash) const {
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t i = hash & mask; slots_[i].placePlusOne != 0; i = (i + 1) & mask) {
             if (slots_[i].hash != hash) continue;
             const DicEntry& pair = pairs_[slots_[i].placePlusOne - 1];
-            if (pair.reading == reading && pair.word == word) return true;
+            if (pair.reading == reading && (same_ == Same::Reading || pair.word == word))
+                return true;
         }
         return false;
     }
@@ -90,6 +90,7 @@ class DistinctPairs {
     }
 
     const std::deque<DicEntry>& pairs_;
+    Same same_;
     std::vector<Slot> slots_;  // a power of two, at most half full
     std::size_t count_ = 0;
 };
@@ -196,19 +197,25 @@ class ImportLines final : public TextDictionaryReader::Lines {
     }
 
     bool TakePair(const DictionaryLine& fields, const StoredFields& stored) {
-        const auto hash = static_cast<std::uint32_t>(PairHash{}({fields.first, fields.second}));
+        const std::size_t readingHash = std::hash<std::u16string_view>{}(fields.first);
+        const auto hash = static_cast<std::uint32_t>(
+            PairHashOf(readingHash, std::hash<std::u16string_view>{}(fields.second)));
         if (distinct_.Contains(fields.first, fields.second, hash)) {
             ++reading_.repeats;
             return true;
         }
         pairs_.push_back({std::u16string(fields.first), std::u16string(fields.second)});
         reading_.places.push_back({file_, lineNumber_});
-        const DicEntry& pair = pairs_.back();
-        distinct_.Add(hash, static_cast<std::uint32_t>(pairs_.size() - 1));
+        const auto place = static_cast<std::uint32_t>(pairs_.size() - 1);
+        distinct_.Add(hash, place);
         // Whatever else the dictionary holds, each distinct reading takes a record of its own
         // and each distinct pair its word in it: a lower bound of the body the import makes.
         recordBytes_ += stored.second.size() + 1;
-        if (readings_.insert(pair.reading).second) recordBytes_ += 2 + stored.first.size() + 2;
+        const auto readingKey = static_cast<std::uint32_t>(readingHash);
+        if (!readings_.Contains(fields.first, {}, readingKey)) {
+            readings_.Add(readingKey, place);
+            recordBytes_ += 2 + stored.first.size() + 2;
+        }
         if (pairs_.size() > static_cast<std::size_t>(mostEntries_)) {
             PassLimit(ImportLimitPassed::Kind::Entries, pairs_.size());
         } else if (recordBytes_ > mostRecordBytes_) {
@@ -254,8 +261,8 @@ class ImportLines final : public TextDictionaryReader::Lines {
     std::uint64_t fileBytes_ = 0;
     // The pairs taken, and views of them for finding repeats: a deque never moves its elements.
     std::deque<DicEntry> pairs_;
-    DistinctPairs distinct_{pairs_};
-    std::unordered_set<std::u16string_view> readings_;
+    DistinctPairs distinct_{pairs_, DistinctPairs::Same::Pair};
+    DistinctPairs readings_{pairs_, DistinctPairs::Same::Reading};
     std::size_t recordBytes_ = 0;
     std::vector<std::uint8_t> firstBytes_;
     std::vector<std::uint8_t> secondBytes_;
@@ -431,6 +438,7 @@ class PlanSteps {
 struct SortKey {
     std::uint64_t head;
     std::u16string_view reading;
+    std::u16string_view word;
     std::int32_t pair;
     std::int16_t slot;
 };
@@ -442,30 +450,49 @@ std::uint64_t HeadOf(std::u16string_view reading) {
     return head;
 }
 
-// Sorts the keys by slot, then each slot's by reading, equal ones in the pairs' order, asking
-// steps between slots: one slot's sort is a few milliseconds for the 32,767 pairs it can take.
+// Sorts the keys by slot and reading, equal ones in the pairs' order: by the heads first, a byte
+// at a time from the last (stable passes, each a few milliseconds, a byte all keys share passed
+// over), then by slot; keys whose heads tie are put in order by their whole readings, in runs
+// that are as a rule one reading's words. Steps are asked between passes and runs.
 bool SortInSteps(std::vector<SortKey>& keys, PlanSteps& steps) {
-    std::array<std::size_t, kSlotCount + 1> start{};
-    for (const SortKey& key : keys) ++start[static_cast<std::size_t>(key.slot) + 1];
-    for (std::size_t s = 1; s <= kSlotCount; ++s) start[s] += start[s - 1];
-    {
-        std::vector<SortKey> bySlot(keys.size());
-        std::array<std::size_t, kSlotCount> next{};
-        std::copy(start.begin(), start.end() - 1, next.begin());
-        for (const SortKey& key : keys) bySlot[next[static_cast<std::size_t>(key.slot)]++] = key;
-        keys.swap(bySlot);
-    }
-    if (!steps.Work(keys.size())) return false;
-    const auto less = [](const SortKey& a, const SortKey& b) {
-        if (a.head != b.head) return a.head < b.head;
-        const int c = CompareCodeUnits(a.reading, b.reading);
-        return c != 0 ? c < 0 : a.pair < b.pair;
+    const std::size_t n = keys.size();
+    std::vector<SortKey> buffer(n);
+    const auto pass = [&](auto bucketOf, std::size_t buckets) {
+        std::vector<std::size_t> next(buckets + 1, 0);
+        for (const SortKey& key : keys) ++next[bucketOf(key) + 1];
+        if (std::find(next.begin(), next.end(), n) != next.end()) return;  // one bucket: in order
+        for (std::size_t b = 1; b <= buckets; ++b) next[b] += next[b - 1];
+        for (const SortKey& key : keys) buffer[next[bucketOf(key)]++] = key;
+        keys.swap(buffer);
     };
-    for (std::size_t s = 0; s < kSlotCount; ++s) {
-        const auto first = keys.begin() + static_cast<std::ptrdiff_t>(start[s]);
-        const auto end = keys.begin() + static_cast<std::ptrdiff_t>(start[s + 1]);
-        if (!std::is_sorted(first, end, less)) std::sort(first, end, less);
-        if (!steps.Work(static_cast<std::size_t>(end - first) * 16)) return false;
+    for (unsigned shift = 0; shift < 64; shift += 8) {
+        pass(
+            [shift](const SortKey& key) {
+                return static_cast<std::size_t>((key.head >> shift) & 0xFF);
+            },
+            256);
+        if (!steps.Work(n)) return false;
+    }
+    pass([](const SortKey& key) { return static_cast<std::size_t>(key.slot); }, kSlotCount);
+    if (!steps.Work(n)) return false;
+
+    const auto byReading = [](const SortKey& a, const SortKey& b) {
+        return CompareCodeUnits(a.reading, b.reading) < 0;
+    };
+    for (std::size_t first = 0; first < n;) {
+        std::size_t end = first + 1;
+        bool oneReading = true;
+        while (end < n && keys[end].slot == keys[first].slot &&
+               keys[end].head == keys[first].head) {
+            oneReading = oneReading && keys[end].reading == keys[first].reading;
+            ++end;
+        }
+        if (!oneReading) {
+            std::stable_sort(keys.begin() + static_cast<std::ptrdiff_t>(first),
+                             keys.begin() + static_cast<std::ptrdiff_t>(end), byReading);
+        }
+        if (!steps.Work(end - first)) return false;
+        first = end;
     }
     return true;
 }
@@ -493,14 +520,18 @@ ImportPlan PlanImport(const EditorDictionary& dictionary, std::span<const DicEnt
         return stopped;
     };
 
+    std::vector<std::uint8_t> scratch;
+    std::vector<std::uint32_t> wordBytes(n, 0);  // each word's bytes and terminator
     std::vector<SortKey> keys;
     keys.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
         const DicEntry& pair = pairs[i];
         if (!InSlotDomain(pair.reading) || pair.word.empty())
             throw std::invalid_argument("an imported pair needs a reading with a slot and a word");
-        keys.push_back({HeadOf(pair.reading), pair.reading, static_cast<std::int32_t>(i),
+        keys.push_back({HeadOf(pair.reading), pair.reading, pair.word, static_cast<std::int32_t>(i),
                         SlotOfReading(pair.reading)});
+        // Measured here, in the pairs' order, rather than in the sorted walk's.
+        wordBytes[i] = static_cast<std::uint32_t>(LegacyLength(pair.word, scratch) + 1);
     }
     if (!SortInSteps(keys, steps)) return stop();
 
@@ -517,10 +548,8 @@ ImportPlan PlanImport(const EditorDictionary& dictionary, std::span<const DicEnt
     // One walk over the sorted pairs and each slot's entries together: a reading's place is
     // the slot's first entry whose reading is not less than it, which for readings in ascending
     // order only moves forward.
-    std::vector<std::uint8_t> scratch;
     std::vector<GrowingRecord> records;
     std::vector<std::int32_t> recordOfPair(n, -1);  // -1: present, left out
-    std::vector<std::uint32_t> wordBytes(n, 0);     // each new word's bytes and terminator
     std::vector<std::int32_t> placedOfPair(n, -1);
     std::array<std::int32_t, kSlotCount> inserted{};
     std::vector<std::u16string_view> words;
@@ -567,7 +596,7 @@ ImportPlan PlanImport(const EditorDictionary& dictionary, std::span<const DicEnt
         const auto s = static_cast<std::size_t>(slot);
         for (std::size_t g = k; g < groupEnd; ++g) {
             const auto pair = static_cast<std::size_t>(keys[g].pair);
-            const std::u16string_view word = pairs[pair].word;
+            const std::u16string_view word = keys[g].word;
             const bool present = bySet ? !wordSet.insert(word).second
                                        : std::find(words.begin(), words.end(), word) != words.end();
             if (present) {
@@ -576,7 +605,6 @@ ImportPlan PlanImport(const EditorDictionary& dictionary, std::span<const DicEnt
             }
             if (!bySet) words.push_back(word);
             recordOfPair[pair] = recordIndex;
-            wordBytes[pair] = static_cast<std::uint32_t>(LegacyLength(word, scratch) + 1);
             placedOfPair[pair] = static_cast<std::int32_t>(plan.placed.size());
             plan.placed.push_back(
                 {at + static_cast<std::int32_t>(plan.placed.size()), slot, key.reading, word});
