@@ -5,6 +5,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "core/anthy_dictionary.h"
 #include "core/canna_dictionary.h"
 #include "core/csv_dictionary.h"
 #include "core/kana_folding.h"
@@ -14,13 +15,14 @@
 namespace tama {
 namespace {
 
-constexpr std::array<std::pair<TextFormat, std::string_view>, 6> kFormatNames = {{
+constexpr std::array<std::pair<TextFormat, std::string_view>, 7> kFormatNames = {{
     {TextFormat::Tama, "tama"},
     {TextFormat::Skk, "skk"},
     {TextFormat::Tsv, "tsv"},
     {TextFormat::Csv, "csv"},
     {TextFormat::Canna, "canna"},
     {TextFormat::Dic, "dic"},
+    {TextFormat::Anthy, "anthy"},
 }};
 
 // A problem keeps this much of its line: enough to show, and bounded however long the line.
@@ -133,7 +135,7 @@ void NoteUndecodable(std::u16string_view text, std::span<const std::size_t> repl
 
 namespace {
 
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+bool IsFieldBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
 // Whether the line is a Canna entry: a reading, blanks (or tabs), then a "#TAG" and more.
 bool HasCannaShape(std::u16string_view l) {
@@ -150,7 +152,7 @@ bool HasCsvShape(std::u16string_view l) {
     const std::size_t comma = l.find(u',');
     if (comma == l.npos || comma == 0 || comma + 1 == l.size()) return false;
     const std::u16string_view reading = l.substr(0, comma);
-    return reading.find_first_of(u" \t") == reading.npos && !IsBlank(l[comma + 1]);
+    return reading.find_first_of(u" \t") == reading.npos && !IsFieldBlank(l[comma + 1]);
 }
 
 }  // namespace
@@ -164,6 +166,7 @@ TextFormat DetectTextFormat(std::u16string_view text) {
     int csv = 0;
     int tsv = 0;
     int headers = 0;  // "!" lines that are not Canna entries: a tab-separated export's header
+    int anthy = 0;    // "reading frequency word" and "key = value" lines
     bool inBlockComment = false;
     format_detail::LineWalker lines(text);
     while (looked < kLinesLooked) {
@@ -179,6 +182,7 @@ TextFormat DetectTextFormat(std::u16string_view text) {
         }
         if (l.starts_with(u";; okuri-") || (l.starts_with(u";") && l.find(u"-*-") != l.npos))
             return TextFormat::Skk;
+        if (line->number == 1 && l.starts_with(u"#anthy")) return TextFormat::Anthy;
         if (l.front() == u';' || l.front() == u'#' || l.starts_with(u"//")) continue;
         if (l.starts_with(u"!") && !HasCannaShape(l)) {
             ++headers;
@@ -188,6 +192,7 @@ TextFormat DetectTextFormat(std::u16string_view text) {
         const std::size_t space = l.find(u' ');
         if (space != l.npos && space > 0 && l.substr(space).starts_with(u" /") && l.back() == u'/')
             ++skk;
+        if (IsAnthyEntryLine(l) || IsAnthyDefinitionLine(l)) ++anthy;
         const bool cannaLine = HasCannaShape(l);
         if (cannaLine) ++canna;
         if (HasCsvShape(l)) ++csv;
@@ -197,6 +202,8 @@ TextFormat DetectTextFormat(std::u16string_view text) {
     if (looked == 0) return headers > 0 ? TextFormat::Tsv : TextFormat::Tama;
     // A header line and then tab-separated lines: the export, whatever else they fit.
     if (headers > 0 && 2 * tsv > looked) return TextFormat::Tsv;
+    // Anthy's entries come with their definition lines: both shapes, most of the lines.
+    if (2 * anthy > looked && anthy > std::max({skk, canna, csv, tsv})) return TextFormat::Anthy;
     const int best = std::max({skk, canna, csv, tsv});
     // Most of the lines must fit, so that a few odd words do not turn our own lines over.
     if (2 * best <= looked) return headers > 0 ? TextFormat::Tsv : TextFormat::Tama;
@@ -225,6 +232,9 @@ FormatReading ReadFormattedText(TextFormat format, std::u16string_view text,
             break;
         case TextFormat::Canna:
             out = ReadCannaDictionary(text, options);
+            break;
+        case TextFormat::Anthy:
+            out = ReadAnthyDictionary(text, options);
             break;
     }
     out.format = format;

@@ -24,9 +24,10 @@ enum class TextFormat {
     Csv,    // "reading","word","part of speech", quoted as RFC 4180 quotes
     Canna,  // Canna's and Anthy's "reading #TAG[*freq] word [#TAG word ...]"
     Dic,    // our own binary dictionary: its readings and words in its order
+    Anthy,  // anthy-dic-tool --dump: "reading frequency word", "key = value" lines, a blank line
 };
 
-// The names the tools take and show: tama, skk, tsv, csv, canna, dic.
+// The names the tools take and show: tama, skk, tsv, csv, canna, dic, anthy.
 std::string_view TextFormatName(TextFormat format);
 std::optional<TextFormat> TextFormatByName(std::string_view name);
 
@@ -121,7 +122,8 @@ struct FormatOptions {
 // word" lines Canna's (blanks or tabs between, after any "/* */" comment block), quoted fields
 // with commas or an unquoted reading before a comma the comma-separated form, three or more
 // tab-separated fields the tab-separated form; anything else (our lines, two tab-separated
-// fields among them) ours. Comment lines ("#", ";", "//") do not count.
+// fields among them) ours. Comment lines ("#", ";", "//") do not count, but a first line
+// "#anthy" is Anthy's dump, as are "reading frequency word" lines with "key = value" lines.
 TextFormat DetectTextFormat(std::u16string_view text);
 
 // Reads text in the format; replaced holds the offsets of the U+FFFD that decoding made of

@@ -34,11 +34,13 @@ struct Pair {
     bool operator==(const Pair&) const = default;
 };
 
-std::vector<Pair> PairsOf(const tama::FormatReading& read) {
+std::vector<Pair> PairsOf(const tama::FormattedFileRead& read) {
     std::vector<Pair> pairs;
-    pairs.reserve(read.pairs.size());
-    for (const tama::FormatPair& p : read.pairs)
-        pairs.push_back({std::u16string(read.Reading(p)), std::u16string(read.Word(p))});
+    pairs.reserve(read.LineCount());
+    for (std::size_t i = 0; i < read.LineCount(); ++i) {
+        const tama::NumberedLine line = read.Line(i);
+        pairs.push_back({std::u16string(line.fields.first), std::u16string(line.fields.second)});
+    }
     return pairs;
 }
 
@@ -69,6 +71,10 @@ void RoundTrip(const std::vector<Pair>& pairs, bool skk) {
 
 void Check(std::span<const std::uint8_t> bytes, const tama::FormatChoice& choice) {
     const tama::FormattedFileRead read = tama::ReadFormattedDictionary(bytes, choice);
+    // A dictionary's pairs are numbered by entry, not by line; what is no text is refused.
+    if (read.format == tama::TextFormat::Dic ||
+        read.status != tama::FormattedFileRead::Status::Read)
+        return;
     const tama::DecodedText decoded = tama::DecodeText(bytes, read.encoding);
     const std::int32_t lines = LineCount(decoded.text);
     std::int32_t last = 0;
@@ -85,7 +91,7 @@ void Check(std::span<const std::uint8_t> bytes, const tama::FormatChoice& choice
         last = p.line;
     }
     if (read.format == tama::TextFormat::Skk || read.format == tama::TextFormat::Tsv)
-        RoundTrip(PairsOf(*read.reading), read.format == tama::TextFormat::Skk);
+        RoundTrip(PairsOf(read), read.format == tama::TextFormat::Skk);
 }
 
 }  // namespace
@@ -95,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(bytes, {});
     for (const tama::TextFormat format :
          {tama::TextFormat::Skk, tama::TextFormat::Tsv, tama::TextFormat::Csv,
-          tama::TextFormat::Canna, tama::TextFormat::Tama}) {
+          tama::TextFormat::Canna, tama::TextFormat::Anthy, tama::TextFormat::Dic,
+          tama::TextFormat::Tama}) {
         Check(bytes, {format, std::nullopt, size % 2 == 0});
     }
     return 0;

@@ -11,7 +11,8 @@ namespace tama::tool {
 
 const char kFormatOptionsHelp[] =
     "  --format FORMAT    read the FILEs as tama (our lines, the default), skk, tsv, csv,\n"
-    "                     canna or dic (a binary dictionary, taken in its order), or auto:\n"
+    "                     canna, anthy (anthy-dic-tool --dump) or dic (a binary\n"
+    "                     dictionary, taken in its order), or auto:\n"
     "                     detected for each file from its content; a file read as any but\n"
     "                     tama in euc-jp may be 256 MiB at most. A binary dictionary is\n"
     "                     recognised by its header whatever the format named, and a file\n"
@@ -86,7 +87,7 @@ bool TakeFormatOption(const std::vector<std::string>& args, std::size_t& i,
         } else if (const auto format = TextFormatByName(value)) {
             arguments.choice.format = *format;
         } else {
-            error = "unknown format " + value + " (auto, tama, skk, tsv, csv, canna or dic)";
+            error = "unknown format " + value + " (auto, tama, skk, tsv, csv, canna, anthy or dic)";
         }
         return true;
     }

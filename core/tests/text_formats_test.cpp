@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/anthy_dictionary.h"
 #include "core/canna_dictionary.h"
 #include "core/csv_dictionary.h"
 #include "core/skk_dictionary.h"
@@ -222,6 +223,23 @@ TEST(CannaDictionary, TakesEveryWordUnderItsTags) {
     for (const ReaderCase& c : cases) ExpectRead(TextFormat::Canna, c);
 }
 
+TEST(AnthyDictionary, TakesEachEntrysReadingAndWordAndDropsItsDefinition) {
+    const ReaderCase cases[] = {
+        {"anthy-dic-tool --dump",
+         u"#anthy 0.4\n# Anthyの個人用辞書\n#\nかんじ 5 漢字\n品詞 = 名詞\nな接続 = y\n"
+         u"さ接続 = y\n\nふーばー 1 foo bar\n品詞 = 名詞\n\nあい 1 愛\n\n",
+         {{u"かんじ", u"漢字", 4}, {u"ふーばー", u"foo bar", 9}, {u"あい", u"愛", 12}},
+         {},
+         {.partsOfSpeech = 2, .commentLines = 3}},
+        {"lines out of shape",
+         u"品詞 = 名詞\nよみ 単語\nよみ 1\nかな 2 仮名\n品詞 = 名詞\n",
+         {{u"かな", u"仮名", 4}},
+         {{Kind::NotTheFormat, 1}, {Kind::NotTheFormat, 2}, {Kind::NotTheFormat, 3}},
+         {.partsOfSpeech = 1}},
+    };
+    for (const ReaderCase& c : cases) ExpectRead(TextFormat::Anthy, c);
+}
+
 TEST(TextFormats, DetectsEachFormatByTheShapeOfItsLines) {
     const struct {
         const char* name;
@@ -242,6 +260,10 @@ TEST(TextFormats, DetectsEachFormatByTheShapeOfItsLines) {
          TextFormat::Tsv},
         {"the Windows export, two columns", u"!Microsoft IME Dictionary Tool\nあい\t愛\n",
          TextFormat::Tsv},
+        {"Anthy's dump by its first line", u"#anthy 0.4\n#\nあい 1 愛\n品詞 = 名詞\n\n",
+         TextFormat::Anthy},
+        {"Anthy's dump without its comments",
+         u"あい 1 愛\n品詞 = 名詞\nな接続 = y\n\nかな 3 仮名\n品詞 = 名詞\n\n", TextFormat::Anthy},
         {"ours, a comma in a word", u"あい 愛,哀\nかな 仮名\n", TextFormat::Tama},
         {"ours, a comma in a reading and a blank before it", u"あ、い 愛\nか ,\n",
          TextFormat::Tama},

@@ -121,6 +121,7 @@ constexpr FormatOffer kFormatOffers[] = {
     {u"CSV", TextFormat::Csv},
     {u"Canna/Anthy", TextFormat::Canna},
     {u"TAMA辞書ﾌｧｲﾙ (*.DIC)", TextFormat::Dic},
+    {u"Anthy個人辞書 (anthy-dic-tool --dump)", TextFormat::Anthy},
 };
 constexpr CharacterEncoding kEncodingOffers[] = {
     CharacterEncoding::EucJp,   CharacterEncoding::ShiftJis, CharacterEncoding::Utf8,

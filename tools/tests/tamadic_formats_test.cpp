@@ -45,6 +45,10 @@ TEST(TamadicFormats, BuildsEachFormatAndSaysWhatItReadFirst) {
                                u"\"あ\",\"愛\",\"名詞\"\r\n\"あ\",\"藍\",\"名詞\"\r\n"
                                u"\"か\",\"蚊\",\"名詞\"\r\n"));
     WriteFile("a.t", Encoded("UTF-8", u"あ #T35 愛 藍\nか #T35 蚊\n"));
+    WriteFile("a.anthy", Encoded("EUC-JP-MS",
+                                 u"#anthy 0.4\n# Anthyの個人用辞書\nあ 1 愛\n品詞 = 名詞\n"
+                                 u"な接続 = y\n\nあ 2 藍\n品詞 = 名詞\n\nか 1 蚊\n"
+                                 u"品詞 = 名詞\n\n"));
     struct Case {
         const char* args;
         std::string err;
@@ -61,6 +65,9 @@ TEST(TamadicFormats, BuildsEachFormatAndSaysWhatItReadFirst) {
          "a.csv: csv, shift_jis (detected): 3 pairs, 3 parts of speech dropped\n"},
         {"build --format canna --encoding utf-8 a.t",
          "a.t: canna, utf-8: 3 pairs, 2 parts of speech dropped\n"},
+        {"build a.anthy --format auto",
+         "a.anthy: anthy (detected), euc-jp (detected): 3 pairs, 3 parts of speech dropped, 2 "
+         "comment lines skipped\n"},
     };
     const Bytes expected = DictionaryFileBytes({{u"あ", {u"愛", u"藍"}}, {u"か", {u"蚊"}}});
     for (const Case& c : cases) {

@@ -3044,7 +3044,7 @@ class TestFrmMain : public QObject {
         QCOMPARE(
             dialogs_.choiceRequests[0].lists[0].items.join(u'|'),
             QStringLiteral("自動判別|TAMAテキスト辞書 (*.u)|SKK辞書|タブ区切り|CSV|Canna/Anthy|"
-                           "TAMA辞書ﾌｧｲﾙ (*.DIC)"));
+                           "TAMA辞書ﾌｧｲﾙ (*.DIC)|Anthy個人辞書 (anthy-dic-tool --dump)"));
         QCOMPARE(dialogs_.messages.size(), 1u);
         const QString& told = dialogs_.messages[0].text;
         QCOMPARE(dialogs_.messages[0].buttons, MessageButtons::YesNo);
