@@ -29,7 +29,7 @@ PATH="$(dirname "$tamadic"):$PATH" bash -c '
     check "build" tamadic bu
     check "--encoding --fit --fold-kana --format --help --left-out --output --quiet --verbose" tamadic build --
     check "" tamadic build --fit --left-out ""
-    check "auto tama skk tsv csv canna dic" tamadic build --format ""
+    check "auto tama skk tsv csv canna anthy dic" tamadic build --format ""
     check "skk" tamadic diff --format s
     check "euc-jp utf-8" tamadic dump --encoding ""
     check "tama tsv skk" tamadic dump --format ""
