@@ -108,6 +108,11 @@ TEST(CheckDictionary, FindsEachKindOfDamageAtItsOffset) {
     longRecord.resize(longRecord.size() + 65530, 'x');
     longRecord.insert(longRecord.end(),
                       {0x00, 0xFF, 0xFF, 0x82, 0xA2, 0x00, 0x01, 'x', 0x00, 0x00});
+    // The shortest such record, 65,536 bytes: its field wrapped to 0 (65,535 would be the end
+    // mark).
+    Bytes shortestLong = longRecord;
+    shortestLong[0] = 0x00;
+    shortestLong.erase(shortestLong.begin() + 6);
 
     struct Case {
         const char* name;
@@ -176,6 +181,9 @@ TEST(CheckDictionary, FindsEachKindOfDamageAtItsOffset) {
         {"a record too long to be any but the last",
          DictionaryFileOf({{2, 0}, {4, 65537}}, longRecord),
          {"RecordTooLong 340 65537 \"あ\""}},
+        {"the shortest record too long to be any but the last",
+         DictionaryFileOf({{2, 0}, {4, 65536}}, shortestLong),
+         {"RecordTooLong 340 65536 \"あ\""}},
         {"no end mark",
          changed([](Bytes& f) {
              f[370] = 9;

@@ -16,6 +16,8 @@
 
 #include "core/atomic_file.h"
 #include "core/dictionary_builder.h"
+#include "core/dictionary_check.h"
+#include "core/dictionary_reader.h"
 #include "core/dictionary_writer.h"
 #include "testing/file_fixtures.h"
 #include "testing/slow_flush.h"
@@ -454,6 +456,50 @@ TEST(BuildDictionary, KeepsTheLengthFieldOfRecordsThatAreNotTheLast) {
         EXPECT_EQ((Bytes(body.begin() + static_cast<std::ptrdiff_t>(c.length),
                          body.begin() + static_cast<std::ptrdiff_t>(c.length) + 4)),
                   (Bytes{0xFF, 0xFF, 0x82, 0xA2}));
+    }
+}
+
+// Records whose length field sits at a byte's edge (255 is 00FF, 511 is 01FF: their low byte
+// is the end mark's) and at the end mark itself, last and not last: built alike by the group
+// and the stored-bytes paths, read back record by record as the editor reads them, and valid
+// to the checker. Only a record that is not the last may not be 65,535 bytes long.
+TEST(DictionaryBuilder, RecordsAtTheLengthFieldsEdgesBuildReadAndCheck) {
+    for (const std::size_t length : {255u, 256u, 511u, 65534u, 65535u}) {
+        for (const bool last : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << length << (last ? " bytes, last" : " bytes"));
+            // 2 + あ (2) + 0x00 + count + the word and its 0x00.
+            const ReadingGroup record{u"あ", {std::u16string(length - 7, u'a')}};
+            const std::vector<ReadingGroup> groups =
+                last ? std::vector<ReadingGroup>{{u"ぁ", {u"x"}}, record}
+                     : std::vector<ReadingGroup>{record, {u"い", {u"x"}}};
+            const bool fits = last || length <= kMaxRecordLength;
+            const BuildResult direct = BuildDictionary(groups, nullptr);
+            // The converter's path: room for the body known, so each record goes in at once.
+            const BuildResult stored =
+                BuildFromStoredBytes(groups, {"room for the body", 2000001, false});
+            for (const BuildResult* built : {&direct, &stored}) {
+                if (!fits) {
+                    ASSERT_EQ(built->status, BuildResult::Status::Refused);
+                    EXPECT_EQ(built->error.kind, BuildError::Kind::RecordTooLong);
+                    EXPECT_EQ(built->error.value, length);
+                    continue;
+                }
+                ASSERT_EQ(built->status, BuildResult::Status::Built);
+                Bytes file = EncodeIndexHeader(built->dictionary.header);
+                file.insert(file.end(), built->dictionary.body.begin(),
+                            built->dictionary.body.end());
+                const DictionaryReading reading = ReadDictionary(file);
+                ASSERT_EQ(reading.status, DictionaryReading::Status::Read);
+                ASSERT_EQ(reading.records.size(), 2u);
+                EXPECT_EQ(reading.words.size(), 2u);
+                const RecordReading& edge = reading.records[last ? 1 : 0];
+                EXPECT_EQ(static_cast<std::size_t>(edge.end - edge.start), length);
+                EXPECT_EQ(edge.count, 1);
+                EXPECT_FALSE(reading.records[0].endMark);
+                EXPECT_TRUE(reading.records[1].endMark);
+                EXPECT_TRUE(CheckDictionary(file).valid());
+            }
+        }
     }
 }
 

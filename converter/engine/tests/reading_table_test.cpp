@@ -102,6 +102,46 @@ TEST(ReadingTable, KeepsEachReadingsDistinctWordsInTheOrderFirstAdded) {
     EXPECT_EQ(file, tama::testing::DictionaryFileBytes(groups));
 }
 
+// A word that begins or extends one the reading holds is a word of its own, wherever the
+// shorter one stands; only the same bytes are the same word. The empty reading's words too.
+TEST(ReadingTable, TellsAWordFromOneItBeginsOrExtends) {
+    struct Case {
+        std::vector<std::string> held;
+        std::string word;
+        bool isNew;
+    };
+    const std::vector<Case> cases = {
+        {{"kanji"}, "kan", true},
+        {{"kan"}, "kanji", true},
+        {{"kanji", "x"}, "kan", true},
+        {{"x", "kanji"}, "kan", true},
+        {{"ab"}, "", true},
+        {{""}, "ab", true},
+        {{"kan"}, "kan", false},
+        {{"x", "kanji"}, "kanji", false},
+        {{"kanji", "kan"}, "kan", false},
+    };
+    const auto bytesOf = [](const std::string& text) { return Bytes(text.begin(), text.end()); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.held) + " then " + c.word);
+        ReadingTable table;
+        EmptyReadingWords empty;
+        std::vector<Bytes> expected;
+        for (const std::string& word : c.held) {
+            ASSERT_NE(Add(table, u"あ", bytesOf(word)).added, Added::AlreadyThere);
+            ASSERT_TRUE(empty.Add(bytesOf(word)));
+            expected.push_back(bytesOf(word));
+        }
+        EXPECT_EQ(Add(table, u"あ", bytesOf(c.word)).added,
+                  c.isNew ? Added::NewWord : Added::AlreadyThere);
+        EXPECT_EQ(empty.Add(bytesOf(c.word)), c.isNew);
+        if (c.isNew) expected.push_back(bytesOf(c.word));
+        const std::span<const std::uint8_t> stored = table.StoredWords(0);
+        EXPECT_EQ(Bytes(stored.begin(), stored.end()), Stored(expected));
+        EXPECT_EQ(table.WordCount(0), expected.size());
+    }
+}
+
 TEST(ReadingTable, AddsNothingThatWouldTakeTheRecordsPastWhatABodyHolds) {
     ReadingTable table;
     // あ's record: 4 + 2 + 1,999,990 + 1 = 1,999,997 bytes; three more fit, four do not.

@@ -272,6 +272,25 @@ TEST(ReadTextDictionaries, StopsAtTheLineWhosePairsNoDictionaryCouldHold) {
         EXPECT_FALSE(r.Clean());
     }
 
+    // Records of exactly 2,000,000 bytes are read whole; one byte more passes the limit.
+    for (const std::size_t last : {39450u, 39451u}) {
+        SCOPED_TRACE(last);
+        Bytes exact;
+        for (int i = 0; i < 50; ++i) {
+            Append(exact, ReadingBytes(i));
+            Append(exact, " " + std::string(i < 49 ? 40000 : last, 'x') + "\n");
+        }
+        tama::testing::WriteFile("exact.u", exact);
+        const ImportReading r = ReadTextDictionaries({"exact.u"});
+        if (last == 39450u) {
+            EXPECT_EQ(r.status, ImportReading::Status::Read);
+            EXPECT_EQ(r.pairs.size(), 50u);
+        } else {
+            EXPECT_EQ(r.status, ImportReading::Status::LimitPassed);
+            EXPECT_EQ(r.limit.value, 2000001u);
+        }
+    }
+
     // One pair fewer is read whole; repeats take no room.
     many = distinctPairs(kMaxEntries);
     Append(many, ReadingBytes(0));
@@ -494,6 +513,30 @@ TEST(ApplyImport, PlacesEveryPairAsAddEntryDoesWhateverTheOrderOfTheListAndThePa
     }
 }
 
+// Readings that share their first four code units, and more, read out of order: each goes in
+// at its place in code-unit order, its new words in the pairs' order in front of those it had,
+// and none is taken for another or split in two.
+TEST(ApplyImport, PlacesReadingsThatShareTheirFirstUnitsInCodeUnitOrder) {
+    EditorDictionary d;
+    d.AddEntry(u"あいうえお", u"尾");
+    d.AddEntry(u"あいうえか", u"蚊");
+    const std::vector<DicEntry> pairs = {
+        {u"あいうえかき", u"柿"}, {u"あいうえお", u"緒"},     {u"あいうえおか", u"岡"},
+        {u"あいうえか", u"課"},   {u"あいうえお", u"尾"},     {u"あいうえあ", u"亜"},
+        {u"あいうえかき", u"垣"}, {u"あいうえおかあ", u"丘"},
+    };
+    ASSERT_TRUE(ApplyImport(d, pairs).applied());
+    EXPECT_EQ(ListOf(d), (std::vector<DicEntry>{{u"あいうえあ", u"亜"},
+                                                {u"あいうえお", u"緒"},
+                                                {u"あいうえお", u"尾"},
+                                                {u"あいうえおか", u"岡"},
+                                                {u"あいうえおかあ", u"丘"},
+                                                {u"あいうえか", u"課"},
+                                                {u"あいうえか", u"蚊"},
+                                                {u"あいうえかき", u"柿"},
+                                                {u"あいうえかき", u"垣"}}));
+}
+
 TEST(ApplyImport, RefusesAWholeImportThatAFullSlotOrListCannotTake) {
     EntryList entries;
     for (int i = 0; i < kMaxSlotEntries - 1; ++i)
@@ -647,6 +690,46 @@ TEST(CheckImport, RefusesPairsThatWouldTakeTheDictionaryPastTheFormat) {
 
 // Only the last record may pass 65,534 bytes, as Save builds it: the import takes what Save
 // can write and refuses what it cannot, and names the record that would not be the last.
+// The format's limits to the byte: a record that is not the last of 65,534 bytes and records
+// of 2,000,000 bytes in all fit; one byte more does not.
+TEST(CheckImport, TakesTheFormatsLimitsToTheByte) {
+    struct Case {
+        const char* name;
+        std::vector<DicEntry> present;
+        std::vector<DicEntry> pairs;
+        ImportCheck::Outcome outcome;
+    };
+    // あ: 2 + 2 + 0x00 + count + the word and its 0x00, い after it.
+    const auto record = [](std::size_t length) {
+        return std::vector<DicEntry>{{u"あ", std::u16string(length - 7, u'x')}, {u"い", u"x"}};
+    };
+    // 31 records of 64,009 bytes: 1,984,279; う's record of 6 + the word and its 0x00 after.
+    std::vector<DicEntry> large;
+    large.reserve(31);
+    for (int i = 0; i < 31; ++i) {
+        large.push_back({u"か" + std::u16string(1, static_cast<char16_t>(u'ぁ' + i)),
+                         std::u16string(64000, u'x')});
+    }
+    const std::vector<Case> cases = {
+        {"a record of 65,534 bytes", {}, record(65534), ImportCheck::Outcome::Fits},
+        {"a record of 65,535 bytes", {}, record(65535), ImportCheck::Outcome::RecordTooLong},
+        {"records of 2,000,000 bytes",
+         large,
+         {{u"う", std::u16string(15714, u'x')}},
+         ImportCheck::Outcome::Fits},
+        {"records of 2,000,001 bytes",
+         large,
+         {{u"う", std::u16string(15715, u'x')}},
+         ImportCheck::Outcome::BodyTooLarge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorDictionary d;
+        for (const DicEntry& e : c.present) ASSERT_TRUE(d.AddEntry(e.reading, e.word).inserted());
+        EXPECT_EQ(CheckImport(d, c.pairs).outcome, c.outcome);
+    }
+}
+
 TEST(CheckImport, LetsOnlyTheLastRecordPassTheLengthOfOthers) {
     // あ: 2 + 2 + 0x00 + count, then two words of 'x's and their 0x00: 65,535 bytes.
     const std::vector<DicEntry> long65535 = {{u"あ", std::u16string(30000, u'x')},
