@@ -227,6 +227,21 @@ FormatWrite WriteSkkDictionary(std::span<const FormatEntry> entries, CharacterEn
     encoder.Append(header, out.bytes, nullptr);
     std::vector<char32_t> missing;
     std::u16string text;
+    // SKK finds an okuri-nasi entry by bisection over the file's bytes: the readings stand in
+    // ascending order of their bytes in the file's encoding, as skkdic-sort puts them.
+    {
+        std::vector<std::pair<std::string, std::u16string_view>> keyed;
+        keyed.reserve(readings.size());
+        TextEncoder keys(encoding);
+        for (const std::u16string_view reading : readings) {
+            std::string key;
+            keys.Append(reading, key, nullptr);
+            keyed.emplace_back(std::move(key), reading);
+        }
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (std::size_t i = 0; i < keyed.size(); ++i) readings[i] = keyed[i].second;
+    }
     for (const std::u16string_view reading : readings) {
         const std::vector<const FormatEntry*>& of = words[reading];
         missing.clear();

@@ -25,7 +25,8 @@ FormatReading ReadSkkDictionary(std::u16string_view text, const FormatOptions& o
 std::u16string SkkCandidate(std::u16string_view word);
 
 // An okuri-nasi dictionary: a comment naming the encoding and the section, then one line per
-// reading in the order first met, its words in the entries' order, each as SkkCandidate
+// reading in ascending order of its bytes in the encoding (as skkdic-sort sorts, so that SKK's
+// bisection finds each), its words in the entries' order, each as SkkCandidate
 // writes it. A reading that is empty, holds a blank, "/" or a line break, starts with ";" or
 // would read back as okuri-ari, an affix or a numeric template, and an empty word, cannot be
 // carried: left out, with a warning.

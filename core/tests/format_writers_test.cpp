@@ -88,14 +88,23 @@ TEST(SkkDictionaryWriter, WritesOneLinePerReadingThatItsReaderReadsBack) {
         SCOPED_TRACE(std::string(CharacterEncodingName(encoding)));
         const FormatWrite written = WriteSkkDictionary(EntriesOf(kEntries), encoding);
         EXPECT_TRUE(written.warnings.empty());
-        // The words of a reading come together, in the entries' order.
+        // The words of a reading come together, in the entries' order; the readings in
+        // ascending order of their bytes, as SKK's bisection needs them: "、" first.
         EXPECT_EQ(ReadBack(written.bytes, TextFormat::Skk, encoding),
-                  (std::vector<Entry>{{u"あい", u"愛"},
+                  (std::vector<Entry>{{u"、", u"，"},
+                                      {u"あい", u"愛"},
                                       {u"あい", u"a/b;c"},
                                       {u"あい", u"(笑)"},
                                       {u"かな", u"仮 名"},
-                                      {u"、", u"，"},
                                       {u"ヴ", u"\"q\"\\"}}));
+    }
+    // A dictionary keeps symbol readings of one initial in the order they came: the export
+    // sorts them all the same.
+    for (const CharacterEncoding encoding : {CharacterEncoding::EucJp, CharacterEncoding::Utf8}) {
+        const FormatWrite symbols = WriteSkkDictionary(
+            EntriesOf({{u"＃い", u"井"}, {u"＃あ", u"亜"}, {u"ー", u"長"}}), encoding);
+        EXPECT_EQ(ReadBack(symbols.bytes, TextFormat::Skk, encoding),
+                  (std::vector<Entry>{{u"ー", u"長"}, {u"＃あ", u"亜"}, {u"＃い", u"井"}}));
     }
     const FormatWrite written = WriteSkkDictionary(EntriesOf({{u"あ", u"a/b"}}));
     EXPECT_EQ(written.bytes,
