@@ -574,6 +574,13 @@ void frmMain::mnuToolsImport_Click() {
             return;
         }
         const auto total = static_cast<std::int32_t>(fit ? fitted.pairs.size() : read.pairs.size());
+        // What is left out to fit is told, and asked about, with the rest.
+        if (fit && fitted.leftOutReadings > 0) {
+            sections << QStringLiteral(
+                            "辞書に入りきらない読み %1 個 (%2 語) は、長いものから除きます。")
+                            .arg(fitted.leftOutReadings)
+                            .arg(fitted.leftOutPairs);
+        }
         if (!sections.isEmpty()) {
             sections << (sections.size() == 1 && format.problems.empty() && leftOut.isEmpty() &&
                                  carriageReturns.isEmpty()

@@ -2978,7 +2978,7 @@ class TestFrmMain : public QObject {
         for (const MessageAnswer answer : {MessageAnswer::No, MessageAnswer::Yes}) {
             dialogs_.messages.clear();
             dialogs_.files = {Path("big.u")};
-            dialogs_.answers = {answer};
+            dialogs_.answers = {answer, MessageAnswer::Yes};
             TriggerMenu("mnuToolsImport");
             QVERIFY(!dialogs_.messages.empty());
             const tama::window::Message& asked = dialogs_.messages[0];
@@ -2991,8 +2991,13 @@ class TestFrmMain : public QObject {
                 QCOMPARE(Form().Dictionary().EntryCount(), 1);
                 continue;
             }
-            QCOMPARE(dialogs_.messages.size(), 2u);
-            const QString& done = dialogs_.messages[1].text;
+            // What is left out is asked about before anything changes, and told after.
+            QCOMPARE(dialogs_.messages.size(), 3u);
+            const QString& question = dialogs_.messages[1].text;
+            QVERIFY2(question.contains(QStringLiteral("辞書に入りきらない") + leftOut),
+                     qPrintable(question));
+            QCOMPARE(dialogs_.messages[1].buttons, MessageButtons::YesNo);
+            const QString& done = dialogs_.messages[2].text;
             QVERIFY2(done.startsWith(QStringLiteral("%1 語を取り込みました。").arg(entries - 1)),
                      qPrintable(done));
             QVERIFY2(done.contains(QStringLiteral("辞書に入りきらない") + leftOut),
