@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -60,7 +62,9 @@ InputLook LookAtInput(std::span<const std::uint8_t> head, std::uint64_t fileSize
 }
 
 std::optional<InputLook> LookAtFile(const std::string& fileName) {
-    const InputFile file = InputFile::Open(fileName);
+    // Only the head is read, so no limit on the file's size: our own lines are read at any
+    // size, and a file of zeros past the limit of a file read whole is still no text.
+    const InputFile file = InputFile::Open(fileName, std::numeric_limits<std::uint64_t>::max());
     if (!file.opened()) return std::nullopt;
     std::vector<std::uint8_t> head(kInputHeadBytes);
     std::size_t used = 0;

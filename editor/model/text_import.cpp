@@ -334,8 +334,13 @@ ImportReading ReadFormattedDictionaryImport(const std::string& fileName, const F
     if (read.status == FormattedFileRead::Status::Unreadable) {
         // Too large to read whole: only our own lines, read a piece at a time, could be of it.
         if (read.error.kind == FileReadError::Kind::TooLarge && !choice.format &&
-            !choice.encoding && !choice.foldKana)
-            return ours(true);
+            !choice.encoding && !choice.foldKana) {
+            const std::optional<InputLook> look = LookAtFile(fileName);
+            if (!look || look->content != InputContent::NotText) return ours(true);
+            read.error = FileReadError{};
+            read.error.kind = FileReadError::Kind::NotText;
+            read.error.content = look->notText;
+        }
         ImportReading reading;
         reading.unreadable.push_back({fileName, read.error});
         return reading;

@@ -19,6 +19,7 @@
 #include "core/dictionary_builder.h"
 #include "core/dictionary_reader.h"
 #include "core/dictionary_writer.h"
+#include "core/input_content.h"
 #include "editor/model/dictionary_export.h"
 #include "editor/model/dictionary_loader.h"
 #include "editor/model/dictionary_saver.h"
@@ -398,13 +399,14 @@ bool HasOpen(pid_t pid, const std::filesystem::path& path) {
 }
 
 TEST(Tamadic, StopsOnCtrlCWhileReadingAndLeavesTheOldDictionary) {
-    // 64 GiB of NUL bytes that take no disk: one line that would take a minute to read, and
-    // that the interrupt must end at once. The terminal closing and a kill are the same stop.
+    // A text head, then 64 GiB of NUL bytes that take no disk: one line that would take a
+    // minute to read, and that the interrupt must end at once. The terminal closing and a kill
+    // are the same stop.
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal));
         const WorkingFolder folder("tama-tool-interrupt");
         tama::testing::WriteFile("TAMA.DIC", Bytes{1, 2, 3});
-        { std::ofstream("zeros.u"); }
+        tama::testing::WriteFile("zeros.u", Bytes(tama::kInputHeadBytes, 'a'));
         std::filesystem::resize_file("zeros.u", std::uintmax_t{64} << 30);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <stdexcept>
 
 #include "converter/engine/conversion_engine.h"
+#include "core/bounded_read.h"
 #include "core/unicode_text.h"
 #include "testing/text_fixtures.h"
 
@@ -174,6 +176,23 @@ TEST(FormattedSource, ReportsUnreadableFilesAndReadsTheOthers) {
     EXPECT_EQ(recorder.events[0], "file gone.skk");
     EXPECT_EQ(recorder.events[1], "unreadable gone.skk errno 2");
     EXPECT_EQ(recorder.events[3], "unreadable . errno 21");
+}
+
+TEST(FormattedSource, RefusesNoTextBeyondTheFormattedReadLimitByItsHead) {
+    // Our own lines are read a piece at a time at any size, so the look at the head that
+    // refuses zero bytes must not stop at the limit of a file read whole: a sparse file of
+    // zeros one byte past it was read to its end as one line.
+    const WorkingFolder folder("tama-formatted-large-zeros");
+    WriteFile("zeros.u", {});
+    std::filesystem::resize_file("zeros.u", kMaxInputFileBytes + 1);
+    Recorder recorder;
+    FormattedSource source({TextFormat::Tama, std::nullopt, false}, recorder);
+    const ConversionOutcome outcome =
+        ConvertDictionaries({"zeros.u"}, recorder, "TAMA.DIC", source);
+    EXPECT_EQ(outcome.result, Result::NothingToWrite);
+    EXPECT_EQ(outcome.unreadableFiles, 1);
+    EXPECT_EQ(recorder.events,
+              (std::vector<std::string>{"file zeros.u", "unreadable zeros.u errno 0"}));
 }
 
 }  // namespace

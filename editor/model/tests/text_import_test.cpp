@@ -1104,6 +1104,23 @@ TEST(ReadFormattedDictionaryImport, RefusesAFileOverTheReadLimitByItsSize) {
     }
 }
 
+TEST(ReadFormattedDictionaryImport, RefusesNoTextOverTheReadLimitByItsHead) {
+    const WorkingFolder folder("tama-import-over-limit-zeros");
+    // Our own lines are read at any size, a piece at a time; zeros are still no text.
+    tama::testing::WriteFile("zeros.txt", {});
+    std::filesystem::resize_file("zeros.txt", kMaxInputFileBytes + 1);
+    for (const FormatChoice& choice :
+         {FormatChoice{}, FormatChoice{TextFormat::Tama, std::nullopt, false}}) {
+        SCOPED_TRACE(choice.format ? "tama" : "auto");
+        RecordingReport report;
+        const ImportReading r = ReadFormattedDictionaryImport("zeros.txt", choice, report);
+        ASSERT_EQ(r.unreadable.size(), 1u);
+        EXPECT_EQ(r.unreadable[0].error.kind, FileReadError::Kind::NotText);
+        EXPECT_EQ(r.unreadable[0].error.content, FileReadError::Content::ZeroBytes);
+        EXPECT_TRUE(r.pairs.empty());
+    }
+}
+
 TEST(ReadFormattedDictionaryImport, StopsWhenAskedAndAtTheLimitOfADictionary) {
     const WorkingFolder folder("tama-import-formatted-limit");
     // An SKK file of one distinct pair more than a dictionary holds, then a line that would be
