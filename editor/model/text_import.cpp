@@ -708,11 +708,17 @@ ImportResult ApplyImport(EditorDictionary& dictionary, const ImportPlan& plan) {
     return result;
 }
 
-ImportFit FitImport(const EditorDictionary& dictionary, std::span<const DicEntry> pairs) {
+ImportFit FitImport(const EditorDictionary& dictionary, std::span<const DicEntry> pairs,
+                    const ImportProgress& progress) {
+    ImportFit stopped;
+    stopped.stopped = true;
     // The plan of all of them says where each new pair goes: in list order, a reading's new
     // words together.
-    const ImportPlan plan = PlanImport(dictionary, pairs);
+    const ImportPlan plan = PlanImport(dictionary, pairs, progress);
+    if (plan.stopped) return stopped;
     const std::vector<PlacedEntry>& placed = plan.placed;
+    PlanSteps steps(progress, pairs.size());
+    const auto done = static_cast<std::int32_t>(pairs.size());
     std::vector<std::uint8_t> scratch;
 
     // Each reading that gains words: what its record will be, and what that adds.
@@ -749,6 +755,7 @@ ImportFit FitImport(const EditorDictionary& dictionary, std::span<const DicEntry
         // A new reading's record adds the reading too.
         gain.addedBytes = newWords + (gain.words == gain.newPairs ? readingBytes : 0);
         gains.push_back(gain);
+        if (!steps.Work(static_cast<std::size_t>(gain.words), done)) return stopped;
     }
     // The record that ends the list may be longer than others.
     const std::int32_t entriesAfter = dictionary.EntryCount() + plan.check.newEntries;
@@ -765,6 +772,7 @@ ImportFit FitImport(const EditorDictionary& dictionary, std::span<const DicEntry
         if (i == 0 || entry.reading != dictionary.Entry(i - 1).reading)
             body += 4 + LegacyLength(entry.reading, scratch);
         body += LegacyLength(entry.word, scratch) + 1;
+        if (!steps.Work(1, done)) return stopped;
     }
     std::int64_t entries = dictionary.EntryCount();
     std::array<std::int64_t, kSlotCount> bySlot{};
@@ -788,6 +796,7 @@ ImportFit FitImport(const EditorDictionary& dictionary, std::span<const DicEntry
         const std::size_t lb = gains[b].reading.size();
         return la != lb ? la > lb : a > b;
     });
+    if (!steps.Ask(done)) return stopped;
     std::size_t slotsOver = 0;
     for (const std::int64_t count : bySlot) slotsOver += count > kMaxSlotEntries ? 1 : 0;
     // As the converter's walk: a reading goes while the whole is over, or its own slot is.
@@ -816,6 +825,7 @@ ImportFit FitImport(const EditorDictionary& dictionary, std::span<const DicEntry
     }
     for (const DicEntry& pair : pairs) {
         if (!leftOut.contains(pair.reading)) fit.pairs.push_back(pair);
+        if (!steps.Work(1, done)) return stopped;
     }
     return fit;
 }

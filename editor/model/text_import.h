@@ -232,11 +232,15 @@ ImportCheck CheckImport(const EditorDictionary& dictionary, std::span<const DicE
 // units), of one length the later in list order first; a reading that stays keeps all its
 // pairs. Nothing of the dictionary is left out.
 struct ImportFit {
+    bool stopped = false;         // progress asked to stop; nothing else is filled in
     std::vector<DicEntry> pairs;  // those that stay, in the order given
     std::int32_t leftOutReadings = 0;
     std::int32_t leftOutPairs = 0;  // pairs not present already
 };
-ImportFit FitImport(const EditorDictionary& dictionary, std::span<const DicEntry> pairs);
+// progress, when given, is called between steps of a few thousand pairs or entries at most,
+// as PlanImport calls it.
+ImportFit FitImport(const EditorDictionary& dictionary, std::span<const DicEntry> pairs,
+                    const ImportProgress& progress = nullptr);
 
 struct ImportResult {
     enum class Status {

@@ -544,7 +544,18 @@ void frmMain::mnuToolsImport_Click() {
         // that asks to take words the format then refuses would ask for nothing. When it
         // cannot take them whole, what fits of them may be taken instead.
         ImportFit fitted;
-        if (fit) fitted = FitImport(dictionary_, read.pairs);
+        // Whether what fits was found; false when the user stopped it.
+        const auto fitPairs = [&] {
+            const auto all = static_cast<std::int32_t>(read.pairs.size());
+            box.Begin(heading, CheckProgressText(0, all));
+            fitted =
+                FitImport(dictionary_, read.pairs, [&box](std::int32_t done, std::int32_t total) {
+                    return !box.Cancelled([=] { return CheckProgressText(done, total); });
+                });
+            box.End();
+            return !fitted.stopped;
+        };
+        if (fit && !fitPairs()) return;
         const auto makePlan = [&] {
             const std::span<const DicEntry> pairs =
                 fit ? std::span<const DicEntry>(fitted.pairs) : read.pairs;
@@ -561,7 +572,7 @@ void frmMain::mnuToolsImport_Click() {
         if (!plan.check.fits() && !fit) {
             if (!AskToFit(dialogs_, this, RefusalText(plan.check, read, fileName))) return;
             fit = true;
-            fitted = FitImport(dictionary_, read.pairs);
+            if (!fitPairs()) return;
             plan = makePlan();
             if (plan.stopped) return;
         }

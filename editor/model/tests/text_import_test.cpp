@@ -850,6 +850,15 @@ TEST(FitImport, LeavesOutTheLongestReadingsUntilTheImportFits) {
         EXPECT_EQ(fit.leftOutReadings, static_cast<std::int32_t>(c.leftOut.size()));
         EXPECT_EQ(fit.leftOutPairs, c.leftOutPairs);
         EXPECT_TRUE(CheckImport(d, fit.pairs).fits());
+        // Asked between steps, it stops when told to, with nothing to take.
+        std::int32_t asked = 0;
+        const ImportFit stopped = FitImport(d, c.pairs, [&](std::int32_t, std::int32_t) {
+            ++asked;
+            return false;
+        });
+        EXPECT_EQ(asked, 1);
+        EXPECT_TRUE(stopped.stopped);
+        EXPECT_TRUE(stopped.pairs.empty());
     }
 }
 
