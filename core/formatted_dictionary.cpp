@@ -25,21 +25,31 @@ void DecodeEucJpAsTheConverter(std::span<const std::uint8_t> in, std::u16string&
 
 // The end of the last whole line in bytes (just past its LF), or 0 when none ends there. In
 // UTF-16 the LF is a unit of its own. For the comma-separated form, only a line break outside
-// quotes ends a record, so that a quoted field is never cut.
-std::size_t PartEnd(std::span<const std::uint8_t> bytes, CharacterEncoding encoding, bool csv) {
+// quotes ends a record, so that a quoted field is never cut; Anthy's entries end at a blank
+// line, so that an entry's definition stays with it.
+std::size_t PartEnd(std::span<const std::uint8_t> bytes, CharacterEncoding encoding,
+                    TextFormat format) {
+    const bool csv = format == TextFormat::Csv;
+    const bool entries = format == TextFormat::Anthy;
     const bool wide =
         encoding == CharacterEncoding::Utf16Le || encoding == CharacterEncoding::Utf16Be;
     const std::size_t unit = wide ? 2 : 1;
     const bool big = encoding == CharacterEncoding::Utf16Be;
     std::size_t end = 0;
     bool quoted = false;
+    bool blank = true;  // the line so far holds nothing but a CR
     for (std::size_t i = 0; i + unit <= bytes.size(); i += unit) {
         const std::uint16_t c =
             !wide ? bytes[i]
                   : static_cast<std::uint16_t>(big ? (bytes[i] << 8) | bytes[i + 1]
                                                    : (bytes[i + 1] << 8) | bytes[i]);
         if (csv && c == '"') quoted = !quoted;
-        if (c == '\n' && !quoted) end = i + unit;
+        if (c == '\n') {
+            if (!quoted && (!entries || blank)) end = i + unit;
+            blank = true;
+        } else if (c != '\r') {
+            blank = false;
+        }
     }
     return end;
 }
@@ -238,7 +248,7 @@ bool FormattedFileRead::NextPart() {
             stream_.reset();
             return false;
         }
-        end = PartEnd(stream.buffer, encoding, format == TextFormat::Csv);
+        end = PartEnd(stream.buffer, encoding, format);
         if (stream.ended) {
             end = stream.buffer.size();
             break;
@@ -342,7 +352,7 @@ FormattedFileRead ReadFormattedDictionaryFile(const std::string& fileName,
     } else {
         // The format from the first part's lines, as the whole text's first lines.
         const std::size_t end =
-            read.stream_->ended ? first.size() : PartEnd(first, read.encoding, false);
+            read.stream_->ended ? first.size() : PartEnd(first, read.encoding, TextFormat::Tama);
         const DecodedText text = DecodeText(first.first(end > 0 ? end : first.size()),
                                             read.encoding, DecodeEucJpAsTheConverter);
         read.format = DetectTextFormat(text.text);
