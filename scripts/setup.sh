@@ -114,11 +114,14 @@ tama_build_program() {
 # The second build of ./test: clang with AddressSanitizer and UndefinedBehaviorSanitizer, and
 # the libFuzzer harnesses, in build-sanitize/. Optimised a little and with line tables only, so
 # that it builds fast and still names the lines of a report; the benchmarks are left out.
-# Warnings are errors here too, so that clang's view of them counts as gcc's does.
+# Warnings are errors here too, so that clang's view of them counts as gcc's does. Without the
+# precompiled Qt headers: clang's holds the build folder's path, so that ccache would compile
+# every window source again in another clone's folder.
 tama_build_sanitized() {
     tama_configure_and_build "$TAMA_ROOT/build-sanitize" -DCMAKE_CXX_COMPILER=clang++ \
         -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DTAMA_SANITIZE=ON \
-        -DTAMA_FUZZ=ON -DTAMA_BENCHMARKS=OFF -DTAMA_UNITY_BUILD=OFF --
+        -DTAMA_FUZZ=ON -DTAMA_BENCHMARKS=OFF -DTAMA_UNITY_BUILD=OFF \
+        -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON --
 }
 
 # The project's C++ files: those git knows and new ones it does not ignore, or, outside a git
