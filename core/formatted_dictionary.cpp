@@ -1,5 +1,6 @@
 #include "core/formatted_dictionary.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -107,21 +108,29 @@ FormatReading ReadDictionaryPairs(std::span<const std::uint8_t> bytes, const For
 
 // A file read a part at a time.
 struct FormattedFileRead::Stream {
-    InputFile file;
+    std::optional<InputFile> file;  // none for a descriptor the caller owns
+    int descriptor = -1;
+    std::uint64_t size = 0;  // fstat's for a regular file, else 0
+    std::uint64_t limit = kMaxInputFileBytes;
     std::vector<std::uint8_t> buffer;  // read and not yet taken
     std::uint64_t bytesRead = 0;
     bool ended = false;
     bool first = true;
     bool foldKana = false;
 
-    explicit Stream(InputFile opened) : file(std::move(opened)) {}
+    explicit Stream(InputFile opened)
+        : file(std::move(opened)),
+          descriptor(file->descriptor()),
+          size(file->size()),
+          limit(file->limit()) {}
+    Stream(int fd, std::uint64_t regularSize) : descriptor(fd), size(regularSize) {}
 
     // Reads until buffer holds at least want bytes or the file ends; false on a failure.
     bool Fill(std::size_t want, FileReadError& error) {
         while (!ended && buffer.size() < want) {
             const std::size_t used = buffer.size();
             buffer.resize(std::max(want, used + 4096));
-            const ssize_t n = ::read(file.descriptor(), buffer.data() + used, buffer.size() - used);
+            const ssize_t n = ::read(descriptor, buffer.data() + used, buffer.size() - used);
             if (n < 0) {
                 buffer.resize(used);
                 if (errno == EINTR) continue;
@@ -131,9 +140,9 @@ struct FormattedFileRead::Stream {
             buffer.resize(used + static_cast<std::size_t>(n));
             if (n == 0) ended = true;
             bytesRead += static_cast<std::uint64_t>(n);
-            if (bytesRead > file.limit()) {
+            if (bytesRead > limit) {
                 error.kind = FileReadError::Kind::TooLarge;
-                error.limit = file.limit();
+                error.limit = limit;
                 error.size = 0;
                 return false;
             }
@@ -260,7 +269,7 @@ bool FormattedFileRead::NextPart() {
         return false;
     }
     bytesRead_ = stream.bytesRead - (stream.buffer.size() - end);
-    fileBytes_ = stream.file.size();
+    fileBytes_ = stream.size;
     const std::span<const std::uint8_t> bytes(stream.buffer.data(), end);
     TakePart(DecodeText(bytes, encoding, DecodeEucJpAsTheConverter, stream.first), stream.foldKana);
     stream.first = false;
@@ -311,24 +320,49 @@ FormattedFileRead ReadFormattedDictionaryFile(const std::string& fileName,
         read.error = file.error();
         return read;
     }
-    auto stream = std::make_unique<FormattedFileRead::Stream>(std::move(file));
-    FileReadError error;
-    if (!stream->Fill(kPartBytes, error)) {
+    return FormattedFileRead::Start(std::make_unique<FormattedFileRead::Stream>(std::move(file)),
+                                    choice);
+}
+
+FormattedFileRead ReadFormattedDictionaryDescriptor(int descriptor, const FormatChoice& choice) {
+    struct stat info {};
+    const bool regular = ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
+    const auto size = regular ? static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0)) : 0;
+    if (size > kMaxInputFileBytes) {
         FormattedFileRead read;
         read.status = FormattedFileRead::Status::Unreadable;
-        read.error = error;
+        read.error.kind = FileReadError::Kind::TooLarge;
+        read.error.limit = kMaxInputFileBytes;
+        read.error.size = size;
         return read;
     }
+    return FormattedFileRead::Start(std::make_unique<FormattedFileRead::Stream>(descriptor, size),
+                                    choice);
+}
+
+FormattedFileRead FormattedFileRead::Start(std::unique_ptr<Stream> stream,
+                                           const FormatChoice& choice) {
+    const auto failed = [](const FileReadError& error) {
+        FormattedFileRead read;
+        read.status = Status::Unreadable;
+        read.error = error;
+        return read;
+    };
+    FileReadError error;
+    if (!stream->Fill(kPartBytes, error)) return failed(error);
+    // A stream of unknown size is read as far as the largest dictionary before its header
+    // can be told: then it has ended, or is none.
+    const std::size_t mostDictionary =
+        kHeaderBytes + static_cast<std::size_t>(kMaxReadBodyBytes) + 2;
+    if (!stream->file && stream->size == 0 && !stream->Fill(mostDictionary, error))
+        return failed(error);
+    const std::uint64_t size =
+        stream->size > 0 || stream->file ? stream->size : stream->buffer.size();
     const std::span<const std::uint8_t> head(stream->buffer.data(),
                                              std::min(stream->buffer.size(), kInputHeadBytes));
-    if (HasDictionaryHeader(head, stream->file.size()) || choice.format == TextFormat::Dic) {
+    if (HasDictionaryHeader(head, size) || choice.format == TextFormat::Dic) {
         // At most a header and the largest body the reader takes, and one byte to tell more.
-        if (!stream->Fill(kHeaderBytes + static_cast<std::size_t>(kMaxReadBodyBytes) + 2, error)) {
-            FormattedFileRead read;
-            read.status = FormattedFileRead::Status::Unreadable;
-            read.error = error;
-            return read;
-        }
+        if (!stream->Fill(mostDictionary, error)) return failed(error);
         return ReadFormattedDictionary(stream->buffer, choice);
     }
     if (const auto content = NotTextContent(head)) return NotText(*content);

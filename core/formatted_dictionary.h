@@ -83,6 +83,9 @@ struct FormattedFileRead {
     friend FormattedFileRead ReadFormattedDictionary(std::span<const std::uint8_t>,
                                                      const FormatChoice&);
     friend FormattedFileRead ReadFormattedDictionaryFile(const std::string&, const FormatChoice&);
+    friend FormattedFileRead ReadFormattedDictionaryDescriptor(int, const FormatChoice&);
+    // Tells what the stream holds from its first part and reads that part.
+    static FormattedFileRead Start(std::unique_ptr<Stream> stream, const FormatChoice& choice);
     // Reads text, decoded from one part of whole lines, into the lines.
     void TakePart(DecodedText decoded, bool foldKana);
     void TakeDictionary(FormatReading pairs);
@@ -105,6 +108,11 @@ struct FormattedFileRead {
 // whatever its size. Our dictionary is read whole (it is at most two megabytes).
 FormattedFileRead ReadFormattedDictionaryFile(const std::string& fileName,
                                               const FormatChoice& choice);
+
+// The same for an open descriptor the caller owns and closes (tamadic's standard input: a pipe,
+// a terminal or a file the shell opened), read to its end a part at a time, at most
+// kMaxInputFileBytes.
+FormattedFileRead ReadFormattedDictionaryDescriptor(int descriptor, const FormatChoice& choice);
 
 // Decodes bytes as choice names or as detected (DecodeDetected, DetectTextFormat) and reads
 // them in their format. Our format named without an encoding is EUC-JP. Bytes with our binary

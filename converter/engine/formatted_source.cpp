@@ -1,6 +1,5 @@
 #include "converter/engine/formatted_source.h"
 
-#include "core/bounded_read.h"
 #include "core/input_content.h"
 
 namespace tama {
@@ -33,16 +32,10 @@ TableReading::Result FormattedSource::Read(TableReading& table, const std::strin
 TableReading::Result FormattedSource::ReadStream(TableReading& table, const std::string& name,
                                                  int descriptor) {
     if (ReadsAsOurs()) return table.ReadFile(name, descriptor);
-    BoundedBytes bytes = ReadBoundedDescriptor(descriptor, 0);
-    if (!bytes.read) {
-        table.StartFile(name);
-        table.FileUnreadable(name, bytes.error);
-        return TableReading::Result::Read;
-    }
-    FormattedFileRead read = ReadFormattedDictionary(bytes.bytes, choice_);
-    bytes = BoundedBytes();
-    // A stream is read once: even our own lines are taken as this read split them.
-    return Take(table, name, std::move(read), descriptor, false);
+    // A stream is read once, a part at a time: even our own lines are taken as this read split
+    // them.
+    return Take(table, name, ReadFormattedDictionaryDescriptor(descriptor, choice_), descriptor,
+                false);
 }
 
 TableReading::Result FormattedSource::Take(TableReading& table, const std::string& fileName,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "core/dictionary_reader.h"
@@ -165,6 +166,13 @@ TEST(FormattedDictionary, ReadsALargeFileAPartAtATimeAsItWouldReadItWhole) {
         EXPECT_EQ(parts.reading->problems, whole.reading->problems);
         EXPECT_EQ(parts.reading->commentsDropped, whole.reading->commentsDropped);
         EXPECT_EQ(parts.BytesRead(), c.bytes.size());
+        // And through a pipe, whose size is not known before its end.
+        FILE* pipe = ::popen("cat words.txt", "r");
+        ASSERT_NE(pipe, nullptr);
+        FormattedFileRead piped = ReadFormattedDictionaryDescriptor(::fileno(pipe), c.choice);
+        EXPECT_EQ(AllLines(piped), expected);
+        EXPECT_EQ(piped.reading->problems, whole.reading->problems);
+        ::pclose(pipe);
     }
 }
 
