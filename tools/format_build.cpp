@@ -118,9 +118,12 @@ std::string DescribeFormatRead(const std::string& fileName, const FormattedFileR
     } else {
         out += ", " + std::string(CharacterEncodingName(read.encoding)) +
                (read.byteOrderMark ? " with a byte order mark" : "") +
-               (read.encodingDetected ? " (detected)" : "") + ": " +
-               std::to_string(read.TotalLineCount()) +
-               (read.format == TextFormat::Tama ? " lines" : " pairs");
+               (read.encodingDetected ? " (detected)" : "");
+        // Our lines found in a large file are read again by the converter's reader, which
+        // counts them: only its first part was read here.
+        if (read.Whole())
+            out += ": " + std::to_string(read.TotalLineCount()) +
+                   (read.format == TextFormat::Tama ? " lines" : " pairs");
     }
     Count(out, r.partsOfSpeechDropped, "part of speech", "parts of speech", "dropped");
     if (read.format == TextFormat::Skk) {

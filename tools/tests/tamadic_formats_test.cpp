@@ -157,6 +157,18 @@ TEST(TamadicFormats, TakesABinaryDictionaryByItsContentAndRefusesWhatIsNoText) {
         << named.err;
 }
 
+TEST(TamadicFormats, HandsALargeFileOfOurLinesToTheConvertersReaderAfterItsFirstPart) {
+    const WorkingFolder folder("tama-tool-formats-large-ours");
+    std::u16string lines;
+    for (int i = 0; lines.size() < (std::size_t{3} << 19); ++i) lines += u"あい 愛\nかな 仮名\n";
+    folder.Write("big.u", lines);
+    const ToolRun run = Tamadic("build -q --format auto big.u");
+    EXPECT_EQ(run.status, 0) << run.err;
+    // Only the first part was read as the format's: the count is the converter's.
+    EXPECT_EQ(run.err.rfind("big.u: tama (detected), euc-jp (detected)\n", 0), 0u) << run.err;
+    EXPECT_EQ(run.out, "TAMA.DIC: 2 readings, 2 words\n");
+}
+
 TEST(TamadicFormats, RefusesUnknownFormatsAndEncodings) {
     const WorkingFolder folder("tama-tool-formats-usage");
     folder.Write("a.u", u"あ 愛\n");
