@@ -126,7 +126,7 @@ struct FormattedFileRead::Stream {
     Stream(int fd, std::uint64_t regularSize) : descriptor(fd), size(regularSize) {}
 
     // Reads until buffer holds at least want bytes or the file ends; false on a failure.
-    bool Fill(std::size_t want, FileReadError& error) {
+    bool Fill(std::size_t want, FileReadError& failure) {
         while (!ended && buffer.size() < want) {
             const std::size_t used = buffer.size();
             buffer.resize(std::max(want, used + 4096));
@@ -134,16 +134,16 @@ struct FormattedFileRead::Stream {
             if (n < 0) {
                 buffer.resize(used);
                 if (errno == EINTR) continue;
-                error = {FileReadError::Kind::Read, errno};
+                failure = {FileReadError::Kind::Read, errno};
                 return false;
             }
             buffer.resize(used + static_cast<std::size_t>(n));
             if (n == 0) ended = true;
             bytesRead += static_cast<std::uint64_t>(n);
             if (bytesRead > limit) {
-                error.kind = FileReadError::Kind::TooLarge;
-                error.limit = limit;
-                error.size = 0;
+                failure.kind = FileReadError::Kind::TooLarge;
+                failure.limit = limit;
+                failure.size = 0;
                 return false;
             }
         }
@@ -342,27 +342,27 @@ FormattedFileRead ReadFormattedDictionaryDescriptor(int descriptor, const Format
 
 FormattedFileRead FormattedFileRead::Start(std::unique_ptr<Stream> stream,
                                            const FormatChoice& choice) {
-    const auto failed = [](const FileReadError& error) {
+    const auto failed = [](const FileReadError& reason) {
         FormattedFileRead read;
         read.status = Status::Unreadable;
-        read.error = error;
+        read.error = reason;
         return read;
     };
-    FileReadError error;
-    if (!stream->Fill(kPartBytes, error)) return failed(error);
+    FileReadError failure;
+    if (!stream->Fill(kPartBytes, failure)) return failed(failure);
     // A stream of unknown size is read as far as the largest dictionary before its header
     // can be told: then it has ended, or is none.
     const std::size_t mostDictionary =
         kHeaderBytes + static_cast<std::size_t>(kMaxReadBodyBytes) + 2;
-    if (!stream->file && stream->size == 0 && !stream->Fill(mostDictionary, error))
-        return failed(error);
+    if (!stream->file && stream->size == 0 && !stream->Fill(mostDictionary, failure))
+        return failed(failure);
     const std::uint64_t size =
         stream->size > 0 || stream->file ? stream->size : stream->buffer.size();
     const std::span<const std::uint8_t> head(stream->buffer.data(),
                                              std::min(stream->buffer.size(), kInputHeadBytes));
     if (HasDictionaryHeader(head, size) || choice.format == TextFormat::Dic) {
         // At most a header and the largest body the reader takes, and one byte to tell more.
-        if (!stream->Fill(mostDictionary, error)) return failed(error);
+        if (!stream->Fill(mostDictionary, failure)) return failed(failure);
         return ReadFormattedDictionary(stream->buffer, choice);
     }
     if (const auto content = NotTextContent(head)) return NotText(*content);
