@@ -338,6 +338,12 @@ class TextDictionaryReader::LineSplitter {
     }
 
     const DictionaryLine& line() const { return line_; }
+    // The bytes of the file that field 1 or 2 of the line takes, when it was longer than is
+    // held of it; else 0.
+    std::uint64_t BytesOfCutField(std::size_t field) const {
+        const Field& f = fields_[field - 1];
+        return f.full ? f.bytes : 0;
+    }
     // Where the line's first bytes that are not EUC-JP text stand in the file, or -1.
     std::int64_t notEucJpAt() const { return notEucJpAt_; }
 
@@ -350,6 +356,7 @@ class TextDictionaryReader::LineSplitter {
         std::size_t length = 0;
         std::vector<std::uint8_t> pending;
         bool full = false;
+        std::uint64_t bytes = 0;  // of the file, all of it, held or not
 
         // Room for n more units after the text.
         char16_t* Room(std::size_t n) {
@@ -363,6 +370,7 @@ class TextDictionaryReader::LineSplitter {
             field.length = 0;
             field.pending.clear();
             field.full = false;
+            field.bytes = 0;
         }
         leading_ = true;
         ended_ = false;
@@ -396,8 +404,9 @@ class TextDictionaryReader::LineSplitter {
         }
         if (field_ > 2) return;
         Field& field = fields_[static_cast<std::size_t>(field_ - 1)];
-        if (field.full) return;
         const auto n = static_cast<std::size_t>(end - p);
+        field.bytes += n;
+        if (field.full) return;
         const std::size_t decoded = field.length;
         if (continuation != Continuation::More && field.pending.empty()) {
             field.length +=
@@ -517,6 +526,11 @@ void TextDictionaryReader::SplitWholeLine(const std::uint8_t* p, const std::uint
     FieldOut second = first;
     while (p < end && *p == ' ') ++p;
     std::int64_t notEucJpAt = -1;
+    // Where each field stands in the piece.
+    const std::uint8_t* firstBegin = p;
+    const std::uint8_t* firstEnd = p;
+    const std::uint8_t* secondBegin = p;
+    const std::uint8_t* secondEnd = p;
     // Notes where the field from start to p holds its first broken sequence, if it does.
     const auto noteBroken = [&](const std::uint8_t* start, const FieldOut& field) {
         if (notEucJpAt >= 0 || field.whole ||
@@ -531,6 +545,8 @@ void TextDictionaryReader::SplitWholeLine(const std::uint8_t* p, const std::uint
         p = DecodeFieldUntil(
             p, end, [](std::uint8_t b) { return b == ' ' || b == '\t' || b == '\r'; }, first);
         noteBroken(firstStart, first);
+        firstBegin = firstStart;
+        firstEnd = p;
         second = {first.text + first.length, first.bytes + first.storedLength};
     }
     if (p < end) {
@@ -543,6 +559,8 @@ void TextDictionaryReader::SplitWholeLine(const std::uint8_t* p, const std::uint
         p = DecodeFieldUntil(
             p, end, [separator](std::uint8_t b) { return b == separator || b == '\r'; }, second);
         noteBroken(secondStart, second);
+        secondBegin = secondStart;
+        secondEnd = p;
         if (afterCarriageReturn) {
             line.textAfterCarriageReturn =
                 std::any_of(secondStart, p, [](std::uint8_t b) { return b != ' ' && b != '\t'; });
@@ -564,6 +582,12 @@ void TextDictionaryReader::SplitWholeLine(const std::uint8_t* p, const std::uint
             }
         }
     }
+    std::uint64_t firstBytesInFile = 0;
+    std::uint64_t secondBytesInFile = 0;
+    if (first.length > heldFieldCharacters_)
+        firstBytesInFile = static_cast<std::uint64_t>(firstEnd - firstBegin);
+    if (second.length > heldFieldCharacters_)
+        secondBytesInFile = static_cast<std::uint64_t>(secondEnd - secondBegin);
     if (first.length > heldFieldCharacters_ || second.length > heldFieldCharacters_) {
         // Fields are kept up to the limit, as the splitter keeps them: cut, and stored again.
         const std::u16string firstKept(first.text, std::min(first.length, heldFieldCharacters_));
@@ -583,7 +607,9 @@ void TextDictionaryReader::SplitWholeLine(const std::uint8_t* p, const std::uint
                             {second.bytes, second.storedLength},
                             first.whole,
                             second.whole,
-                            notEucJpAt});
+                            notEucJpAt,
+                            firstBytesInFile,
+                            secondBytesInFile});
     unitsUsed_ += first.length + second.length;
     bytesUsed_ += first.storedLength + second.storedLength;
 }
@@ -614,6 +640,8 @@ bool TextDictionaryReader::GiveLongLine(Lines& lines) {
                                line.textLeftOutAfterCarriageReturn};
     StoredFields stored;
     stored.notEucJpAt = splitter_->notEucJpAt();
+    stored.firstBytesInFile = splitter_->BytesOfCutField(1);
+    stored.secondBytesInFile = splitter_->BytesOfCutField(2);
     const std::size_t first = WriteLegacyBytes(given.first, bytes_.data(), stored.firstWhole);
     const std::size_t second =
         WriteLegacyBytes(given.second, bytes_.data() + first, stored.secondWhole);

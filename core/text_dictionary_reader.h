@@ -46,7 +46,22 @@ struct StoredFields {
     // Where in the file the first bytes of the two fields stand that are not EUC-JP text (or a
     // NUL), which are stored as "?"; -1 when there are none.
     std::int64_t notEucJpAt = -1;
+    // For a field longer than what the reader holds of it (kHeldFieldCharacters), the bytes it
+    // takes in the file, so that a refusal can tell its real size; 0 for a field held whole.
+    std::uint64_t firstBytesInFile = 0;
+    std::uint64_t secondBytesInFile = 0;
 };
+
+// What the fields take in the file beyond what the reader held of them: added to a size a line
+// is refused for, so that the refusal tells its real size (in the file's bytes, which are those
+// stored for the kana and kanji of JIS X 0208).
+inline std::size_t BytesNotHeld(const StoredFields& stored) {
+    const auto past = [](std::uint64_t inFile, std::size_t held) {
+        return inFile > held ? static_cast<std::size_t>(inFile - held) : 0;
+    };
+    return past(stored.firstBytesInFile, stored.first.size()) +
+           past(stored.secondBytesInFile, stored.second.size());
+}
 
 // What a read file was.
 struct TextDictionaryRead {

@@ -289,6 +289,12 @@ class TerminalReport : public tama::ConversionReport {
         readings_ = readings;
     }
     void TableRefused(const tama::BuildError& error) override {
+        if (error.kind == tama::BuildError::Kind::NoGroups && leftOutReadings_ > 0) {
+            failure_ = "tamadic: no reading fits what the editor reads (" +
+                       tama::Counted(leftOutReadings_, "reading") +
+                       " left out); nothing was written\n";
+            return;
+        }
         failure_ = "tamadic: the dictionary cannot be built: " + tama::tool::BuildErrorText(error) +
                    "; nothing was written\n";
     }
@@ -320,6 +326,7 @@ class TerminalReport : public tama::ConversionReport {
     bool ReportsEachLine() const override { return showProgress_; }
     bool LeavesOutWhatDoesNotFit() const override { return fit_; }
     void LeftOut(std::span<const tama::ReadingGroup> readings) override {
+        leftOutReadings_ = static_cast<std::int64_t>(readings.size());
         if (!keepLeftOut_) return;
         tama::TextDictionaryWriter writer(tama::TextEncoding::EucJp);
         std::int32_t line = 0;
@@ -400,6 +407,7 @@ class TerminalReport : public tama::ConversionReport {
     std::array<std::int64_t, tama::LineProblem::kKinds> fileCounts_{};
     std::array<std::int64_t, tama::LineProblem::kKinds> shownCounts_{};
     bool cut_ = false;  // some warning was not shown
+    std::int64_t leftOutReadings_ = 0;
     std::string failure_;
     bool drawn_ = false;
     Phase phase_ = Phase::Reading;

@@ -235,8 +235,9 @@ bool TableReading::StoredAsItself(const DictionaryLine& fields, const StoredFiel
                 table_.Add(fields.first, stored.first, prepared.hash, stored.second);
             switch (addition.added) {
                 case ReadingTable::Added::BeyondFormat:
-                    refusal_ = BuildError{BuildError::Kind::BodyTooLarge,
-                                          std::u16string(fields.first), addition.recordBytes};
+                    refusal_ =
+                        BuildError{BuildError::Kind::BodyTooLarge, std::u16string(fields.first),
+                                   addition.recordBytes + BytesNotHeld(stored)};
                     return false;
                 case ReadingTable::Added::NewReading:
                     ++readingCount_;

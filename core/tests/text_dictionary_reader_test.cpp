@@ -205,6 +205,7 @@ class LineList : public TextDictionaryReader::Lines {
             const DictionaryLine& line = taken[j];
             lines.push_back(Seen(line));
             notEucJpAt.push_back(stored[j].notEucJpAt);
+            bytesInFile.emplace_back(stored[j].firstBytesInFile, stored[j].secondBytesInFile);
             for (const auto& [text, bytes, whole] :
                  {std::tuple(line.first, stored[j].first, stored[j].firstWhole),
                   std::tuple(line.second, stored[j].second, stored[j].secondWhole)}) {
@@ -221,6 +222,8 @@ class LineList : public TextDictionaryReader::Lines {
     }
     std::vector<LineSeen> lines;
     std::vector<std::int64_t> notEucJpAt;  // each line's
+    // Each line's fields' bytes in the file, where they were cut.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> bytesInFile;
     std::optional<std::size_t> stopAfterLine;
     bool stopAtGoOn = false;
     int goOns = 0;
@@ -400,6 +403,26 @@ TEST(TextDictionaryReader, NotesWhereTheFirstBytesThatAreNotEucJpStandWhateverTh
             ASSERT_EQ(reader.Read("a.u", list).status, TextDictionaryRead::Status::Read);
             EXPECT_EQ(list.notEucJpAt, offsets);
         }
+    }
+}
+
+// A field longer than the reader holds is cut, and its size in the file told, so that a
+// refusal of it can name its real size; a field held whole tells none.
+TEST(TextDictionaryReader, TellsTheSizeInTheFileOfAFieldItCuts) {
+    const tama::testing::WorkingFolder folder("tama-reader-cut");
+    Bytes bytes = {'a', 'b', ' ', ' '};
+    for (int i = 0; i < 20; ++i) bytes.insert(bytes.end(), {0xB0, 0xA1});  // 亜, 40 bytes
+    bytes.insert(bytes.end(), {'\n', 'x', '\t', 'y', '\n'});
+    tama::testing::WriteFile("a.u", bytes);
+    for (const std::size_t piece : {1U, 3U, 7U, 64U, 32768U}) {
+        SCOPED_TRACE(piece);
+        TextDictionaryReader reader(piece, 10);
+        LineList list;
+        ASSERT_EQ(reader.Read("a.u", list).status, TextDictionaryRead::Status::Read);
+        ASSERT_EQ(list.lines.size(), 2u);
+        EXPECT_EQ(list.lines[0].second, std::u16string(10, u'亜'));
+        EXPECT_EQ(list.bytesInFile,
+                  (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{0, 40}, {0, 0}}));
     }
 }
 

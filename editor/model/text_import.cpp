@@ -179,7 +179,7 @@ class ImportLines final : public TextDictionaryReader::Lines {
             Problem(Kind::Unencodable, fields, *FirstUnrepresentable(fields.first));
         } else if (!stored.secondWhole) {
             Problem(Kind::Unencodable, fields, *FirstUnrepresentable(fields.second));
-        } else if (const std::size_t record = RecordLength(stored);
+        } else if (const std::size_t record = RecordLength(stored) + BytesNotHeld(stored);
                    FitOfRecord(1, record, false) == RecordFit::TooLong) {
             // A line alone cannot tell whether its reading's record would end the dictionary,
             // the one place a longer record may stand; one line this long is left out as a

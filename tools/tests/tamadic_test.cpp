@@ -826,6 +826,15 @@ TEST(Tamadic, LeavesOutWhatTheEditorCannotOpenWhenAskedAndElseSaysSo) {
         EXPECT_NE(run.err, "");
     }
     EXPECT_EQ(ReadFile("a.u"), tama::testing::EucJp(OneTooManyUnderA()));
+
+    // A reading of more than a body fits nowhere: left out, it leaves nothing to write.
+    folder.Write("b.u", u"あ " + std::u16string(1000000, u'愛') + u"\n");
+    run = Tamadic("build --fit -o b.dic b.u");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err,
+              "tamadic: no reading fits what the editor reads (1 reading left out); nothing was "
+              "written\n");
+    EXPECT_FALSE(std::filesystem::exists("b.dic"));
 }
 
 // Thousands of warnings of one kind must not hide why nothing was written: the first 20 of a

@@ -519,6 +519,16 @@ TEST(ConvertDictionaries, StopsReadingAtTheLineThatTakesTheTableBeyondTheFormat)
     EXPECT_FALSE(std::filesystem::exists("TAMA.DIC"));
 }
 
+// A word longer than the reader holds is refused at its real size, not at what is held of it.
+TEST(ConvertDictionaries, RefusesAnOverLongWordAtItsRealSize) {
+    const WorkingFolder folder("tama-engine-over-long");
+    folder.Write("a.u", u"あ " + std::u16string(2500000, u'愛') + u"\n");
+    RecordingReport report;
+    EXPECT_EQ(ConvertDictionaries({"a.u"}, report).result, Result::Refused);
+    EXPECT_EQ(report.refusal.kind, BuildError::Kind::BodyTooLarge);
+    EXPECT_EQ(report.refusal.value, 2u + 2u + 1u + 1u + 5000000u + 1u);
+}
+
 TEST(ConvertDictionaries, MergesReadingsAndWordsThatAreStoredAsTheSameBytes) {
     const WorkingFolder folder("tama-engine-same-bytes");
     // é and è have no code page 932 form: both are stored as "?", as "?" itself is.

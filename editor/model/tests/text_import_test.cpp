@@ -188,7 +188,7 @@ TEST(ReadTextDictionaries, RefusesALineWhoseRecordPassesTheFormatsLimit) {
     Append(text, EucJp(u"あ " + std::u16string(40000, u'亜') + u"\n"));  // 2: 80,000 bytes
     Append(text, "\xA4\xA2 " + std::string(fitting, 'x') + "\n");        // 3: just fits
     Append(text, "\xA4\xA2 " + std::string(fitting + 1, 'y') + "\n");    // 4: one byte more
-    // 5: a line longer than the reader keeps of a field; what it keeps is still too long.
+    // 5: a line longer than the reader keeps of a field, refused at its real size.
     Append(text, "\xA4\xA4 " + std::string(3 * kHeldFieldCharacters / 2, 'z') + "\n");
     Append(text, EucJp(u"かき 柿\n"));  // 6
     tama::testing::WriteFile("long.u", text);
@@ -200,7 +200,7 @@ TEST(ReadTextDictionaries, RefusesALineWhoseRecordPassesTheFormatsLimit) {
     EXPECT_EQ(r.pairs[2], (DicEntry{u"かき", u"柿"}));
     ASSERT_EQ(r.problems.size(), 3u);
     const std::vector<std::pair<std::int32_t, std::size_t>> refused = {
-        {2, 80007}, {4, kMaxRecordLength + 1}, {5, kHeldFieldCharacters + 7}};
+        {2, 80007}, {4, kMaxRecordLength + 1}, {5, 3 * kHeldFieldCharacters / 2 + 7}};
     for (std::size_t i = 0; i < refused.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(r.problems[i].kind, Kind::RecordTooLong);
