@@ -62,7 +62,7 @@ TableReading::Result FormattedSource::Take(TableReading& table, const std::strin
                                          [&read](std::size_t i) { return read.Line(i); });
     } while (result == TableReading::Result::Read && read.NextPart());
     if (read.status == FormattedFileRead::Status::Unreadable) {
-        table.FileUnreadable(fileName, read.error);
+        table.FileFailedPartWay(fileName, read.error);
         return result;
     }
     if (!toldFirst) report_.FormatRead(fileName, read);

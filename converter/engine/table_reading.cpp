@@ -52,6 +52,24 @@ void TableReading::StartFile(const std::string& fileName) {
     fileName_ = &fileName;
     lineNumber_ = 0;
     lastNoSlotLine_ = 0;
+    fileStart_ = FileStart{table_.MarkNow(), emptyReadingWords_.MarkNow(),
+                           readingCount_,    wordCount_,
+                           problems_,        mergedLines_};
+}
+
+void TableReading::FileFailedPartWay(const std::string& fileName, const FileReadError& error) {
+    if (fileStart_) {
+        table_.Undo(fileStart_->table);
+        emptyReadingWords_.Undo(fileStart_->empty);
+        readingCount_ = fileStart_->readings;
+        wordCount_ = fileStart_->words;
+        problems_ = fileStart_->problems;
+        mergedLines_ = fileStart_->merged;
+        report_.ReadingCount(readingCount_);
+        report_.WordCount(wordCount_);
+        fileStart_.reset();
+    }
+    FileUnreadable(fileName, error);
 }
 
 void TableReading::FileUnreadable(const std::string& fileName, const FileReadError& error) {

@@ -39,6 +39,10 @@ class TableReading final : private TextDictionaryReader::Lines {
     // takes the lines it reads.
     void StartFile(const std::string& fileName);
     void FileUnreadable(const std::string& fileName, const FileReadError& error);
+    // For a file whose lines were taken part by part since StartFile and whose reading then
+    // failed: takes back what they added, as ReadFile does for its own file, and reports it
+    // unreadable, so that such a file adds nothing.
+    void FileFailedPartWay(const std::string& fileName, const FileReadError& error);
     Result TakeNumberedLines(std::size_t count,
                              const std::function<NumberedLine(std::size_t)>& lineAt);
 
@@ -98,6 +102,16 @@ class TableReading final : private TextDictionaryReader::Lines {
     std::int32_t problems_ = 0;
     std::int32_t mergedLines_ = 0;
     std::optional<BuildError> refusal_;
+    // What stood before the file StartFile began, for FileFailedPartWay.
+    struct FileStart {
+        ReadingTable::Mark table;
+        EmptyReadingWords::Mark empty;
+        std::int32_t readings = 0;
+        std::int32_t words = 0;
+        std::int32_t problems = 0;
+        std::int32_t merged = 0;
+    };
+    std::optional<FileStart> fileStart_;
 };
 
 // Reads one file of a run into the table, reporting as TableReading::ReadFile does; the run's

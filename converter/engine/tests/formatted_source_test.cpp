@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
@@ -176,6 +179,34 @@ TEST(FormattedSource, ReportsUnreadableFilesAndReadsTheOthers) {
     EXPECT_EQ(recorder.events[0], "file gone.skk");
     EXPECT_EQ(recorder.events[1], "unreadable gone.skk errno 2");
     EXPECT_EQ(recorder.events[3], "unreadable . errno 21");
+}
+
+// Runs as the test converter_tests_failing_part, under tama_failing_read, which fails the reads
+// of big.skk after its first part.
+TEST(FormattedSourceWithAFailingRead, LeavesOutAllOfAFileReadPartByPart) {
+    if (std::getenv("TAMA_TEST_FAILING_READ") == nullptr)
+        GTEST_SKIP() << "runs under tama_failing_read only";
+    const WorkingFolder folder("tama-formatted-failing-part");
+    WriteFile("b.skk", Encoded("UTF-8", u"あい /愛/\n"));
+    // A word for b.skk's reading, and new readings enough to go past the first part.
+    std::u16string big = u"あい /藍/\n";
+    for (int i = 0; big.size() < (std::size_t{3} << 19); ++i) {
+        const std::string n = std::to_string(i);
+        big += u"さ" + std::u16string(n.begin(), n.end()) + u" /紗/\n";
+    }
+    WriteFile("big.skk", Encoded("UTF-8", big));
+    Recorder recorder;
+    FormattedSource source({TextFormat::Skk, std::nullopt, false}, recorder);
+    const ConversionOutcome outcome =
+        ConvertDictionaries({"b.skk", "big.skk"}, recorder, "TAMA.DIC", source);
+    EXPECT_EQ(outcome.result, Result::Written);
+    EXPECT_EQ(outcome.unreadableFiles, 1);
+    EXPECT_EQ(outcome.readingCount, 1);
+    EXPECT_EQ(outcome.wordCount, 1);
+    EXPECT_EQ(ReadFile("TAMA.DIC"), DictionaryFileBytes({{u"あい", {u"愛"}}}));
+    EXPECT_NE(std::find(recorder.events.begin(), recorder.events.end(),
+                        "unreadable big.skk errno " + std::to_string(EIO)),
+              recorder.events.end());
 }
 
 TEST(FormattedSource, RefusesNoTextBeyondTheFormattedReadLimitByItsHead) {
