@@ -65,7 +65,9 @@ TableReading::Result FormattedSource::Take(TableReading& table, const std::strin
         table.FileFailedPartWay(fileName, read.error);
         return result;
     }
-    if (!toldFirst) report_.FormatRead(fileName, read);
+    // A run refused or stopped part way has read only some of the file: its counts would
+    // say less than the file holds.
+    if (!toldFirst && read.Whole()) report_.FormatRead(fileName, read);
     return result;
 }
 
