@@ -168,6 +168,10 @@ TextFormat DetectTextFormat(std::u16string_view text) {
     int headers = 0;  // "!" lines that are not Canna entries: a tab-separated export's header
     int anthy = 0;    // "reading frequency word" and "key = value" lines
     bool inBlockComment = false;
+    bool inQuotedField = false;  // a CSV field that goes on past its line
+    const auto oddQuotes = [](std::u16string_view l) {
+        return std::count(l.begin(), l.end(), u'"') % 2 != 0;
+    };
     format_detail::LineWalker lines(text);
     while (looked < kLinesLooked) {
         const std::optional<format_detail::TextLine> line = lines.Next();
@@ -178,6 +182,11 @@ TextFormat DetectTextFormat(std::u16string_view text) {
         // A C comment block, as Canna's sources open with (they go through cpp): no entry.
         if (inBlockComment || l.substr(first).starts_with(u"/*")) {
             inBlockComment = l.find(u"*/", inBlockComment ? 0 : first + 2) == l.npos;
+            continue;
+        }
+        // The rest of a quoted field's lines belong to the record that opened it.
+        if (inQuotedField) {
+            inQuotedField = !oddQuotes(l);
             continue;
         }
         if (l.starts_with(u";; okuri-") || (l.starts_with(u";") && l.find(u"-*-") != l.npos))
@@ -195,7 +204,10 @@ TextFormat DetectTextFormat(std::u16string_view text) {
         if (IsAnthyEntryLine(l) || IsAnthyDefinitionLine(l)) ++anthy;
         const bool cannaLine = HasCannaShape(l);
         if (cannaLine) ++canna;
-        if (HasCsvShape(l)) ++csv;
+        if (HasCsvShape(l)) {
+            ++csv;
+            inQuotedField = oddQuotes(l);
+        }
         const std::size_t tab = l.find(u'\t');
         if (!cannaLine && tab != l.npos && tab > 0 && l.find(u'\t', tab + 1) != l.npos) ++tsv;
     }

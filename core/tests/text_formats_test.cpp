@@ -254,6 +254,8 @@ TEST(TextFormats, DetectsEachFormatByTheShapeOfItsLines) {
         {"Canna whose first reading is \"!\"", u"! #T35 ！\n!? #T35 ！？\nあい #T35 愛\n",
          TextFormat::Canna},
         {"unquoted comma-separated fields", u"あい,愛,名詞\nかな,仮名,名詞\n", TextFormat::Csv},
+        {"quoted fields across lines", u"\"あい\",\"愛\n恋\n慕\",名詞\n\"かな\",\"仮\n名\",名詞\n",
+         TextFormat::Csv},
         {"Kotoeri's comment, then quoted fields", u"// よみ,単語\n\"あい\",\"愛\",\"名詞\"\n",
          TextFormat::Csv},
         {"Gboard's export", u"# Gboard Dictionary version:1\nあい\t愛\tja-JP\nかな\t仮名\tja-JP\n",
