@@ -41,6 +41,9 @@ constexpr auto kGiveUp = std::chrono::seconds(60);
 constexpr std::int64_t kIdleSampleUs = 40;
 constexpr int kIdleSamples = 4;
 constexpr std::int64_t kBusySampleUs = 100;
+// A sample in which the program used more than this beside the answers is work of the step;
+// less (a key's release, a cursor's blink) is not counted into its wall time.
+constexpr std::int64_t kWorkSampleUs = 150;
 // An answer later than this says the thread was away from its loop: busy, or blocked (a flush
 // to the disk) while the processor time stands still.
 constexpr std::int64_t kLateUs = 10000;
@@ -242,7 +245,7 @@ bool Step(Probe& probe, double answerCost) {
         const bool lateAnswer = probe.LateAnswers() != late;
         late = probe.LateAnswers();
         idleSamples = used < expected ? idleSamples + 1 : 0;
-        if (used >= expected || lateAnswer) lastBusy = last;
+        if (used >= expected - kIdleSampleUs + kWorkSampleUs || lateAnswer) lastBusy = last;
         if (idleSamples >= kIdleSamples) probe.SetPinging(false);
         if (used >= expected + kBusySampleUs || lateAnswer) {
             probe.SetPinging(true);

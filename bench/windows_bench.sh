@@ -219,14 +219,19 @@ stop() {
     app=""
 }
 
-# baseline NAME -- COMMAND...: the command's processor and wall time as a whole process.
+# baseline NAME -- COMMAND...: the command's processor and wall time as a whole process, the
+# medians of five runs, since one run of some tens of milliseconds is at the machine's mercy.
 baseline() {
     local name="$1"
     shift
-    local cpu w _
-    read -r cpu w _ < <("$times" "$@")
-    base[$name]=$cpu
-    basewall[$name]=$w
+    local cpus=() walls=() cpu w _ i
+    for ((i = 0; i < 5; i++)); do
+        read -r cpu w _ < <("$times" "$@")
+        cpus+=("$cpu")
+        walls+=("$w")
+    done
+    base[$name]="$(median_of "${cpus[@]}")"
+    basewall[$name]="$(median_of "${walls[@]}")"
 }
 # same_file FILE EXPECTED WHAT: whether a step left the file it should have.
 same_file() {
@@ -238,6 +243,9 @@ same_file() {
 }
 
 keys() { xdotool key --clearmodifiers --delay 40 "$@"; }
+# One key for a timed step: xdotool then waits for nothing after it, so that the wall time to
+# idle is the program's.
+key() { xdotool key --clearmodifiers --delay 0 "$1"; }
 # xdotool types a character the keyboard lacks by mapping a key to it for a moment; the
 # program must have read the key before the mapping goes back, so each waits a little.
 type_text() {
@@ -278,7 +286,7 @@ editor_round() {
     measure "$app" keys ctrl+o
     xdotool type --delay 10 "$file"
     pause 0.3
-    record open keys Return
+    record open key Return
     xdotool search --onlyvisible --pid "$app" --name 'BIG.DIC' >/dev/null || {
         echo "windows_bench: the file did not open" >&2
         return 1
@@ -287,7 +295,7 @@ editor_round() {
     # The save replaces the file by a new one, with the same bytes.
     local before
     before="$(stat -c %i "$file")"
-    record save keys ctrl+s
+    record save key ctrl+s
     [ "$(stat -c %i "$file")" != "$before" ] || {
         echo "windows_bench: the save did not write" >&2
         return 1
@@ -297,7 +305,7 @@ editor_round() {
     measure "$app" keys ctrl+f
     type_text 'か'
     measure "$app" keys Return
-    record search keys Return
+    record search key Return
     measure "$app" keys Escape
 
     # "、" sorts before every reading of the symbols' tab, which comes first.
@@ -309,10 +317,10 @@ editor_round() {
     type_text '亜'
     keys Return
     pause 0.3
-    record add keys Return
+    record add key Return
     keys shift+Tab # from the word box back to the grid, the new entry's row current
     pause 0.2
-    record delete keys Delete
+    record delete key Delete
     measure "$app" keys ctrl+s
     same_file "$file" "$work/BIG.DIC" "an add and a delete at the front" || return 1
 
@@ -323,7 +331,7 @@ editor_round() {
     pause 0.2
     keys ctrl+a
     pause 0.2
-    record deltab keys Delete
+    record deltab key Delete
     measure "$app" keys ctrl+s
     local left
     left="$("$tamadic" dump "$file" | wc -l)"
@@ -331,7 +339,7 @@ editor_round() {
         echo "windows_bench: the tab's delete left $left entries" >&2
         return 1
     }
-    record undo keys ctrl+z
+    record undo key ctrl+z
     record sort click 119 160 # the header 読み
     measure "$app" keys ctrl+s
     same_file "$file" "$work/BIG.DIC" "the tab's delete undone" || return 1
@@ -353,7 +361,7 @@ import_round() {
     pause 0.3
     measure "$app" keys Return # the file, then the box that asks for its format
     pause 1                    # which comes after the file dialog has gone
-    record "$name" keys Return
+    record "$name" key Return
     measure "$app" keys Return # the box that says how many went in
     measure "$app" keys ctrl+shift+s # 名前を付けて保存
     xdotool type --delay 10 "$saved"
