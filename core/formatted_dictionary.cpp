@@ -32,25 +32,37 @@ std::size_t PartEnd(std::span<const std::uint8_t> bytes, CharacterEncoding encod
                     TextFormat format) {
     const bool csv = format == TextFormat::Csv;
     const bool entries = format == TextFormat::Anthy;
+    const bool blocks = format == TextFormat::Canna;  // "/* */" blocks, as the reader keeps them
     const bool wide =
         encoding == CharacterEncoding::Utf16Le || encoding == CharacterEncoding::Utf16Be;
     const std::size_t unit = wide ? 2 : 1;
     const bool big = encoding == CharacterEncoding::Utf16Be;
     std::size_t end = 0;
     bool quoted = false;
-    bool blank = true;  // the line so far holds nothing but a CR
+    bool blank = true;    // the line so far holds nothing but a CR
+    bool leading = true;  // the line so far holds nothing but blanks
+    bool inBlock = false;
+    bool closesBlock = false;  // the line holds "*/"
+    std::uint16_t previous = 0;
     for (std::size_t i = 0; i + unit <= bytes.size(); i += unit) {
         const std::uint16_t c =
             !wide ? bytes[i]
                   : static_cast<std::uint16_t>(big ? (bytes[i] << 8) | bytes[i + 1]
                                                    : (bytes[i + 1] << 8) | bytes[i]);
         if (csv && c == '"') quoted = !quoted;
+        if (blocks && c == '*' && previous == '/' && leading) inBlock = true;
+        if (blocks && c == '/' && previous == '*') closesBlock = true;
         if (c == '\n') {
-            if (!quoted && (!entries || blank)) end = i + unit;
+            if (inBlock && closesBlock) inBlock = false;
+            if (!quoted && !inBlock && (!entries || blank)) end = i + unit;
             blank = true;
+            leading = true;
+            closesBlock = false;
         } else if (c != '\r') {
             blank = false;
+            if (c != ' ' && c != '\t' && !(c == '/' && leading)) leading = false;
         }
+        previous = c;
     }
     return end;
 }
