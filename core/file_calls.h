@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 
 namespace tama {
 
@@ -37,6 +38,12 @@ const FileCalls& SystemFileCalls();
 
 // The table the writer uses now: the system's, unless a test has put another in its place.
 const FileCalls& CurrentFileCalls();
+
+// The writer's whole transfers over the current calls: each goes on after a short transfer and
+// retries after EINTR, and returns false (or -1) with errno set by the call that failed.
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t size);
+bool WriteAllAt(int fd, const std::uint8_t* data, std::size_t size, off_t at);
+int FsyncRetryingInterrupts(int fd);
 
 // For tests: calls is used instead of the system's while this object lives. Not for use while
 // another thread writes a file.

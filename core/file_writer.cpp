@@ -31,33 +31,6 @@ WriteResult Failed(Failure failure, int errorNumber) {
 const WriteResult kStopped{WriteResult::Status::Stopped, Failure::None, 0};
 const WriteResult kWritten{WriteResult::Status::Written, Failure::None, 0};
 
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = CurrentFileCalls().write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool WriteAllAt(int fd, const std::uint8_t* data, std::size_t size, off_t at) {
-    while (size > 0) {
-        const ssize_t n = CurrentFileCalls().pwrite(fd, data, size, at);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-        at += n;
-    }
-    return true;
-}
-
 // Ignores a signal for the length of a scope.
 class IgnoredSignal {
   public:
@@ -78,14 +51,6 @@ class IgnoredSignal {
     struct sigaction previous_ {};
     bool restore_ = false;
 };
-
-int FsyncRetryingInterrupts(int fd) {
-    int r = 0;
-    do {
-        r = CurrentFileCalls().fsync(fd);
-    } while (r != 0 && errno == EINTR);
-    return r;
-}
 
 // Forces fd's data to the disk as FsyncRetryingInterrupts does, errno included. With a wait,
 // the flush runs on a thread of its own while this thread calls wait until it is done; the

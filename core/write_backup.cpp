@@ -53,20 +53,6 @@ bool IsBackupAt(const std::filesystem::path& place, const std::filesystem::path&
            (::stat(target.c_str(), &file) == 0 && info.st_uid == file.st_uid);
 }
 
-bool PutAllAt(int fd, const std::uint8_t* data, std::size_t size, off_t at) {
-    while (size > 0) {
-        const ssize_t n = CurrentFileCalls().pwrite(fd, data, size, at);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-        at += n;
-    }
-    return true;
-}
-
 // The whole of a backup, which is never larger than a file that is written in place.
 bool ReadBackup(const std::filesystem::path& backup, std::vector<std::uint8_t>& bytes) {
     const int fd = CurrentFileCalls().open(backup.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0);
@@ -96,14 +82,6 @@ bool ReadBackup(const std::filesystem::path& backup, std::vector<std::uint8_t>& 
     ::close(fd);
     errno = error;
     return read;
-}
-
-int SyncRetryingInterrupts(int fd) {
-    int r = 0;
-    do {
-        r = CurrentFileCalls().fsync(fd);
-    } while (r != 0 && errno == EINTR);
-    return r;
 }
 
 }  // namespace
@@ -157,9 +135,9 @@ int RestoreFromBackup(const std::filesystem::path& target, const std::filesystem
         errno = EINVAL;
         restored = false;
     }
-    restored = restored && PutAllAt(fd, old.data(), old.size(), 0) &&
+    restored = restored && WriteAllAt(fd, old.data(), old.size(), 0) &&
                CurrentFileCalls().ftruncate(fd, static_cast<off_t>(old.size())) == 0 &&
-               SyncRetryingInterrupts(fd) == 0;
+               FsyncRetryingInterrupts(fd) == 0;
     const int error = restored ? 0 : errno;
     if (CurrentFileCalls().close(fd) != 0 && restored) return errno;
     if (!restored) return error;
@@ -167,7 +145,7 @@ int RestoreFromBackup(const std::filesystem::path& target, const std::filesystem
     if (CurrentFileCalls().unlink(backup.c_str()) != 0 && errno != ENOENT) return errno;
     const int folder = ::open(FolderOf(backup).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
-        SyncRetryingInterrupts(folder);
+        FsyncRetryingInterrupts(folder);
         ::close(folder);
     }
     return 0;
