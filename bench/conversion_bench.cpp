@@ -12,7 +12,7 @@
 #include "converter/engine/conversion_engine.h"
 #include "converter/engine/reading_table.h"
 #include "converter/engine/table_reading.h"
-#include "core/text_dictionary_reader.h"
+#include "core/formats/text_dictionary_reader.h"
 #include "large_input.h"
 #include "testing/quiet_report.h"
 

@@ -1,5 +1,5 @@
-// Writes the decoder's table of common EUC-JP pairs (text_dictionary_reader.cpp) as C++
-// initialisers, when the project is built: for each pair of two bytes A1 to FE, row by row, the
+// Writes the decoder's table of common EUC-JP pairs (core/formats/text_dictionary_reader.cpp) as
+// C++ initialisers, when the project is built: for each pair of two bytes A1 to FE, row by row, the
 // character glibc's EUC-JP-MS conversion gives the pair alone (0 when it gives no single
 // UTF-16 unit) in the low 16 bits, and in the high 16 bits the character's two code-page-932
 // bytes as WriteLegacyBytes writes them, as they stand in memory (0 when it has no form of

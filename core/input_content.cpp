@@ -12,7 +12,7 @@
 
 #include "core/bounded_read.h"
 #include "core/dictionary_reader.h"
-#include "core/text_encoding.h"
+#include "core/formats/text_encoding.h"
 
 namespace tama {
 namespace {

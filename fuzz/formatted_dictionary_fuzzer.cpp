@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "core/formatted_dictionary.h"
-#include "core/skk_dictionary.h"
-#include "core/tsv_dictionary.h"
+#include "core/formats/formatted_dictionary.h"
+#include "core/formats/skk_dictionary.h"
+#include "core/formats/tsv_dictionary.h"
 #include "fuzz/fuzz_check.h"
 
 namespace {

@@ -21,9 +21,9 @@
 #include "converter/engine/conversion_engine.h"
 #include "core/dictionary_check.h"
 #include "core/dictionary_reader.h"
+#include "core/formats/text_dictionary_line.h"
+#include "core/formats/text_dictionary_reader.h"
 #include "core/legacy_text.h"
-#include "core/text_dictionary_line.h"
-#include "core/text_dictionary_reader.h"
 #include "fuzz/fuzz_check.h"
 
 namespace {

@@ -2,10 +2,10 @@
 
 #include "converter/engine/fitting.h"
 #include "converter/engine/table_reading.h"
+#include "core/formats/text_dictionary_line.h"
+#include "core/formats/text_dictionary_reader.h"
 #include "core/legacy_text.h"
 #include "core/table_order.h"
-#include "core/text_dictionary_line.h"
-#include "core/text_dictionary_reader.h"
 
 namespace tama {
 

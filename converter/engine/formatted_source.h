@@ -6,7 +6,7 @@
 #include <string>
 
 #include "converter/engine/table_reading.h"
-#include "core/formatted_dictionary.h"
+#include "core/formats/formatted_dictionary.h"
 
 namespace tama {
 

@@ -13,7 +13,7 @@
 
 #include "converter/engine/conversion_report.h"
 #include "converter/engine/reading_table.h"
-#include "core/text_dictionary_reader.h"
+#include "core/formats/text_dictionary_reader.h"
 
 namespace tama {
 
@@ -34,8 +34,8 @@ class TableReading final : private TextDictionaryReader::Lines {
     // fileName's name.
     Result ReadFile(const std::string& fileName, int descriptor = -1);
 
-    // For lines another reader made of a file (core/formatted_dictionary.h): reports the file
-    // started, or unreadable; then takes its lines, each at its own line number, as ReadFile
+    // For lines another reader made of a file (core/formats/formatted_dictionary.h): reports the
+    // file started, or unreadable; then takes its lines, each at its own line number, as ReadFile
     // takes the lines it reads.
     void StartFile(const std::string& fileName);
     void FileUnreadable(const std::string& fileName, const FileReadError& error);

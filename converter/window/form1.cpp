@@ -22,8 +22,8 @@
 
 #include "converter/engine/conversion_engine.h"
 #include "converter/engine/run_preconditions.h"
+#include "core/formats/text_dictionary_reader.h"
 #include "core/message_text.h"
-#include "core/text_dictionary_reader.h"
 #include "window/core_error_text.h"
 #include "window/dialogs.h"
 #include "window/program_info.h"

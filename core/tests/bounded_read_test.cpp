@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/formatted_dictionary.h"
+#include "core/formats/formatted_dictionary.h"
 #include "testing/file_fixtures.h"
 #include "testing/sanitizers.h"
 #include "testing/text_fixtures.h"

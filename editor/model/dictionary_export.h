@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/file_writer.h"
-#include "core/text_dictionary_writer.h"
+#include "core/formats/text_dictionary_writer.h"
 #include "editor/model/entry_list.h"
 
 namespace tama::editor {

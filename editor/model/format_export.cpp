@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "core/skk_dictionary.h"
-#include "core/tsv_dictionary.h"
+#include "core/formats/skk_dictionary.h"
+#include "core/formats/tsv_dictionary.h"
 #include "editor/model/dictionary_saver.h"
 
 namespace tama::editor {

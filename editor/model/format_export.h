@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/text_formats.h"
+#include "core/formats/text_formats.h"
 #include "editor/model/entry_list.h"
 
 namespace tama::editor {

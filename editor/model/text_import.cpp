@@ -12,11 +12,11 @@
 
 #include "core/dictionary_builder.h"
 #include "core/dictionary_writer.h"
+#include "core/formats/text_dictionary_line.h"
+#include "core/formats/text_dictionary_reader.h"
 #include "core/input_content.h"
 #include "core/legacy_text.h"
 #include "core/message_text.h"
-#include "core/text_dictionary_line.h"
-#include "core/text_dictionary_reader.h"
 
 namespace tama::editor {
 

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "core/file_read_error.h"
-#include "core/formatted_dictionary.h"
-#include "core/text_encoding.h"
-#include "core/text_formats.h"
+#include "core/formats/formatted_dictionary.h"
+#include "core/formats/text_encoding.h"
+#include "core/formats/text_formats.h"
 #include "editor/model/entry_list.h"
 
 namespace tama::editor {

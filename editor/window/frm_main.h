@@ -15,7 +15,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/text_dictionary_writer.h"
+#include "core/formats/text_dictionary_writer.h"
 #include "editor/model/entry_list.h"
 #include "editor/model/file_identity.h"
 #include "editor/window/recent_files.h"

@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "core/dictionary_reader.h"
-#include "core/text_dictionary_reader.h"
+#include "core/formats/text_dictionary_reader.h"
 #include "core/unicode_text.h"
 #include "testing/slow_flush.h"
 #include "testing/text_fixtures.h"

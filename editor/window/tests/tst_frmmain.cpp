@@ -48,7 +48,7 @@
 #include "core/dictionary_builder.h"
 #include "core/dictionary_reader.h"
 #include "core/dictionary_writer.h"
-#include "core/text_encoding.h"
+#include "core/formats/text_encoding.h"
 #include "editor/window/frm_main.h"
 #include "editor/window/search_dialog.h"
 #include "testing/scripted_dialogs.h"

@@ -1,9 +1,9 @@
-#include "core/text_dictionary_writer.h"
+#include "core/formats/text_dictionary_writer.h"
 
 #include <gtest/gtest.h>
 
-#include "core/text_dictionary_line.h"
-#include "core/text_dictionary_reader.h"
+#include "core/formats/text_dictionary_line.h"
+#include "core/formats/text_dictionary_reader.h"
 #include "testing/text_fixtures.h"
 
 namespace tama {

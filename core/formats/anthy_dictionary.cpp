@@ -1,4 +1,4 @@
-#include "core/anthy_dictionary.h"
+#include "core/formats/anthy_dictionary.h"
 
 namespace tama {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/skk_dictionary.h"
+#include "core/formats/skk_dictionary.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "core/text_encoding.h"
+#include "core/formats/text_encoding.h"
 
 #include <iconv.h>
 

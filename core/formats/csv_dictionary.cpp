@@ -1,4 +1,4 @@
-#include "core/csv_dictionary.h"
+#include "core/formats/csv_dictionary.h"
 
 #include <limits>
 #include <vector>

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "core/skk_dictionary.h"
-#include "core/text_encoding.h"
-#include "core/text_formats.h"
-#include "core/tsv_dictionary.h"
+#include "core/formats/skk_dictionary.h"
+#include "core/formats/text_encoding.h"
+#include "core/formats/text_formats.h"
+#include "core/formats/tsv_dictionary.h"
 #include "core/unicode_text.h"
 
 namespace tama {

@@ -1,4 +1,4 @@
-#include "core/formatted_dictionary.h"
+#include "core/formats/formatted_dictionary.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,10 +9,10 @@
 
 #include "core/bounded_read.h"
 #include "core/dictionary_reader.h"
+#include "core/formats/text_dictionary_reader.h"
 #include "core/input_content.h"
 #include "core/kana_folding.h"
 #include "core/legacy_text.h"
-#include "core/text_dictionary_reader.h"
 
 namespace tama {
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/file_read_error.h"
-#include "core/text_dictionary_line.h"
+#include "core/formats/text_dictionary_line.h"
 #include "core/uncleared_allocator.h"
 
 namespace tama {

@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/text_encoding.h"
-#include "core/text_formats.h"
+#include "core/formats/text_encoding.h"
+#include "core/formats/text_formats.h"
 
 namespace tama {
 

@@ -1,4 +1,4 @@
-#include "core/text_encoding.h"
+#include "core/formats/text_encoding.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/text_formats.h"
+#include "core/formats/text_formats.h"
 #include "testing/text_fixtures.h"
 
 namespace tama {

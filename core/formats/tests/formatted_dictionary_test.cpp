@@ -1,4 +1,4 @@
-#include "core/formatted_dictionary.h"
+#include "core/formats/formatted_dictionary.h"
 
 #include <gtest/gtest.h>
 

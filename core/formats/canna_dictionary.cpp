@@ -1,4 +1,4 @@
-#include "core/canna_dictionary.h"
+#include "core/formats/canna_dictionary.h"
 
 #include <string>
 

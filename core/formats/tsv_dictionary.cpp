@@ -1,6 +1,6 @@
-#include "core/tsv_dictionary.h"
+#include "core/formats/tsv_dictionary.h"
 
-#include "core/text_encoding.h"
+#include "core/formats/text_encoding.h"
 
 namespace tama {
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "core/file_read_error.h"
-#include "core/text_dictionary_line.h"
-#include "core/text_encoding.h"
-#include "core/text_formats.h"
+#include "core/formats/text_dictionary_line.h"
+#include "core/formats/text_encoding.h"
+#include "core/formats/text_formats.h"
 
 namespace tama {
 

@@ -1,16 +1,16 @@
-#include "core/text_formats.h"
+#include "core/formats/text_formats.h"
 
 #include <algorithm>
 #include <array>
 #include <limits>
 #include <stdexcept>
 
-#include "core/anthy_dictionary.h"
-#include "core/canna_dictionary.h"
-#include "core/csv_dictionary.h"
+#include "core/formats/anthy_dictionary.h"
+#include "core/formats/canna_dictionary.h"
+#include "core/formats/csv_dictionary.h"
+#include "core/formats/skk_dictionary.h"
+#include "core/formats/tsv_dictionary.h"
 #include "core/kana_folding.h"
-#include "core/skk_dictionary.h"
-#include "core/tsv_dictionary.h"
 
 namespace tama {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/text_dictionary_reader.h"
+#include "core/formats/text_dictionary_reader.h"
 
 #include <fcntl.h>
 #include <iconv.h>

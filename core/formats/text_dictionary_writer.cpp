@@ -1,4 +1,4 @@
-#include "core/text_dictionary_writer.h"
+#include "core/formats/text_dictionary_writer.h"
 
 #include <iconv.h>
 
@@ -6,8 +6,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "core/formats/text_dictionary_line.h"
 #include "core/legacy_text.h"
-#include "core/text_dictionary_line.h"
 #include "core/unicode_text.h"
 
 namespace tama {

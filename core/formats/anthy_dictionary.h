@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "core/text_formats.h"
+#include "core/formats/text_formats.h"
 
 namespace tama {
 

@@ -1,4 +1,4 @@
-#include "core/text_dictionary_line.h"
+#include "core/formats/text_dictionary_line.h"
 
 #include <gtest/gtest.h>
 
