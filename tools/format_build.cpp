@@ -113,8 +113,12 @@ std::string DescribeFormatRead(const std::string& fileName, const FormattedFileR
     const std::string shown = ShownFileName(fileName);
     std::string out = shown + ": " + std::string(TextFormatName(read.format)) +
                       (read.formatDetected ? " (detected)" : "");
+    const auto counted = [&read](const char* one, const char* many) {
+        const auto count = read.TotalLineCount();
+        return ": " + std::to_string(count) + (count == 1 ? one : many);
+    };
     if (read.format == TextFormat::Dic) {
-        out += ": " + std::to_string(read.TotalLineCount()) + " pairs";
+        out += counted(" pair", " pairs");
     } else {
         out += ", " + std::string(CharacterEncodingName(read.encoding)) +
                (read.byteOrderMark ? " with a byte order mark" : "") +
@@ -122,8 +126,8 @@ std::string DescribeFormatRead(const std::string& fileName, const FormattedFileR
         // Our lines found in a large file are read again by the converter's reader, which
         // counts them: only its first part was read here.
         if (read.Whole())
-            out += ": " + std::to_string(read.TotalLineCount()) +
-                   (read.format == TextFormat::Tama ? " lines" : " pairs");
+            out += read.format == TextFormat::Tama ? counted(" line", " lines")
+                                                   : counted(" pair", " pairs");
     }
     Count(out, r.partsOfSpeechDropped, "part of speech", "parts of speech", "dropped");
     if (read.format == TextFormat::Skk) {

@@ -81,6 +81,16 @@ TEST(TamadicFormats, BuildsEachFormatAndSaysWhatItReadFirst) {
     }
 }
 
+TEST(TamadicFormats, CountsOneLineOrPairInTheSingular) {
+    const WorkingFolder folder("tama-tool-formats-one");
+    WriteFile("a.txt", Encoded("UTF-8", u"あ\t愛\n"));
+    WriteFile("b.txt", Encoded("UTF-8", u"あ 愛\n"));
+    const ToolRun tsv = Tamadic("build --format tsv a.txt");
+    EXPECT_EQ(tsv.err, "a.txt: tsv, utf-8 (detected): 1 pair\n");
+    const ToolRun ours = Tamadic("build --encoding utf-8 b.txt");
+    EXPECT_EQ(ours.err, "b.txt: tama, utf-8: 1 line\n");
+}
+
 TEST(TamadicFormats, ReadsOurLinesAsBeforeUnlessAFormatIsNamed) {
     const WorkingFolder folder("tama-tool-formats-default");
     // An SKK line read as ours is the reading and everything after the blank.
