@@ -99,11 +99,7 @@ void Check(std::span<const std::uint8_t> bytes, const tama::FormatChoice& choice
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);
     Check(bytes, {});
-    for (const tama::TextFormat format :
-         {tama::TextFormat::Skk, tama::TextFormat::Tsv, tama::TextFormat::Csv,
-          tama::TextFormat::Canna, tama::TextFormat::Anthy, tama::TextFormat::Dic,
-          tama::TextFormat::Tama}) {
-        Check(bytes, {format, std::nullopt, size % 2 == 0});
-    }
+    for (const tama::TextFormatInfo& format : tama::TextFormats())
+        Check(bytes, {format.format, std::nullopt, size % 2 == 0});
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <map>
+#include <string_view>
+#include <vector>
 
 #include "core/message_text.h"
 #include "tools/arguments.h"
@@ -9,19 +11,47 @@
 
 namespace tama::tool {
 
-const char kFormatOptionsHelp[] =
-    "  --format FORMAT    read the FILEs as tama (our lines, the default), skk, tsv, csv,\n"
-    "                     canna, anthy (anthy-dic-tool --dump) or dic (a binary\n"
-    "                     dictionary, taken in its order), or auto:\n"
-    "                     detected for each file from its content; a file read as any but\n"
-    "                     tama in euc-jp may be 256 MiB at most. A binary dictionary is\n"
-    "                     recognised by its header whatever the format named, and a file\n"
-    "                     that is no text (zero bytes, a binary magic) is refused\n"
-    "  --encoding ENC     read them as utf-8, utf-16le, utf-16be, euc-jp or shift_jis, or\n"
-    "                     auto (the default beside another format; tama is euc-jp)\n"
-    "  --fold-kana        turn katakana and half-width kana in readings into hiragana\n";
-
 namespace {
+
+// The help's lines end by this column; the text of an option begins at kHelpIndent.
+constexpr std::size_t kHelpColumns = 85;
+constexpr std::size_t kHelpIndent = 21;
+
+// The formats as --format takes them, text formats first: "tama, skk, ... or dic", or with
+// what each is when described.
+std::string ListedFormats(bool described) {
+    std::vector<std::string_view> listed;
+    for (const bool text : {true, false}) {
+        for (const TextFormatInfo& info : TextFormats()) {
+            if (info.text == text) listed.push_back(described ? info.described : info.name);
+        }
+    }
+    std::string out;
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        if (i > 0) out += i + 1 == listed.size() ? " or " : ", ";
+        out += listed[i];
+    }
+    return out;
+}
+
+// start, then text broken at its blanks into lines of the help's width.
+std::string Wrapped(const std::string& start, std::string_view text) {
+    std::string out = start;
+    std::size_t column = start.size();
+    while (!text.empty()) {
+        const std::size_t blank = text.find(' ');
+        const std::string_view word = text.substr(0, blank);
+        text = blank == text.npos ? std::string_view() : text.substr(blank + 1);
+        if (column + 1 + word.size() > kHelpColumns) {
+            out += '\n' + std::string(kHelpIndent - 1, ' ');
+            column = kHelpIndent - 1;
+        }
+        out += ' ';
+        out += word;
+        column += 1 + word.size();
+    }
+    return out + '\n';
+}
 
 void Count(std::string& out, std::int32_t n, const char* one, const char* many, const char* what) {
     if (n == 0) return;
@@ -87,7 +117,7 @@ bool TakeFormatOption(const std::vector<std::string>& args, std::size_t& i,
         } else if (const auto format = TextFormatByName(value)) {
             arguments.choice.format = *format;
         } else {
-            error = "unknown format " + value + " (auto, tama, skk, tsv, csv, canna, anthy or dic)";
+            error = "unknown format " + value + " (auto, " + ListedFormats(false) + ")";
         }
         return true;
     }
@@ -105,6 +135,17 @@ bool TakeFormatOption(const std::vector<std::string>& args, std::size_t& i,
         return true;
     }
     return false;
+}
+
+std::string FormatOptionsHelp() {
+    return Wrapped("  --format FORMAT    read the FILEs as", ListedFormats(true) + ", or auto:") +
+           "                     detected for each file from its content; a file read as any but\n"
+           "                     tama in euc-jp may be 256 MiB at most. A binary dictionary is\n"
+           "                     recognised by its header whatever the format named, and a file\n"
+           "                     that is no text (zero bytes, a binary magic) is refused\n"
+           "  --encoding ENC     read them as utf-8, utf-16le, utf-16be, euc-jp or shift_jis, or\n"
+           "                     auto (the default beside another format; tama is euc-jp)\n"
+           "  --fold-kana        turn katakana and half-width kana in readings into hiragana\n";
 }
 
 std::string DescribeFormatRead(const std::string& fileName, const FormattedFileRead& read,

@@ -30,8 +30,8 @@ struct FormatArguments {
 bool TakeFormatOption(const std::vector<std::string>& args, std::size_t& i,
                       FormatArguments& arguments, std::string& error);
 
-// The help text's lines for the options.
-extern const char kFormatOptionsHelp[];
+// The help text's lines for the options, the formats listed from the table of formats.
+std::string FormatOptionsHelp();
 
 // What the file was read as and what was dropped or skipped, then (unless eachProblem is
 // false, as -q asks) each problem, each a line ending in a line feed: "a.skk: skk (detected),

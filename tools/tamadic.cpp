@@ -479,7 +479,7 @@ int Build(const std::vector<std::string>& args) {
                    tama::tool::TakeFormatOption(words, i, formats, error);
         });
     if (read.help) {
-        std::printf(kBuildHelp, tama::tool::kFormatOptionsHelp);
+        std::printf(kBuildHelp, tama::tool::FormatOptionsHelp().c_str());
         return kWritten;
     }
     if (!read.error.empty()) return UsageError(read.error);

@@ -648,7 +648,7 @@ int Diff(const std::vector<std::string>& args) {
             return TakeFormatOption(words, i, formats, error);
         });
     if (read.help) {
-        std::printf(kDiffHelp, kFormatOptionsHelp);
+        std::printf(kDiffHelp, FormatOptionsHelp().c_str());
         return kSame;
     }
     if (!read.error.empty()) return usage(read.error);

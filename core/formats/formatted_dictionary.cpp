@@ -25,14 +25,15 @@ void DecodeEucJpAsTheConverter(std::span<const std::uint8_t> in, std::u16string&
 }
 
 // The end of the last whole line in bytes (just past its LF), or 0 when none ends there. In
-// UTF-16 the LF is a unit of its own. For the comma-separated form, only a line break outside
-// quotes ends a record, so that a quoted field is never cut; Anthy's entries end at a blank
-// line, so that an entry's definition stays with it.
+// UTF-16 the LF is a unit of its own. The format's cut says which lines may end a part: one
+// outside quotes, so that a quoted field is never cut; a blank line, so that an entry's
+// definition stays with it; one outside "/* */" blocks, as the reader keeps them.
 std::size_t PartEnd(std::span<const std::uint8_t> bytes, CharacterEncoding encoding,
                     TextFormat format) {
-    const bool csv = format == TextFormat::Csv;
-    const bool entries = format == TextFormat::Anthy;
-    const bool blocks = format == TextFormat::Canna;  // "/* */" blocks, as the reader keeps them
+    const PartCut cut = TextFormatInfoOf(format).cut;
+    const bool csv = cut == PartCut::OutsideQuotes;
+    const bool entries = cut == PartCut::AtBlankLines;
+    const bool blocks = cut == PartCut::OutsideBlocks;
     const bool wide =
         encoding == CharacterEncoding::Utf16Le || encoding == CharacterEncoding::Utf16Be;
     const std::size_t unit = wide ? 2 : 1;

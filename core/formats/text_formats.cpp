@@ -1,7 +1,6 @@
 #include "core/formats/text_formats.h"
 
 #include <algorithm>
-#include <array>
 #include <limits>
 #include <stdexcept>
 
@@ -15,15 +14,52 @@
 namespace tama {
 namespace {
 
-constexpr std::array<std::pair<TextFormat, std::string_view>, 7> kFormatNames = {{
-    {TextFormat::Tama, "tama"},
-    {TextFormat::Skk, "skk"},
-    {TextFormat::Tsv, "tsv"},
-    {TextFormat::Csv, "csv"},
-    {TextFormat::Canna, "canna"},
-    {TextFormat::Dic, "dic"},
-    {TextFormat::Anthy, "anthy"},
-}};
+constexpr TextFormatInfo kFormats[] = {
+    {.format = TextFormat::Tama,
+     .name = "tama",
+     .described = "tama (our lines, the default)",
+     .label = u"TAMAテキスト辞書 (*.u)",
+     .filter = u"ﾃｷｽﾄ辞書 (*.u)|*.u"},
+    {.format = TextFormat::Skk,
+     .name = "skk",
+     .described = "skk",
+     .label = u"SKK辞書",
+     .filter = u"SKK辞書 (SKK-JISYO.*)|SKK-JISYO.*",
+     .read = ReadSkkDictionary},
+    {.format = TextFormat::Tsv,
+     .name = "tsv",
+     .described = "tsv",
+     .label = u"タブ区切り",
+     .filter = u"ﾀﾌﾞ区切り (*.txt)|*.txt",
+     .read = ReadTsvDictionary},
+    {.format = TextFormat::Csv,
+     .name = "csv",
+     .described = "csv",
+     .label = u"CSV",
+     .filter = u"CSV (*.csv)|*.csv",
+     .read = ReadCsvDictionary,
+     .cut = PartCut::OutsideQuotes},
+    {.format = TextFormat::Canna,
+     .name = "canna",
+     .described = "canna",
+     .label = u"Canna/Anthy",
+     .filter = u"Canna/Anthy (*.ctd, *.t)|*.ctd;*.t",
+     .read = ReadCannaDictionary,
+     .cut = PartCut::OutsideBlocks},
+    {.format = TextFormat::Dic,
+     .name = "dic",
+     .described = "dic (a binary dictionary, taken in its order)",
+     .label = u"TAMA辞書ﾌｧｲﾙ (*.DIC)",
+     .filter = u"辞書ﾌｧｲﾙ (*.DIC)|*.DIC",
+     .text = false},
+    {.format = TextFormat::Anthy,
+     .name = "anthy",
+     .described = "anthy (anthy-dic-tool --dump)",
+     .label = u"Anthy個人辞書 (anthy-dic-tool --dump)",
+     .filter = {},  // its dump has no usual name
+     .read = ReadAnthyDictionary,
+     .cut = PartCut::AtBlankLines},
+};
 
 // A problem keeps this much of its line: enough to show, and bounded however long the line.
 constexpr std::size_t kProblemTextUnits = 200;
@@ -35,16 +71,20 @@ std::uint32_t Offset(std::size_t n) {
 
 }  // namespace
 
-std::string_view TextFormatName(TextFormat format) {
-    for (const auto& [f, name] : kFormatNames) {
-        if (f == format) return name;
+std::span<const TextFormatInfo> TextFormats() { return kFormats; }
+
+const TextFormatInfo& TextFormatInfoOf(TextFormat format) {
+    for (const TextFormatInfo& info : kFormats) {
+        if (info.format == format) return info;
     }
-    return "tama";
+    return kFormats[0];
 }
 
+std::string_view TextFormatName(TextFormat format) { return TextFormatInfoOf(format).name; }
+
 std::optional<TextFormat> TextFormatByName(std::string_view name) {
-    for (const auto& [f, known] : kFormatNames) {
-        if (known == name) return f;
+    for (const TextFormatInfo& info : kFormats) {
+        if (info.name == name) return info.format;
     }
     return std::nullopt;
 }
@@ -228,27 +268,8 @@ TextFormat DetectTextFormat(std::u16string_view text) {
 FormatReading ReadFormattedText(TextFormat format, std::u16string_view text,
                                 std::span<const std::size_t> replaced,
                                 const FormatOptions& options) {
-    FormatReading out;
-    switch (format) {
-        case TextFormat::Tama:
-        case TextFormat::Dic:
-            break;
-        case TextFormat::Skk:
-            out = ReadSkkDictionary(text, options);
-            break;
-        case TextFormat::Tsv:
-            out = ReadTsvDictionary(text, options);
-            break;
-        case TextFormat::Csv:
-            out = ReadCsvDictionary(text, options);
-            break;
-        case TextFormat::Canna:
-            out = ReadCannaDictionary(text, options);
-            break;
-        case TextFormat::Anthy:
-            out = ReadAnthyDictionary(text, options);
-            break;
-    }
+    const FormatReader read = TextFormatInfoOf(format).read;
+    FormatReading out = read != nullptr ? read(text, options) : FormatReading{};
     out.format = format;
     if (!replaced.empty()) {
         NoteUndecodable(text, replaced, out);

@@ -2,8 +2,9 @@
 
 // What the readers of other input methods' text dictionaries give: (reading, word, line) pairs
 // and a list of problems, never stopping at a bad line. Each format has its own reader
-// (skk_dictionary.h, tsv_dictionary.h, csv_dictionary.h, canna_dictionary.h); our own lines
-// are the converter's to read. The readers take decoded text (text_encoding.h); what the
+// (skk_dictionary.h, tsv_dictionary.h, csv_dictionary.h, canna_dictionary.h,
+// anthy_dictionary.h), named in the table of formats (TextFormats); our own lines are the
+// converter's to read. The readers take decoded text (text_encoding.h); what the
 // format cannot carry into a dictionary (parts of speech, comments, annotations) is dropped
 // and counted.
 
@@ -27,7 +28,7 @@ enum class TextFormat {
     Anthy,  // anthy-dic-tool --dump: "reading frequency word", "key = value" lines, a blank line
 };
 
-// The names the tools take and show: tama, skk, tsv, csv, canna, dic, anthy.
+// The names the tools take and show (TextFormats' names).
 std::string_view TextFormatName(TextFormat format);
 std::optional<TextFormat> TextFormatByName(std::string_view name);
 
@@ -116,6 +117,36 @@ struct FormatOptions {
     // kana to full-width); each line so changed is counted.
     bool foldKana = false;
 };
+
+// How a file in the format may be cut into parts read one at a time, so that no part begins
+// inside an entry.
+enum class PartCut {
+    AtLines,        // after any line
+    OutsideQuotes,  // after a line break outside quotes (a quoted field may hold one)
+    AtBlankLines,   // after a blank line, which ends an entry of several lines
+    OutsideBlocks,  // after a line outside "/* */" comment blocks
+};
+
+using FormatReader = FormatReading (*)(std::u16string_view text, const FormatOptions& options);
+
+// What a format is, said once. Every list of formats comes from the table, in its order:
+// tamadic's --format names, help and errors, the editor's offers and file filters, the
+// fuzzer's rounds.
+struct TextFormatInfo {
+    TextFormat format = TextFormat::Tama;
+    std::string_view name;       // what --format takes and tamadic shows
+    std::string_view described;  // how tamadic's help names it
+    std::u16string_view label;   // the editor's offer of it
+    // The editor's file filter for its usual file names ("label (*.x)|*.x"), or none.
+    std::u16string_view filter;
+    bool text = true;             // false: a binary file, listed after the text formats
+    FormatReader read = nullptr;  // none: our own lines (the converter's) and the dictionary
+    PartCut cut = PartCut::AtLines;
+};
+
+// The formats, in the order the editor offers them.
+std::span<const TextFormatInfo> TextFormats();
+const TextFormatInfo& TextFormatInfoOf(TextFormat format);
 
 // The format of a text by the shape of its first lines: a "!" header line (one that is no Canna
 // entry) the tab-separated export, ";" comments and "reading /word/" lines SKK, "reading #TAG

@@ -39,14 +39,18 @@ using window::MessageBox;
 using window::MessageButtons;
 using window::MessageIcon;
 
-const QString kTextFilter = QStringLiteral("ﾃｷｽﾄ辞書 (*.u)|*.u|すべて(*.*)|*.*");
-const QString kTsvFilter = QStringLiteral("ﾀﾌﾞ区切り (*.txt)|*.txt|すべて(*.*)|*.*");
-const QString kSkkFilter = QStringLiteral("SKK辞書 (SKK-JISYO.*)|SKK-JISYO.*|すべて(*.*)|*.*");
+// The file filter of a format's usual names, then of all files.
+QString FilterOf(TextFormat format) {
+    return window::ToQString(TextFormatInfoOf(format).filter) + QStringLiteral("|すべて(*.*)|*.*");
+}
 // What the import reads: a filter for each format's usual names, beside all files.
-const QString kImportFilter = QStringLiteral(
-    "ﾃｷｽﾄ辞書 (*.u)|*.u|SKK辞書 (SKK-JISYO.*)|SKK-JISYO.*|ﾀﾌﾞ区切り (*.txt)|*.txt|"
-    "CSV (*.csv)|*.csv|Canna/Anthy (*.ctd, *.t)|*.ctd;*.t|辞書ﾌｧｲﾙ (*.DIC)|*.DIC|"
-    "すべて(*.*)|*.*");
+QString ImportFilter() {
+    QString filter;
+    for (const TextFormatInfo& info : TextFormats()) {
+        if (!info.filter.empty()) filter += window::ToQString(info.filter) + u'|';
+    }
+    return filter + QStringLiteral("すべて(*.*)|*.*");
+}
 // The parts of speech the tab-separated export offers, the first by default.
 constexpr const char16_t* kPartsOfSpeech[] = {u"名詞",     u"固有名詞", u"人名", u"地名",
                                               u"短縮よみ", u"顔文字",   u"記号"};
@@ -109,32 +113,12 @@ QString ListedProblems(const QStringList& places, std::int64_t total) {
     return shown.join(kCr);
 }
 
-// The formats and encodings the import offers, "自動判別" first.
-struct FormatOffer {
-    const char16_t* label;
-    TextFormat format;
-};
-constexpr FormatOffer kFormatOffers[] = {
-    {u"TAMAテキスト辞書 (*.u)", TextFormat::Tama},
-    {u"SKK辞書", TextFormat::Skk},
-    {u"タブ区切り", TextFormat::Tsv},
-    {u"CSV", TextFormat::Csv},
-    {u"Canna/Anthy", TextFormat::Canna},
-    {u"TAMA辞書ﾌｧｲﾙ (*.DIC)", TextFormat::Dic},
-    {u"Anthy個人辞書 (anthy-dic-tool --dump)", TextFormat::Anthy},
-};
+// The formats (TextFormats, in its order) and encodings the import offers, "自動判別" first.
 constexpr CharacterEncoding kEncodingOffers[] = {
     CharacterEncoding::EucJp,   CharacterEncoding::ShiftJis, CharacterEncoding::Utf8,
     CharacterEncoding::Utf16Le, CharacterEncoding::Utf16Be,
 };
 const QString kDetected = QStringLiteral("自動判別");
-
-QString FormatLabel(TextFormat format) {
-    for (const FormatOffer& offer : kFormatOffers) {
-        if (offer.format == format) return QString::fromUtf16(offer.label);
-    }
-    return {};
-}
 
 QString EncodingLabel(CharacterEncoding encoding) {
     switch (encoding) {
@@ -157,7 +141,7 @@ std::optional<FormatChoice> AskFormatChoice(window::Dialogs& dialogs, QWidget* p
     window::ChoiceRequest request;
     request.title = QStringLiteral("ﾃｷｽﾄ辞書の取り込み");
     QStringList formats{kDetected};
-    for (const FormatOffer& offer : kFormatOffers) formats << QString::fromUtf16(offer.label);
+    for (const TextFormatInfo& info : TextFormats()) formats << window::ToQString(info.label);
     QStringList encodings{kDetected};
     for (const CharacterEncoding encoding : kEncodingOffers) encodings << EncodingLabel(encoding);
     request.lists = {{QStringLiteral("形式"), formats}, {QStringLiteral("文字コード"), encodings}};
@@ -166,8 +150,8 @@ std::optional<FormatChoice> AskFormatChoice(window::Dialogs& dialogs, QWidget* p
     if (!answer) return std::nullopt;
     FormatChoice choice;
     const int format = answer->selected.at(0);
-    if (format > 0 && format <= static_cast<int>(std::size(kFormatOffers)))
-        choice.format = kFormatOffers[format - 1].format;
+    if (format > 0 && format <= static_cast<int>(TextFormats().size()))
+        choice.format = TextFormats()[static_cast<std::size_t>(format - 1)].format;
     const int encoding = answer->selected.at(1);
     if (encoding > 0 && encoding <= static_cast<int>(std::size(kEncodingOffers)))
         choice.encoding = kEncodingOffers[encoding - 1];
@@ -178,7 +162,8 @@ std::optional<FormatChoice> AskFormatChoice(window::Dialogs& dialogs, QWidget* p
 // What the file was read as, and what its reader dropped.
 QString FormatReadText(const ImportFormatRead& read) {
     const QString detected = QStringLiteral(" (自動判別)");
-    QString text = QStringLiteral("形式 = ") + FormatLabel(read.format) +
+    QString text = QStringLiteral("形式 = ") +
+                   window::ToQString(TextFormatInfoOf(read.format).label) +
                    (read.formatDetected ? detected : QString()) + kCr +
                    QStringLiteral("文字コード = ") + EncodingLabel(read.encoding) +
                    (read.byteOrderMark ? QStringLiteral(" (BOM付き)") : QString()) +
@@ -452,7 +437,7 @@ void frmMain::mnuToolsImport_Click() {
     RunCommand([this] {
         TakeOpenCorrection();
         textDialog_.SetTitle(QStringLiteral("ﾃｷｽﾄ辞書の取り込み"));
-        textDialog_.SetFilter(kImportFilter);
+        textDialog_.SetFilter(ImportFilter());
         if (!textDialog_.ShowOpen(this)) return;
         const std::string fileName = window::ExistingPathOf(textDialog_.FileName()).string();
         const std::optional<FormatChoice> choice = AskFormatChoice(dialogs_, this);
@@ -697,7 +682,7 @@ void frmMain::ExportFile(const QString& title, const QString& filter, const QStr
 }
 
 void frmMain::ExportText(TextEncoding encoding) {
-    ExportFile(QStringLiteral("ﾃｷｽﾄ辞書へ書き出し"), kTextFilter,
+    ExportFile(QStringLiteral("ﾃｷｽﾄ辞書へ書き出し"), FilterOf(TextFormat::Tama),
                ExportName(dictionary_.CurrentPath(), ".u"),
                [this, encoding]() -> std::optional<PreparedExport> {
                    DictionaryExport exported = ExportTextDictionary(dictionary_, encoding);
@@ -734,7 +719,7 @@ void frmMain::ExportOther(bool skk) {
     const QString title = skk ? QStringLiteral("SKK辞書へ書き出し")
                               : QStringLiteral("ﾀﾌﾞ区切りのﾕｰｻﾞｰ辞書へ書き出し");
     ExportFile(
-        title, skk ? kSkkFilter : kTsvFilter, name,
+        title, FilterOf(skk ? TextFormat::Skk : TextFormat::Tsv), name,
         [this, skk, title]() -> std::optional<PreparedExport> {
             std::u16string partOfSpeech = u"名詞";
             if (!skk) {

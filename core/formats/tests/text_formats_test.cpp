@@ -276,6 +276,23 @@ TEST(TextFormats, DetectsEachFormatByTheShapeOfItsLines) {
     }
 }
 
+TEST(TextFormats, HoldsEachFormatOnceUnderANameOfItsOwn) {
+    const std::span<const TextFormatInfo> formats = TextFormats();
+    ASSERT_EQ(formats.size(), 7u);
+    for (const TextFormatInfo& info : formats) {
+        SCOPED_TRACE(std::string(info.name));
+        EXPECT_EQ(&TextFormatInfoOf(info.format), &info);
+        EXPECT_EQ(TextFormatByName(info.name), info.format);
+        EXPECT_FALSE(info.label.empty());
+        // What a row says it reads, it reads as itself; ours and the dictionary are read
+        // elsewhere (the converter's lines, the dictionary reader).
+        const bool readHere = info.format != TextFormat::Tama && info.format != TextFormat::Dic;
+        EXPECT_EQ(info.read != nullptr, readHere);
+        EXPECT_EQ(ReadFormattedText(info.format, u"あい 愛\n").format, info.format);
+    }
+    EXPECT_EQ(TextFormatByName("auto"), std::nullopt);
+}
+
 TEST(TextFormats, NamesTheLinesOfUndecodableBytesInFileOrder) {
     const std::u16string text = u"あ /亜/\n\uFFFD /x/\nい /\uFFFD\uFFFD/\n";
     const std::vector<std::size_t> replaced = {6, 15, 16};
