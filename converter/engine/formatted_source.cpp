@@ -1,37 +1,25 @@
 #include "converter/engine/formatted_source.h"
 
-#include "core/input_content.h"
-
 namespace tama {
 
-bool FormattedSource::ReadsAsOurs() const {
-    return choice_.format == TextFormat::Tama && !choice_.foldKana &&
-           (!choice_.encoding || *choice_.encoding == CharacterEncoding::EucJp);
-}
-
 TableReading::Result FormattedSource::Read(TableReading& table, const std::string& fileName) {
-    FormatChoice choice = choice_;
-    // Named as ours in EUC-JP: read exactly as a run without a source reads it, unless the
-    // file is our binary dictionary or no text at all, which no line of it could be.
-    if (ReadsAsOurs()) {
-        const std::optional<InputLook> look = LookAtFile(fileName);
-        if (!look || look->content == InputContent::Text) return table.ReadFile(fileName);
-        if (look->content == InputContent::NotText) {
+    const OwnLinesFirst first = DecideOwnLinesFirst(fileName, choice_);
+    switch (first.way) {
+        case OwnLinesFirst::Way::OurOwnLines:
+            return table.ReadFile(fileName);
+        case OwnLinesFirst::Way::NotText:
             table.StartFile(fileName);
-            FileReadError error;
-            error.kind = FileReadError::Kind::NotText;
-            error.content = look->notText;
-            table.FileUnreadable(fileName, error);
+            table.FileUnreadable(fileName, first.error);
             return TableReading::Result::Read;
-        }
-        choice.format.reset();  // detected as the dictionary it is
+        case OwnLinesFirst::Way::Formatted:
+            break;
     }
-    return Take(table, fileName, ReadFormattedDictionaryFile(fileName, choice), -1, true);
+    return Take(table, fileName, ReadFormattedDictionaryFile(fileName, first.readAs), -1, true);
 }
 
 TableReading::Result FormattedSource::ReadStream(TableReading& table, const std::string& name,
                                                  int descriptor) {
-    if (ReadsAsOurs()) return table.ReadFile(name, descriptor);
+    if (NamesOurOwnLines(choice_)) return table.ReadFile(name, descriptor);
     // A stream is read once, a part at a time: even our own lines are taken as this read split
     // them.
     return Take(table, name, ReadFormattedDictionaryDescriptor(descriptor, choice_), descriptor,

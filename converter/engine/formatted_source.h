@@ -30,7 +30,6 @@ class FormattedSource final : public DictionarySource {
                                     int descriptor) override;
 
   private:
-    bool ReadsAsOurs() const;
     // Takes what was read; our own lines in EUC-JP are read again from the file (or
     // descriptor) by the converter's reader when reread, as a run without a source reads them.
     TableReading::Result Take(TableReading& table, const std::string& fileName,

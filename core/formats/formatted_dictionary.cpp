@@ -410,6 +410,29 @@ FormattedFileRead FormattedFileRead::Start(std::unique_ptr<Stream> stream,
     return read;
 }
 
+bool NamesOurOwnLines(const FormatChoice& choice) {
+    return choice.format == TextFormat::Tama && !choice.foldKana &&
+           (!choice.encoding || *choice.encoding == CharacterEncoding::EucJp);
+}
+
+OwnLinesFirst DecideOwnLinesFirst(const std::string& fileName, const FormatChoice& choice) {
+    OwnLinesFirst first;
+    first.readAs = choice;
+    if (!NamesOurOwnLines(choice)) return first;
+    // A file that cannot be opened is the reader's to name, as it always has been.
+    const std::optional<InputLook> look = LookAtFile(fileName);
+    if (!look || look->content == InputContent::Text) {
+        first.way = OwnLinesFirst::Way::OurOwnLines;
+    } else if (look->content == InputContent::NotText) {
+        first.way = OwnLinesFirst::Way::NotText;
+        first.error.kind = FileReadError::Kind::NotText;
+        first.error.content = look->notText;
+    } else {
+        first.readAs.format.reset();  // detected as the dictionary it is
+    }
+    return first;
+}
+
 bool ReadsAsOurOwnLines(const FormattedFileRead& read, const FormatChoice& choice) {
     return read.format == TextFormat::Tama && read.encoding == CharacterEncoding::EucJp &&
            !choice.foldKana;

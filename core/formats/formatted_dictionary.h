@@ -121,6 +121,31 @@ FormattedFileRead ReadFormattedDictionaryDescriptor(int descriptor, const Format
 FormattedFileRead ReadFormattedDictionary(std::span<const std::uint8_t> bytes,
                                           const FormatChoice& choice);
 
+// Read as our own lines: whether a file goes through TextDictionaryReader unchanged, exactly
+// as a run without a choice reads it. The converter's build and the editor's import both ask
+// here, before reading (OwnLinesFirst) and after a read that detected the format
+// (ReadsAsOurOwnLines).
+
+// Whether choice names our format in EUC-JP (or no encoding), readings not folded.
+bool NamesOurOwnLines(const FormatChoice& choice);
+
+// What to do with a file before anything of it is read.
+struct OwnLinesFirst {
+    enum class Way {
+        OurOwnLines,  // read it with TextDictionaryReader
+        NotText,      // refuse it unread: error says why
+        Formatted,    // read it with ReadFormattedDictionaryFile as readAs says
+    };
+    Way way = Way::Formatted;
+    FileReadError error;
+    FormatChoice readAs;
+};
+
+// Named as ours (NamesOurOwnLines): our own lines, unless the file's head is our binary
+// dictionary's (then read as that, detected) or no text at all, which no line of it could be.
+// Anything else: formatted, as named.
+OwnLinesFirst DecideOwnLinesFirst(const std::string& fileName, const FormatChoice& choice);
+
 // Whether a file so read goes through TextDictionaryReader unchanged: our format in
 // EUC-JP, readings not folded.
 bool ReadsAsOurOwnLines(const FormattedFileRead& read, const FormatChoice& choice);

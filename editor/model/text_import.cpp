@@ -314,23 +314,14 @@ ImportReading ReadFormattedDictionaryImport(const std::string& fileName, const F
         reading.format.encodingDetected = detected && !choice.encoding;
         return reading;
     };
-    FormatChoice readAs = choice;
-    if (choice.format == TextFormat::Tama && !choice.foldKana &&
-        (!choice.encoding || *choice.encoding == CharacterEncoding::EucJp)) {
-        // Unless it is our binary dictionary, or no text that any line could come from.
-        const std::optional<InputLook> look = LookAtFile(fileName);
-        if (!look || look->content == InputContent::Text) return ours(false);
-        if (look->content == InputContent::NotText) {
-            ImportReading reading;
-            FileReadError error;
-            error.kind = FileReadError::Kind::NotText;
-            error.content = look->notText;
-            reading.unreadable.push_back({fileName, error});
-            return reading;
-        }
-        readAs.format.reset();
+    const OwnLinesFirst first = DecideOwnLinesFirst(fileName, choice);
+    if (first.way == OwnLinesFirst::Way::OurOwnLines) return ours(false);
+    if (first.way == OwnLinesFirst::Way::NotText) {
+        ImportReading reading;
+        reading.unreadable.push_back({fileName, first.error});
+        return reading;
     }
-    FormattedFileRead read = ReadFormattedDictionaryFile(fileName, readAs);
+    FormattedFileRead read = ReadFormattedDictionaryFile(fileName, first.readAs);
     if (read.status == FormattedFileRead::Status::Unreadable) {
         // Too large to read whole: only our own lines, read a piece at a time, could be of it.
         if (read.error.kind == FileReadError::Kind::TooLarge && !choice.format &&

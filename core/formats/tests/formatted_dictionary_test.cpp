@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 #include "core/dictionary_reader.h"
@@ -185,6 +186,57 @@ TEST(FormattedDictionary, ReadsALargeFileAPartAtATimeAsItWouldReadItWhole) {
         EXPECT_EQ(AllLines(piped), expected);
         EXPECT_EQ(piped.reading->problems, whole.reading->problems);
         ::pclose(pipe);
+    }
+}
+
+TEST(FormattedDictionary, DecidesBeforeReadingWhetherAFileIsReadAsOurOwnLines) {
+    const tama::testing::WorkingFolder folder("tama-own-lines");
+    tama::testing::WriteFile("words.u", Encoded("EUC-JP-MS", u"あ 愛\n"));
+    tama::testing::WriteFile("words.dic", tama::testing::DictionaryFileBytes({{u"あ", {u"愛"}}}));
+    tama::testing::WriteFile("zeros.u", Bytes(64, 0));
+    using Way = OwnLinesFirst::Way;
+    const FormatChoice ours{TextFormat::Tama, std::nullopt, false};
+    const struct {
+        const char* name;
+        const char* file;
+        FormatChoice choice;
+        Way way;
+        std::optional<TextFormat> readAs;
+    } cases[] = {
+        {"ours, named", "words.u", ours, Way::OurOwnLines, TextFormat::Tama},
+        {"ours in EUC-JP, named",
+         "words.u",
+         {TextFormat::Tama, CharacterEncoding::EucJp, false},
+         Way::OurOwnLines,
+         TextFormat::Tama},
+        // The reader names a file it cannot open, as a run without a choice does.
+        {"no such file", "missing.u", ours, Way::OurOwnLines, TextFormat::Tama},
+        {"our dictionary named as ours", "words.dic", ours, Way::Formatted, std::nullopt},
+        {"no text named as ours", "zeros.u", ours, Way::NotText, TextFormat::Tama},
+        {"ours in UTF-8",
+         "words.u",
+         {TextFormat::Tama, CharacterEncoding::Utf8, false},
+         Way::Formatted,
+         TextFormat::Tama},
+        {"ours, folded",
+         "words.u",
+         {TextFormat::Tama, std::nullopt, true},
+         Way::Formatted,
+         TextFormat::Tama},
+        {"detected", "words.u", {}, Way::Formatted, std::nullopt},
+        {"skk", "words.u", {TextFormat::Skk, std::nullopt, false}, Way::Formatted, TextFormat::Skk},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const OwnLinesFirst first = DecideOwnLinesFirst(c.file, c.choice);
+        EXPECT_EQ(first.way, c.way);
+        EXPECT_EQ(first.readAs.format, c.readAs);
+        EXPECT_EQ(first.readAs.encoding, c.choice.encoding);
+        EXPECT_EQ(first.readAs.foldKana, c.choice.foldKana);
+        if (c.way == Way::NotText) {
+            EXPECT_EQ(first.error.kind, FileReadError::Kind::NotText);
+            EXPECT_EQ(first.error.content, FileReadError::Content::ZeroBytes);
+        }
     }
 }
 
