@@ -1,6 +1,7 @@
 #include "core/formats/text_formats.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 
@@ -61,6 +62,15 @@ constexpr TextFormatInfo kFormats[] = {
      .cut = PartCut::AtBlankLines},
 };
 
+// Each format stands at its own value's place, once, so that looking one up cannot miss.
+constexpr bool EachAtItsPlace() {
+    for (std::size_t i = 0; i < std::size(kFormats); ++i) {
+        if (static_cast<std::size_t>(kFormats[i].format) != i) return false;
+    }
+    return true;
+}
+static_assert(EachAtItsPlace(), "the table of formats follows TextFormat's order");
+
 // A problem keeps this much of its line: enough to show, and bounded however long the line.
 constexpr std::size_t kProblemTextUnits = 200;
 
@@ -74,10 +84,7 @@ std::uint32_t Offset(std::size_t n) {
 std::span<const TextFormatInfo> TextFormats() { return kFormats; }
 
 const TextFormatInfo& TextFormatInfoOf(TextFormat format) {
-    for (const TextFormatInfo& info : kFormats) {
-        if (info.format == format) return info;
-    }
-    return kFormats[0];
+    return kFormats[static_cast<std::size_t>(format)];
 }
 
 std::string_view TextFormatName(TextFormat format) { return TextFormatInfoOf(format).name; }

@@ -18,6 +18,7 @@
 
 namespace tama {
 
+// In the order the editor offers them (the table of formats, TextFormats, follows it).
 enum class TextFormat {
     Tama,   // ours: "reading word", the converter's rules
     Skk,    // "reading /word1/word2;annotation/"
@@ -144,7 +145,7 @@ struct TextFormatInfo {
     PartCut cut = PartCut::AtLines;
 };
 
-// The formats, in the order the editor offers them.
+// The formats, in TextFormat's order, which the editor offers them in.
 std::span<const TextFormatInfo> TextFormats();
 const TextFormatInfo& TextFormatInfoOf(TextFormat format);
 
