@@ -84,7 +84,10 @@ std::uint32_t Offset(std::size_t n) {
 std::span<const TextFormatInfo> TextFormats() { return kFormats; }
 
 const TextFormatInfo& TextFormatInfoOf(TextFormat format) {
-    return kFormats[static_cast<std::size_t>(format)];
+    const auto place = static_cast<std::size_t>(format);
+    // A value past the last row: a format added without its row.
+    if (place >= std::size(kFormats)) throw std::logic_error("a format without its row");
+    return kFormats[place];
 }
 
 std::string_view TextFormatName(TextFormat format) { return TextFormatInfoOf(format).name; }

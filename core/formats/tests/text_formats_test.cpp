@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -291,6 +292,8 @@ TEST(TextFormats, HoldsEachFormatOnceUnderANameOfItsOwn) {
         EXPECT_EQ(ReadFormattedText(info.format, u"あい 愛\n").format, info.format);
     }
     EXPECT_EQ(TextFormatByName("auto"), std::nullopt);
+    // A format added without its row is told at once, not read as another.
+    EXPECT_THROW(TextFormatInfoOf(static_cast<TextFormat>(formats.size())), std::logic_error);
 }
 
 TEST(TextFormats, NamesTheLinesOfUndecodableBytesInFileOrder) {
