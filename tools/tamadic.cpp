@@ -443,7 +443,12 @@ bool WriteLeftOut(const std::string& path, const std::string& lines) {
         tama::FileContent{
             {}, std::span(reinterpret_cast<const std::uint8_t*>(lines.data()), lines.size())});
     if (written.ok()) return true;
-    std::fprintf(stderr, "tamadic: %s\n", tama::tool::WriteFailureText(written, path).c_str());
+    // Written after the dictionary, which stands: "nothing was written" would say it does not.
+    std::string text = tama::tool::WriteFailureText(written, path);
+    constexpr std::string_view kNothing = "; nothing was written";
+    if (text.ends_with(kNothing)) text.resize(text.size() - kNothing.size());
+    std::fprintf(stderr, "tamadic: %s; the dictionary is written, but not the lines left out\n",
+                 text.c_str());
     return false;
 }
 

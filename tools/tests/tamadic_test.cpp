@@ -827,6 +827,15 @@ TEST(Tamadic, LeavesOutWhatTheEditorCannotOpenWhenAskedAndElseSaysSo) {
     }
     EXPECT_EQ(ReadFile("a.u"), tama::testing::EucJp(OneTooManyUnderA()));
 
+    // The dictionary is written before the lines left out: a failure of theirs says so.
+    std::filesystem::create_directory("sub");
+    run = Tamadic("build --fit --left-out sub -o fit2.dic a.u");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err,
+              "tamadic: cannot write sub: it is a folder, not a regular file; the dictionary is "
+              "written, but not the lines left out\n");
+    EXPECT_EQ(ReadFile("fit2.dic"), ReadFile("fit.dic"));
+
     // A reading of more than a body fits nowhere: left out, it leaves nothing to write.
     folder.Write("b.u", u"あ " + std::u16string(1000000, u'愛') + u"\n");
     run = Tamadic("build --fit -o b.dic b.u");
