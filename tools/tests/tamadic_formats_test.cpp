@@ -192,6 +192,26 @@ TEST(TamadicFormats, RefusesUnknownFormatsAndEncodings) {
     }
 }
 
+// Both are made from the table of formats; the completion takes the values from the refusal.
+TEST(TamadicFormats, ListsTheFormatsInItsHelpAndItsRefusal) {
+    const WorkingFolder folder("tama-tool-formats-list");
+    EXPECT_NE(Tamadic("build --help")
+                  .out.find("  --format FORMAT    read the FILEs as tama (our lines, the default), "
+                            "skk, tsv, csv,\n"
+                            "                     canna, anthy (anthy-dic-tool --dump) or dic (a "
+                            "binary\n"
+                            "                     dictionary, taken in its order), or auto:\n"
+                            "                     detected for each file from its content;"),
+              std::string::npos);
+    for (const char* command : {"build", "diff"}) {
+        SCOPED_TRACE(command);
+        const ToolRun run = Tamadic(std::string(command) + " --format xml a.u b.u");
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n')),
+                  "tamadic: unknown format xml (auto, tama, skk, tsv, csv, canna, anthy or dic)");
+    }
+}
+
 // A sparse file of 10 GiB costs no disk; under an address space far too small to hold it, a
 // reader that sized its buffer by the file would end out of memory instead of naming the limit.
 TEST(TamadicFormats, RefusesAFileOverTheReadLimitByItsSize) {
