@@ -194,7 +194,18 @@ int SaveEdit(const EditStart& start, const editor::EditorDictionary& dictionary,
 std::optional<editor::LoadResult> LoadForCommand(const std::string& name, const char* verb) {
     SilentLoad report;
     editor::LoadResult result = editor::LoadDictionaryFile(name, report);
-    if (result.status == editor::LoadResult::Status::Loaded) return result;
+    if (result.status == editor::LoadResult::Status::Loaded) {
+        // The editor warns at Open of such a file: its entries may stand under other tabs.
+        if (result.firstProblem)
+            std::fprintf(stderr,
+                         "tamadic: %s does not keep to the format in %zu %s (tamadic check lists "
+                         "them), the first at byte %lld: %s; it is taken as the editor opens it\n",
+                         ShownFileName(name).c_str(), result.problems,
+                         result.problems == 1 ? "place" : "places",
+                         static_cast<long long>(result.firstProblem->offset),
+                         DescribeDictionaryProblem(*result.firstProblem).c_str());
+        return result;
+    }
     using Reason = editor::LoadResult::Reason;
     std::string why;
     bool editorRefuses = true;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -102,6 +103,28 @@ TEST(TamadicLookup, FindsReadingsAndWordsAsTheEditorsSearchFoldsThem) {
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err.rfind(t.err, 0), 0u) << run.err;
+    }
+}
+
+// The editor warns at Open of a file that does not keep to the format; the commands that
+// read it as the editor opens it say so too, instead of changing or showing it silently.
+TEST(TamadicEdit, WarnsOfAFileThatDoesNotKeepToTheFormat) {
+    const WorkingFolder folder("tama-tool-edit-damaged");
+    Bytes damaged = DictionaryFileBytes({{u"あ", {u"亜"}}, {u"い", {u"胃"}}});
+    // Slot 4 (い) lists slot 2's (あ) first record: its records stand under あ.
+    std::copy_n(damaged.begin() + 2 * 4, 4, damaged.begin() + 4 * 4);
+    const std::string warning =
+        "tamadic: D.DIC does not keep to the format in 2 places (tamadic check lists them), "
+        "the first at byte 16: the header entry of slot 4 (い) holds 0, not past the entry of "
+        "slot 2 (あ); the slots' records must follow one another in slot order; it is taken as "
+        "the editor opens it\n";
+    for (const char* args : {"lookup D.DIC あ", "add -n D.DIC う 鵜", "remove -n D.DIC あ 亜"}) {
+        SCOPED_TRACE(args);
+        WriteFile("D.DIC", damaged);
+        const ToolRun run = Tamadic(args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_NE(run.out, "");
+        EXPECT_EQ(run.err, warning);
     }
 }
 
