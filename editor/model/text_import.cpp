@@ -204,6 +204,9 @@ class ImportLines final : public TextDictionaryReader::Lines {
             ++reading_.repeats;
             return true;
         }
+        // A file's lines come as a rule a reading's words together: the last pair's reading,
+        // still in the cache, is known without finding it among the readings.
+        const bool readingKnown = !pairs_.empty() && pairs_.back().reading == fields.first;
         pairs_.push_back({std::u16string(fields.first), std::u16string(fields.second)});
         reading_.places.push_back({file_, lineNumber_});
         const auto place = static_cast<std::uint32_t>(pairs_.size() - 1);
@@ -212,7 +215,7 @@ class ImportLines final : public TextDictionaryReader::Lines {
         // and each distinct pair its word in it: a lower bound of the body the import makes.
         recordBytes_ += stored.second.size() + 1;
         const auto readingKey = static_cast<std::uint32_t>(readingHash);
-        if (!readings_.Contains(fields.first, {}, readingKey)) {
+        if (!readingKnown && !readings_.Contains(fields.first, {}, readingKey)) {
             readings_.Add(readingKey, place);
             recordBytes_ += 2 + stored.first.size() + 2;
         }
@@ -437,7 +440,17 @@ struct SortKey {
     std::u16string_view word;
     std::int32_t pair;
     std::int16_t slot;
+    // Once sorted: whether the key before holds the same slot and reading, so that the walk
+    // finds a reading's words without reading their texts again.
+    bool sameAsBefore = false;
 };
+
+// Whether two keys of one head hold the same reading: a reading of four code units or fewer
+// is all in the head, so only a longer one's text is read.
+bool SameReadingOfHead(const SortKey& a, const SortKey& b) {
+    return a.reading.size() == b.reading.size() &&
+           (a.reading.size() <= 4 || a.reading.substr(4) == b.reading.substr(4));
+}
 
 std::uint64_t HeadOf(std::u16string_view reading) {
     std::uint64_t head = 0;
@@ -480,13 +493,16 @@ bool SortInSteps(std::vector<SortKey>& keys, PlanSteps& steps) {
         bool oneReading = true;
         while (end < n && keys[end].slot == keys[first].slot &&
                keys[end].head == keys[first].head) {
-            oneReading = oneReading && keys[end].reading == keys[first].reading;
+            oneReading = oneReading && SameReadingOfHead(keys[end], keys[first]);
             ++end;
         }
+        keys[first].sameAsBefore = false;
         if (!oneReading) {
             std::stable_sort(keys.begin() + static_cast<std::ptrdiff_t>(first),
                              keys.begin() + static_cast<std::ptrdiff_t>(end), byReading);
         }
+        for (std::size_t k = first + 1; k < end; ++k)
+            keys[k].sameAsBefore = oneReading || SameReadingOfHead(keys[k], keys[k - 1]);
         if (!steps.Work(end - first)) return false;
         first = end;
     }
@@ -557,9 +573,7 @@ ImportPlan PlanImport(const EditorDictionary& dictionary, std::span<const DicEnt
     for (std::size_t k = 0; k < n;) {
         const SortKey& key = keys[k];
         std::size_t groupEnd = k + 1;
-        while (groupEnd < n && keys[groupEnd].slot == key.slot && keys[groupEnd].head == key.head &&
-               keys[groupEnd].reading == key.reading)
-            ++groupEnd;
+        while (groupEnd < n && keys[groupEnd].sameAsBefore) ++groupEnd;
         if (key.slot != slot) {
             slot = key.slot;
             const SlotInfo& info = slots[static_cast<std::size_t>(slot)];
