@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QTreeView>
+#include <algorithm>
 
 namespace tama::window {
 
@@ -181,24 +182,33 @@ QString QtNameFilter(const FileFilter& filter) {
 namespace {
 
 // Qt's own dialog (shown where the desktop offers none) gives its size, type and date columns
-// fixed widths, which Japanese texts overflow: whenever a folder has been read, each of them
-// gets the width its texts and header need, and the names keep the rest of the room.
+// fixed widths, which Japanese texts overflow: whenever a folder has been read, and again when
+// the types come in (they are looked up after the names, "平文テキストドキュメント" for a .u),
+// each of them gets the width its texts and header need, and the names take the rest of the
+// room, at least a third of it, so that the dates are not pushed out of sight.
 void FitFileColumns(QFileDialog& dialog) {
     auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
     auto* model = dialog.findChild<QFileSystemModel*>();
     if (view == nullptr || model == nullptr) return;
-    const auto fit = [view] {
+    auto* pending = new QTimer(view);
+    pending->setSingleShot(true);
+    pending->setInterval(0);
+    QObject::connect(pending, &QTimer::timeout, view, [view] {
         QHeaderView* header = view->header();
-        int rest = view->viewport()->width();
+        const int room = view->viewport()->width();
+        int rest = room;
         for (int column = 1; column < header->count(); ++column) {
             view->resizeColumnToContents(column);
             rest -= header->sectionSize(column);
         }
-        if (rest > header->sectionSize(0)) header->resizeSection(0, rest);
-    };
-    // Queued: the view has its rows once the model's own handling of the signal is done.
-    QObject::connect(model, &QFileSystemModel::directoryLoaded, view, fit, Qt::QueuedConnection);
-    QTimer::singleShot(0, view, fit);
+        header->resizeSection(0, std::max(rest, room / 3));
+    });
+    // Queued through one timer: the view has its rows once the model's own handling of the
+    // signal is done, and a folder's many updates make one fit.
+    const auto fit = [pending] { pending->start(); };
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, view, fit);
+    QObject::connect(model, &QAbstractItemModel::dataChanged, view, fit);
+    fit();
 }
 
 }  // namespace

@@ -431,8 +431,10 @@ class TestWindow : public QObject {
         QTranslator* japanese = InstallQtTranslations(QLocale(QLocale::Japanese, QLocale::Japan));
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
-        // Sizes in bytes and in mebibytes, worded differently.
-        for (const auto& [name, size] : {std::pair{"A.DIC", 380}, {"LONGER-NAME.DIC", 1234567}}) {
+        // Sizes in bytes and in mebibytes, worded differently; a text file's type, looked up
+        // after the names, is the longest ("平文テキストドキュメント").
+        for (const auto& [name, size] :
+             {std::pair{"A.DIC", 380}, {"LONGER-NAME.DIC", 1234567}, {"words.txt", 10}}) {
             QFile file(folder.filePath(QString::fromLatin1(name)));
             QVERIFY(file.open(QIODevice::WriteOnly));
             QVERIFY(file.write(QByteArray(size, 'x')) == size);
@@ -465,7 +467,7 @@ class TestWindow : public QObject {
                     return true;
                 };
                 found = QTest::qWaitFor([&] {
-                    return view->model()->rowCount(view->rootIndex()) == 2 && fits(1) && fits(2) &&
+                    return view->model()->rowCount(view->rootIndex()) == 3 && fits(1) && fits(2) &&
                            fits(3);
                 });
                 for (int column = 1; column < 4; ++column) fitted.push_back(fits(column));
@@ -485,6 +487,8 @@ class TestWindow : public QObject {
         QVERIFY(found);
         QCOMPARE(fitted, (std::vector<bool>{true, true, true}));
         QVERIFY(used >= room);
+        // No column pushed out of sight behind a scroll bar.
+        QVERIFY2(used <= room, qPrintable(QStringLiteral("%1 > %2").arg(used).arg(room)));
     }
 
     void qtNameFilters_data() {
