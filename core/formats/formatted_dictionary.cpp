@@ -325,7 +325,7 @@ FormattedFileRead ReadFormattedDictionary(std::span<const std::uint8_t> bytes,
 }
 
 FormattedFileRead ReadFormattedDictionaryFile(const std::string& fileName,
-                                              const FormatChoice& choice) {
+                                              const FormatChoice& choice, OwnLinesPart ownLines) {
     InputFile file = InputFile::Open(fileName);
     if (!file.opened()) {
         FormattedFileRead read;
@@ -334,7 +334,7 @@ FormattedFileRead ReadFormattedDictionaryFile(const std::string& fileName,
         return read;
     }
     return FormattedFileRead::Start(std::make_unique<FormattedFileRead::Stream>(std::move(file)),
-                                    choice);
+                                    choice, ownLines);
 }
 
 FormattedFileRead ReadFormattedDictionaryDescriptor(int descriptor, const FormatChoice& choice) {
@@ -354,7 +354,7 @@ FormattedFileRead ReadFormattedDictionaryDescriptor(int descriptor, const Format
 }
 
 FormattedFileRead FormattedFileRead::Start(std::unique_ptr<Stream> stream,
-                                           const FormatChoice& choice) {
+                                           const FormatChoice& choice, OwnLinesPart ownLines) {
     const auto failed = [](const FileReadError& reason) {
         FormattedFileRead read;
         read.status = Status::Unreadable;
@@ -406,6 +406,8 @@ FormattedFileRead FormattedFileRead::Start(std::unique_ptr<Stream> stream,
     }
     read.formatDetected = !choice.format;
     read.reading->format = read.format;
+    // Parsed here, it would be thrown away and read again.
+    if (ownLines == OwnLinesPart::DetectOnly && ReadsAsOurOwnLines(read, choice)) return read;
     read.NextPart();
     return read;
 }

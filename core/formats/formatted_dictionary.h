@@ -30,6 +30,10 @@ struct FormatChoice {
 // costs no more memory than a good one.
 inline constexpr std::size_t kFormatProblemsKept = 10000;
 
+// A caller that reads our own lines again with TextDictionaryReader (ReadsAsOurOwnLines) asks
+// for DetectOnly: such a file is then only told, its first part left unparsed (no lines).
+enum class OwnLinesPart { Parse, DetectOnly };
+
 struct FormattedFileRead {
     enum class Status { Read, Unreadable };
     Status status = Status::Read;
@@ -82,10 +86,12 @@ struct FormattedFileRead {
   private:
     friend FormattedFileRead ReadFormattedDictionary(std::span<const std::uint8_t>,
                                                      const FormatChoice&);
-    friend FormattedFileRead ReadFormattedDictionaryFile(const std::string&, const FormatChoice&);
+    friend FormattedFileRead ReadFormattedDictionaryFile(const std::string&, const FormatChoice&,
+                                                         OwnLinesPart);
     friend FormattedFileRead ReadFormattedDictionaryDescriptor(int, const FormatChoice&);
     // Tells what the stream holds from its first part and reads that part.
-    static FormattedFileRead Start(std::unique_ptr<Stream> stream, const FormatChoice& choice);
+    static FormattedFileRead Start(std::unique_ptr<Stream> stream, const FormatChoice& choice,
+                                   OwnLinesPart ownLines = OwnLinesPart::Parse);
     // Reads text, decoded from one part of whole lines, into the lines.
     void TakePart(DecodedText decoded, bool foldKana);
     void TakeDictionary(FormatReading pairs);
@@ -107,7 +113,8 @@ struct FormattedFileRead {
 // NextPart reads the rest a part at a time, so that the memory a file takes is bounded
 // whatever its size. Our dictionary is read whole (it is at most two megabytes).
 FormattedFileRead ReadFormattedDictionaryFile(const std::string& fileName,
-                                              const FormatChoice& choice);
+                                              const FormatChoice& choice,
+                                              OwnLinesPart ownLines = OwnLinesPart::Parse);
 
 // The same for an open descriptor the caller owns and closes (tamadic's standard input: a pipe,
 // a terminal or a file the shell opened), read to its end a part at a time, at most

@@ -324,7 +324,8 @@ ImportReading ReadFormattedDictionaryImport(const std::string& fileName, const F
         reading.unreadable.push_back({fileName, first.error});
         return reading;
     }
-    FormattedFileRead read = ReadFormattedDictionaryFile(fileName, first.readAs);
+    FormattedFileRead read =
+        ReadFormattedDictionaryFile(fileName, first.readAs, OwnLinesPart::DetectOnly);
     if (read.status == FormattedFileRead::Status::Unreadable) {
         // Too large to read whole: only our own lines, read a piece at a time, could be of it.
         if (read.error.kind == FileReadError::Kind::TooLarge && !choice.format &&

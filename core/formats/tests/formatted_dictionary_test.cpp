@@ -240,5 +240,37 @@ TEST(FormattedDictionary, DecidesBeforeReadingWhetherAFileIsReadAsOurOwnLines) {
     }
 }
 
+TEST(FormattedDictionary, LeavesOnlyOurOwnLinesUnparsedWhenAskedToDetectThem) {
+    const tama::testing::WorkingFolder folder("tama-detect-only");
+    const struct {
+        const char* name;
+        Bytes bytes;
+        FormatChoice choice;
+        bool parsed;
+    } cases[] = {
+        {"ours in EUC-JP", Encoded("EUC-JP-MS", u"あ 愛\nい 胃\n"), {}, false},
+        {"ours in UTF-8", Encoded("UTF-8", u"あ 愛\nい 胃\n"), {}, true},
+        {"ours, folded",
+         Encoded("EUC-JP-MS", u"あ 愛\nい 胃\n"),
+         {std::nullopt, std::nullopt, true},
+         true},
+        {"skk in EUC-JP", Encoded("EUC-JP-MS", u"あ /愛/\nい /胃/\n"), {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tama::testing::WriteFile("words.txt", c.bytes);
+        const FormattedFileRead parsed = ReadFormattedDictionaryFile("words.txt", c.choice);
+        const FormattedFileRead told =
+            ReadFormattedDictionaryFile("words.txt", c.choice, OwnLinesPart::DetectOnly);
+        ASSERT_EQ(told.status, FormattedFileRead::Status::Read);
+        EXPECT_EQ(told.format, parsed.format);
+        EXPECT_EQ(told.encoding, parsed.encoding);
+        EXPECT_EQ(told.formatDetected, parsed.formatDetected);
+        EXPECT_EQ(ReadsAsOurOwnLines(told, c.choice), !c.parsed);
+        EXPECT_EQ(parsed.LineCount(), 2U);
+        EXPECT_EQ(told.LineCount(), c.parsed ? 2U : 0U);
+    }
+}
+
 }  // namespace
 }  // namespace tama
