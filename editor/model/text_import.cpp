@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <deque>
 #include <limits>
 #include <stdexcept>
 #include <string_view>
@@ -47,7 +46,7 @@ class DistinctPairs {
   public:
     enum class Same { Pair, Reading };
 
-    DistinctPairs(const std::deque<DicEntry>& pairs, Same same)
+    DistinctPairs(const std::vector<DicEntry>& pairs, Same same)
         : pairs_(pairs), same_(same), slots_(4096) {}
 
     bool Contains(std::u16string_view reading, std::u16string_view word, std::uint32_t hash) const {
@@ -89,7 +88,7 @@ class DistinctPairs {
         }
     }
 
-    const std::deque<DicEntry>& pairs_;
+    const std::vector<DicEntry>& pairs_;
     Same same_;
     std::vector<Slot> slots_;  // a power of two, at most half full
     std::size_t count_ = 0;
@@ -128,6 +127,12 @@ class ImportLines final : public TextDictionaryReader::Lines {
 
     void Opened(std::uint64_t bytes) override {
         fileBytes_ = bytes;
+        // Room for as many pairs as lines of two kana could give, up to one more than the read
+        // takes, so that the pairs are as a rule never moved: pages never written cost nothing.
+        constexpr std::uint64_t kShortestLineBytes = 6;  // "あ 亜" and LF
+        const std::uint64_t most = static_cast<std::uint64_t>(mostEntries_) + 1;
+        pairs_.reserve(static_cast<std::size_t>(
+            std::min(most, pairs_.size() + bytes / kShortestLineBytes + 1)));
         report_.Progress(*fileName_, 0, bytes);
     }
 
@@ -148,12 +153,7 @@ class ImportLines final : public TextDictionaryReader::Lines {
     bool stopped() const { return stopped_; }
     bool limitPassed() const { return limitPassed_; }
 
-    std::vector<DicEntry> TakePairs() {
-        std::vector<DicEntry> pairs;
-        pairs.reserve(pairs_.size());
-        for (DicEntry& pair : pairs_) pairs.push_back(std::move(pair));
-        return pairs;
-    }
+    std::vector<DicEntry> TakePairs() { return std::move(pairs_); }
 
   private:
     static std::span<const std::uint8_t> Stored(std::u16string_view text,
@@ -262,8 +262,8 @@ class ImportLines final : public TextDictionaryReader::Lines {
         return none;
     }();
     std::uint64_t fileBytes_ = 0;
-    // The pairs taken, and views of them for finding repeats: a deque never moves its elements.
-    std::deque<DicEntry> pairs_;
+    // The pairs taken, which the tables of repeats find by their places.
+    std::vector<DicEntry> pairs_;
     DistinctPairs distinct_{pairs_, DistinctPairs::Same::Pair};
     DistinctPairs readings_{pairs_, DistinctPairs::Same::Reading};
     std::size_t recordBytes_ = 0;
