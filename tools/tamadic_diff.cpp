@@ -671,10 +671,11 @@ int Diff(const std::vector<std::string>& args) {
     comparison.Walk();
     comparison.FindMovedReadings();
     if (stat) {
-        std::printf("%zu only in %s, %zu only in %s, %zu moved, %zu readings moved\n",
+        std::printf("%zu only in %s, %zu only in %s, %zu moved, %zu %s moved\n",
                     comparison.removed(), ShownFileName(files[0]).c_str(), comparison.added(),
                     ShownFileName(files[1]).c_str(), comparison.movedWords(),
-                    comparison.movedReadings());
+                    comparison.movedReadings(),
+                    comparison.movedReadings() == 1 ? "reading" : "readings");
     } else {
         comparison.PrintMoves();
     }

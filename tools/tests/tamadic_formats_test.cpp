@@ -330,7 +330,7 @@ TEST(TamadicDiff, TellsTheReadingsThatStandInAnotherOrder) {
     const Case cases[] = {
         {"diff ORDERED.DIC SWAPPED.DIC", 1, "@あい\t1 -> 2\n"},
         {"diff --stat ORDERED.DIC SWAPPED.DIC", 1,
-         "0 only in ORDERED.DIC, 0 only in SWAPPED.DIC, 0 moved, 1 readings moved\n"},
+         "0 only in ORDERED.DIC, 0 only in SWAPPED.DIC, 0 moved, 1 reading moved\n"},
         {"diff ORDERED.DIC TWICE.DIC", 0, ""},
         {"diff symbols.u symbols-swapped.u", 1, "@、あ\t1 -> 2\n"},
         {"diff symbols.u symbols.u", 0, ""},
