@@ -1,10 +1,17 @@
 #include "tools/format_build.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string_view>
 #include <vector>
 
+#include "core/dictionary_reader.h"
+#include "core/formats/text_encoding.h"
+#include "core/formats/text_formats.h"
 #include "core/message_text.h"
 #include "tools/arguments.h"
 #include "tools/error_text.h"
@@ -202,6 +209,31 @@ std::string DescribeFormatRead(const std::string& fileName, const FormattedFileR
                " more problems, past the first " + std::to_string(kFormatProblemsKept) +
                ", are counted only\n";
     return out;
+}
+
+std::optional<TextFormat> OtherFormatLook(const std::string& fileName) {
+    // A few lines are enough for the shapes that tell the formats apart.
+    constexpr std::size_t kHeadBytes = 16 * 1024;
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::vector<std::uint8_t> head(kHeadBytes);
+    const ssize_t n = ::pread(fd, head.data(), head.size(), 0);
+    ::close(fd);
+    if (n <= 0) return std::nullopt;
+    head.resize(static_cast<std::size_t>(n));
+    if (HasDictionaryHeader(head, head.size())) return std::nullopt;
+    // The last line may be cut short: only whole lines are weighed.
+    if (head.size() == kHeadBytes) {
+        const auto lastBreak = std::find(head.rbegin(), head.rend(), std::uint8_t{'\n'});
+        if (lastBreak != head.rend())
+            head.resize(static_cast<std::size_t>(head.rend() - lastBreak));
+    }
+    const DecodedText decoded = DecodeDetected(head);
+    // Bytes that decode badly in every encoding are no text of any format.
+    if (decoded.replaced.size() * 64 > decoded.text.size()) return std::nullopt;
+    const TextFormat format = DetectTextFormat(decoded.text);
+    if (format == TextFormat::Tama) return std::nullopt;
+    return format;
 }
 
 ConversionOutcome ConvertFormatted(const std::vector<std::string>& files, ConversionReport& report,

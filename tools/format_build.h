@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,12 @@ std::string FormatOptionsHelp();
 // counted in one line.
 std::string DescribeFormatRead(const std::string& fileName, const FormattedFileRead& read,
                                bool eachProblem = true, std::size_t shownPerKind = SIZE_MAX);
+
+// The format a file read as our own lines (no format named) looks like by its head, when that is
+// another input method's: such a file read as our lines gives a word for each of its lines, so
+// tamadic says how to name its format. Nothing for our lines, a binary dictionary, a file that
+// cannot be read, or standard input.
+std::optional<TextFormat> OtherFormatLook(const std::string& fileName);
 
 // Converts files as ConvertDictionaries does, each read as arguments say; say shows what
 // each file was read as. streams as ConvertDictionaries takes them (its output, here).

@@ -25,6 +25,7 @@
 #include "core/dictionary_reader.h"
 #include "core/file_writer.h"
 #include "core/formats/text_dictionary_writer.h"
+#include "core/formats/text_formats.h"
 #include "core/message_text.h"
 #include "core/project_info.h"
 #include "core/unicode_text.h"
@@ -530,6 +531,20 @@ int Build(const std::vector<std::string>& args) {
         }
     }
 
+    if (!formats.given && !quiet) {
+        for (const std::string& file : files) {
+            if (file == kStandardStream) continue;
+            if (const auto look = tama::tool::OtherFormatLook(file)) {
+                const std::string_view name = tama::TextFormatInfoOf(*look).name;
+                std::fprintf(stderr,
+                             "tamadic: %s looks like a %.*s dictionary, but is read as text "
+                             "dictionary lines (a reading and a word each); give --format %.*s "
+                             "or --format auto to read it as one\n",
+                             ShownFileName(file).c_str(), static_cast<int>(name.size()),
+                             name.data(), static_cast<int>(name.size()), name.data());
+            }
+        }
+    }
     if (!toStandardOutput) tama::tool::SayLeftoverBackup(output);
 
     // Without SA_RESTART, so that Ctrl-C also ends a read of a pipe or a terminal that waits.

@@ -97,7 +97,12 @@ TEST(TamadicFormats, ReadsOurLinesAsBeforeUnlessAFormatIsNamed) {
     folder.Write("a.skk", u"あ /愛/\n");
     ToolRun run = Tamadic("build a.skk");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "");
+    // The file is said to look like another format, and how to name it.
+    EXPECT_EQ(run.err,
+              "tamadic: a.skk looks like a skk dictionary, but is read as text dictionary lines "
+              "(a reading and a word each); give --format skk or --format auto to read it as "
+              "one\n");
+    EXPECT_EQ(Tamadic("build -q a.skk").err, "");
     EXPECT_EQ(ReadFile("TAMA.DIC"), DictionaryFileBytes({{u"あ", {u"/愛/"}}}));
     run = Tamadic("build --format tama -o tama.dic a.skk");
     EXPECT_EQ(run.err, "");
