@@ -45,8 +45,9 @@ constexpr char kAddHelp[] =
     "slot), or when the editor would refuse to open it.\n"
     "\n"
     "Exit status: 0 added (with -n: would be), 1 nothing to add (DIC holds every word\n"
-    "already), 2 an error (usage, a reading that the filter empties, an empty word, a file the\n"
-    "editor would refuse, no room, a change by another program, a failed write).\n";
+    "already), 2 an error (usage, a reading that the filter empties, an empty word or one with\n"
+    "a control character, a file the editor would refuse, no room, a change by another program,\n"
+    "a failed write).\n";
 
 constexpr char kRemoveHelp[] =
     "Usage: tamadic remove [-n] DIC READING [WORD...]\n"
@@ -254,6 +255,12 @@ int Add(const std::vector<std::string>& args) {
                              "\"ヴ\" and the full-width symbols below \"０\")");
     std::vector<std::u16string> words;
     for (const std::u16string& given : start->words) {
+        // The word box is one line: a line break or a tab could not be typed there, and a dump
+        // of the dictionary could not split such a word back.
+        if (std::any_of(given.begin(), given.end(),
+                        [](char16_t c) { return c < 0x20 || c == 0x7F; }))
+            return EditUsage(kUsageLine, "the word " + QuotedMessageText(given) +
+                                             " holds a control character (a line break, a tab)");
         std::u16string word = editor::CutWord(given);
         if (word.empty()) return EditUsage(kUsageLine, "a word is empty");
         words.push_back(std::move(word));

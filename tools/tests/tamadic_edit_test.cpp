@@ -202,6 +202,9 @@ TEST(TamadicAdd, ChangesNothingWhenThereIsNothingToAddOrNoRoom) {
          "tamadic: D.DIC holds the reading \"あい\" with the word \"藍\" already\n"},
         {"add D.DIC abc 愛", 2, "tamadic: the reading \"abc\" keeps nothing through"},
         {"add D.DIC あ ''", 2, "tamadic: a word is empty\n"},
+        // A line break or a tab, which the word box cannot take and a dump could not split back.
+        {"add D.DIC あ \"$(printf '愛\\n藍')\"", 2, "tamadic: the word \"愛"},
+        {"add D.DIC あ \"$(printf '愛\\t藍')\"", 2, "tamadic: the word \"愛"},
         {"add D.DIC あ", 2, "tamadic: no word given\n"},
         {"add FULL.DIC あ 新", 2,
          "tamadic: no room in FULL.DIC for the reading \"あ\" and the word \"新\": slot 2 (あ) "
