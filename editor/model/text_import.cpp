@@ -434,11 +434,11 @@ class PlanSteps {
 
 // A pair as the sort sees it: its slot, the first four code units of its reading (zeros past
 // its end, which order as the whole texts do wherever they differ), the reading, and its index
-// in the pairs. Most comparisons end in the key itself, without reading the pair's text.
+// in the pairs. Most comparisons end in the key itself, without reading the pair's text. Kept
+// to 32 bytes (the word is found through the index): each pass of the sort moves every key.
 struct SortKey {
     std::uint64_t head;
     std::u16string_view reading;
-    std::u16string_view word;
     std::int32_t pair;
     std::int16_t slot;
     // Once sorted: whether the key before holds the same slot and reading, so that the walk
@@ -541,7 +541,7 @@ ImportPlan PlanImport(const EditorDictionary& dictionary, std::span<const DicEnt
         const DicEntry& pair = pairs[i];
         if (!InSlotDomain(pair.reading) || pair.word.empty())
             throw std::invalid_argument("an imported pair needs a reading with a slot and a word");
-        keys.push_back({HeadOf(pair.reading), pair.reading, pair.word, static_cast<std::int32_t>(i),
+        keys.push_back({HeadOf(pair.reading), pair.reading, static_cast<std::int32_t>(i),
                         SlotOfReading(pair.reading)});
         // Measured here, in the pairs' order, rather than in the sorted walk's.
         wordBytes[i] = static_cast<std::uint32_t>(LegacyLength(pair.word, scratch) + 1);
@@ -607,7 +607,7 @@ ImportPlan PlanImport(const EditorDictionary& dictionary, std::span<const DicEnt
         const auto s = static_cast<std::size_t>(slot);
         for (std::size_t g = k; g < groupEnd; ++g) {
             const auto pair = static_cast<std::size_t>(keys[g].pair);
-            const std::u16string_view word = keys[g].word;
+            const std::u16string_view word = pairs[pair].word;
             const bool present = bySet ? !wordSet.insert(word).second
                                        : std::find(words.begin(), words.end(), word) != words.end();
             if (present) {
