@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_set>
@@ -283,6 +284,33 @@ std::size_t LegacyLength(std::u16string_view text, std::vector<std::uint8_t>& sc
     if (scratch.size() < 2 * text.size()) scratch.resize(2 * text.size());
     bool stored = true;
     return WriteLegacyBytes(text, scratch.data(), stored);
+}
+
+// The reading of the record that ends the list once the placed entries are in, which alone may
+// be longer than others: the last placed entry's when it goes at the end, else the last entry's
+// there now.
+std::u16string_view LastReadingAfter(const EditorDictionary& dictionary,
+                                     const std::vector<PlacedEntry>& placed,
+                                     std::int32_t entriesAfter) {
+    if (!placed.empty() && placed.back().index == entriesAfter - 1) return placed.back().reading;
+    if (dictionary.EntryCount() > 0) return dictionary.Entry(dictionary.EntryCount() - 1).reading;
+    return {};
+}
+
+// The body bytes the list's records take now; goOn is asked after each entry, and nothing comes
+// back when it asks to stop.
+template <typename GoOn>
+std::optional<std::size_t> ListBodyBytes(const EditorDictionary& dictionary,
+                                         std::vector<std::uint8_t>& scratch, GoOn goOn) {
+    std::size_t body = 0;
+    for (std::int32_t i = 0; i < dictionary.EntryCount(); ++i) {
+        const EntryView entry = dictionary.Entry(i);
+        if (i == 0 || entry.reading != dictionary.Entry(i - 1).reading)
+            body += 4 + LegacyLength(entry.reading, scratch);
+        body += LegacyLength(entry.word, scratch) + 1;
+        if (!goOn()) return std::nullopt;
+    }
+    return body;
 }
 
 }  // namespace
@@ -647,21 +675,12 @@ ImportPlan PlanImport(const EditorDictionary& dictionary, std::span<const DicEnt
     // The format's limits, pair by pair in the pairs' order: the first that passes one names it.
     // The record of the list's last entry is the last, which alone may be longer than others:
     // the last new entry's when it goes at the end, else the last entry's there now.
-    const std::int32_t entriesAfter = dictionary.EntryCount() + check.newEntries;
-    std::u16string_view lastReading;
-    if (!plan.placed.empty() && plan.placed.back().index == entriesAfter - 1) {
-        lastReading = plan.placed.back().reading;
-    } else if (dictionary.EntryCount() > 0) {
-        lastReading = dictionary.Entry(dictionary.EntryCount() - 1).reading;
-    }
-    std::size_t body = 0;
-    for (std::int32_t i = 0; i < dictionary.EntryCount(); ++i) {
-        const EntryView entry = dictionary.Entry(i);
-        if (i == 0 || entry.reading != dictionary.Entry(i - 1).reading)
-            body += 4 + LegacyLength(entry.reading, scratch);
-        body += LegacyLength(entry.word, scratch) + 1;
-        if (!steps.Work(1, static_cast<std::int32_t>(n))) return stop();
-    }
+    const std::u16string_view lastReading =
+        LastReadingAfter(dictionary, plan.placed, dictionary.EntryCount() + check.newEntries);
+    const std::optional<std::size_t> listBody = ListBodyBytes(
+        dictionary, scratch, [&] { return steps.Work(1, static_cast<std::int32_t>(n)); });
+    if (!listBody) return stop();
+    std::size_t body = *listBody;
     for (std::size_t i = 0; i < n; ++i) {
         if (recordOfPair[i] < 0) continue;
         GrowingRecord& record = records[static_cast<std::size_t>(recordOfPair[i])];
@@ -764,22 +783,12 @@ ImportFit FitImport(const EditorDictionary& dictionary, std::span<const DicEntry
         if (!steps.Work(static_cast<std::size_t>(gain.words), done)) return stopped;
     }
     // The record that ends the list may be longer than others.
-    const std::int32_t entriesAfter = dictionary.EntryCount() + plan.check.newEntries;
-    std::u16string_view lastReading;
-    if (!placed.empty() && placed.back().index == entriesAfter - 1) {
-        lastReading = placed.back().reading;
-    } else if (dictionary.EntryCount() > 0) {
-        lastReading = dictionary.Entry(dictionary.EntryCount() - 1).reading;
-    }
-
-    std::size_t body = 0;
-    for (std::int32_t i = 0; i < dictionary.EntryCount(); ++i) {
-        const EntryView entry = dictionary.Entry(i);
-        if (i == 0 || entry.reading != dictionary.Entry(i - 1).reading)
-            body += 4 + LegacyLength(entry.reading, scratch);
-        body += LegacyLength(entry.word, scratch) + 1;
-        if (!steps.Work(1, done)) return stopped;
-    }
+    const std::u16string_view lastReading =
+        LastReadingAfter(dictionary, placed, dictionary.EntryCount() + plan.check.newEntries);
+    const std::optional<std::size_t> listBody =
+        ListBodyBytes(dictionary, scratch, [&] { return steps.Work(1, done); });
+    if (!listBody) return stopped;
+    std::size_t body = *listBody;
     std::int64_t entries = dictionary.EntryCount();
     std::array<std::int64_t, kSlotCount> bySlot{};
     for (std::size_t s = 0; s < bySlot.size(); ++s) bySlot[s] = dictionary.Slots()[s].count;
