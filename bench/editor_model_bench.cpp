@@ -197,14 +197,14 @@ void BM_ImportLargeIntoEmptyDictionary(benchmark::State& state) {
 BENCHMARK(BM_ImportLargeIntoEmptyDictionary)->Unit(benchmark::kMillisecond);
 
 // The pairs of the whole generated text dictionary, read once, in its order or shuffled.
-const std::vector<tama::editor::DicEntry>& LargePairs(bool shuffled) {
-    static const std::vector<tama::editor::DicEntry> inOrder =
+const tama::editor::ImportPairs& LargePairs(bool shuffled) {
+    static const tama::editor::ImportPairs inOrder =
         tama::editor::ReadTextDictionaries({tama::bench::TheLargeInput().path()}).pairs;
-    static const std::vector<tama::editor::DicEntry> mixed = [] {
-        std::vector<tama::editor::DicEntry> pairs = inOrder;
+    static const tama::editor::ImportPairs mixed = [] {
+        std::vector<tama::editor::DicEntry> pairs = inOrder.Copies();
         std::mt19937 random(7);
         std::shuffle(pairs.begin(), pairs.end(), random);
-        return pairs;
+        return tama::editor::ImportPairs(pairs);
     }();
     return shuffled ? mixed : inOrder;
 }
@@ -219,7 +219,7 @@ void BM_ReadLargeTextDictionary(benchmark::State& state) {
 BENCHMARK(BM_ReadLargeTextDictionary)->Unit(benchmark::kMillisecond);
 
 void BM_ApplyLargeImport(benchmark::State& state) {
-    const std::vector<tama::editor::DicEntry>& pairs = LargePairs(state.range(0) != 0);
+    const tama::editor::ImportPairs& pairs = LargePairs(state.range(0) != 0);
     for (auto _ : state) {
         tama::editor::EditorDictionary dictionary;
         const tama::editor::ImportResult result = tama::editor::ApplyImport(dictionary, pairs);

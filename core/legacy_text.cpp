@@ -244,6 +244,22 @@ std::size_t WriteLegacyBytes(std::u16string_view text, std::uint8_t* const out, 
     return static_cast<std::size_t>(p - out);
 }
 
+std::size_t LegacyLength(std::u16string_view text) {
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (IsSurrogate(c)) {
+            if (c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                text[i + 1] <= 0xDFFF)
+                ++i;
+            ++length;  // "?"
+            continue;
+        }
+        length += (EncodeEntry(c) & kTwoBytes) != 0 ? 2u : 1u;
+    }
+    return length;
+}
+
 bool AppendLegacyBytes(std::u16string_view text, std::vector<std::uint8_t>& out) {
     const std::size_t start = out.size();
     out.resize(start + 2 * text.size());

@@ -42,6 +42,8 @@ bool AppendLegacyBytes(std::u16string_view text, std::vector<std::uint8_t>& out)
 // The same into out, which has room for 2 * text.size() bytes; returns the bytes written and
 // sets stored to whether every character had a form.
 std::size_t WriteLegacyBytes(std::u16string_view text, std::uint8_t* out, bool& stored);
+// The bytes WriteLegacyBytes would write, written nowhere.
+std::size_t LegacyLength(std::u16string_view text);
 
 // Looks the code-page-932 forms of these characters up at once, for a caller about to meet
 // many it has not met before: each costs a table lookup after, as if met before. Asking iconv

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -22,9 +23,36 @@ namespace tama::editor {
 
 namespace {
 
-// A pair's hash from its reading's and its word's.
-std::size_t PairHashOf(std::size_t r, std::size_t w) {
-    return r ^ (w + 0x9E3779B97F4A7C15ull + (r << 6) + (r >> 2));
+// A text's hash, eight bytes at a time: cheaper than the standard library's for the few code
+// units of a reading or a word, and as well spread in the low bits the tables use.
+std::uint64_t HashOfText(std::u16string_view text) {
+    const auto mix = [](std::uint64_t x) {
+        x *= 0xBF58476D1CE4E5B9ull;
+        return x ^ (x >> 31);
+    };
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t n = text.size() * sizeof(char16_t);
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ (n * 0xC2B2AE3D27D4EB4Full);
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t v = 0;
+        std::memcpy(&v, p, 8);
+        h = mix(h ^ v) + 0x94D049BB133111EBull;
+    }
+    if (n > 0) {
+        std::uint64_t v = 0;
+        std::memcpy(&v, p, n);
+        h = mix(h ^ v);
+    }
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    return h ^ (h >> 33);
+}
+
+// A pair's hash from its reading's and its word's, so that it is known before the reading is
+// found.
+std::uint32_t PairHashOf(std::uint64_t reading, std::uint64_t word) {
+    const std::uint64_t h = (reading * 0x9E3779B97F4A7C15ull) ^ word;
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
 // What a problem keeps of a text: enough for a message to show it, and to show that it is cut.
@@ -39,60 +67,73 @@ std::u16string HeldText(std::u16string_view text) {
     return std::u16string(text.substr(0, units));
 }
 
-// The pairs taken so far, or their readings, found by their hash: an open-addressing table of
-// their hashes and places, eight bytes a slot, so that finding a repeat among some hundred
-// thousand pairs costs about one cache miss for the slot and one for the pair, not a chain of
-// nodes.
-class DistinctPairs {
+// The readings or the pairs taken so far, found by their hash: an open-addressing table of their
+// hashes and indexes, eight bytes a slot, so that finding one among some hundred thousand costs
+// about one cache miss, which a batch of lines asks for ahead (Prefetch) rather than waits for.
+class IndexTable {
   public:
-    enum class Same { Pair, Reading };
+    static constexpr std::uint32_t kNone = 0xFFFFFFFF;
 
-    DistinctPairs(const std::vector<DicEntry>& pairs, Same same)
-        : pairs_(pairs), same_(same), slots_(4096) {}
+    IndexTable() : slots_(4096) {}
 
-    bool Contains(std::u16string_view reading, std::u16string_view word, std::uint32_t hash) const {
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = hash & mask; slots_[i].placePlusOne != 0; i = (i + 1) & mask) {
-            if (slots_[i].hash != hash) continue;
-            const DicEntry& pair = pairs_[slots_[i].placePlusOne - 1];
-            if (pair.reading == reading && (same_ == Same::Reading || pair.word == word))
-                return true;
-        }
-        return false;
+    // Room for that many indexes in all, made at once rather than grown step by step.
+    void Expect(std::size_t count) {
+        std::size_t size = slots_.size();
+        while (size < 2 * count) size *= 2;
+        if (size != slots_.size()) Resize(size);
     }
 
-    // Adds the pair at place, which Contains did not find.
-    void Add(std::uint32_t hash, std::uint32_t place) {
-        if (2 * (count_ + 1) > slots_.size()) Grow();
-        Put({hash, place + 1});
+    void Prefetch(std::uint32_t hash) const {
+        __builtin_prefetch(slots_.data() + (hash & (slots_.size() - 1)));
+    }
+
+    // The index of hash that same says is the one looked for, or kNone.
+    template <typename Same>
+    std::uint32_t Find(std::uint32_t hash, Same same) const {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hash & mask; slots_[i].indexPlusOne != 0; i = (i + 1) & mask) {
+            if (slots_[i].hash == hash && same(slots_[i].indexPlusOne - 1))
+                return slots_[i].indexPlusOne - 1;
+        }
+        return kNone;
+    }
+
+    // Adds an index that Find did not find.
+    void Add(std::uint32_t hash, std::uint32_t index) {
+        if (2 * (count_ + 1) > slots_.size()) Resize(2 * slots_.size());
+        Put({hash, index + 1});
         ++count_;
     }
 
   private:
     struct Slot {
         std::uint32_t hash = 0;
-        std::uint32_t placePlusOne = 0;  // 0: empty
+        std::uint32_t indexPlusOne = 0;  // 0: empty
     };
 
     void Put(const Slot& slot) {
         const std::size_t mask = slots_.size() - 1;
         std::size_t i = slot.hash & mask;
-        while (slots_[i].placePlusOne != 0) i = (i + 1) & mask;
+        while (slots_[i].indexPlusOne != 0) i = (i + 1) & mask;
         slots_[i] = slot;
     }
 
-    void Grow() {
-        std::vector<Slot> old(2 * slots_.size());
+    void Resize(std::size_t size) {
+        std::vector<Slot> old(size);
         old.swap(slots_);
         for (const Slot& slot : old) {
-            if (slot.placePlusOne != 0) Put(slot);
+            if (slot.indexPlusOne != 0) Put(slot);
         }
     }
 
-    const std::vector<DicEntry>& pairs_;
-    Same same_;
     std::vector<Slot> slots_;  // a power of two, at most half full
     std::size_t count_ = 0;
+};
+
+// A line's hashes, worked out for a batch of lines before any is taken.
+struct LineHashes {
+    std::uint32_t reading = 0;
+    std::uint32_t pair = 0;
 };
 
 // Takes the lines the converter's reader gives, already split and stored as the dictionary
@@ -114,9 +155,18 @@ class ImportLines final : public TextDictionaryReader::Lines {
 
     bool Take(std::span<const DictionaryLine> lines,
               std::span<const StoredFields> stored) override {
+        // The tables' slots of the whole batch are asked for first, so that their cache misses
+        // overlap instead of coming one after another.
+        hashes_.resize(lines.size());
+        for (std::size_t j = 0; j < lines.size(); ++j) {
+            if (lines[j].first.empty() || lines[j].second.empty()) continue;
+            hashes_[j] = HashesOf(lines[j]);
+            readings_.Prefetch(hashes_[j].reading);
+            distinct_.Prefetch(hashes_[j].pair);
+        }
         for (std::size_t j = 0; j < lines.size(); ++j) {
             if (lineNumber_ < std::numeric_limits<std::int32_t>::max()) ++lineNumber_;
-            if (!TakeLine(lines[j], stored[j])) return false;
+            if (!TakeLine(lines[j], stored[j], hashes_[j])) return false;
         }
         return GoOn();
     }
@@ -129,11 +179,20 @@ class ImportLines final : public TextDictionaryReader::Lines {
     void Opened(std::uint64_t bytes) override {
         fileBytes_ = bytes;
         // Room for as many pairs as lines of two kana could give, up to one more than the read
-        // takes, so that the pairs are as a rule never moved: pages never written cost nothing.
+        // takes, and for texts of as many code units as the file has bytes, up to what the
+        // records may take, so that the pairs are as a rule never moved: pages never written
+        // cost nothing. The tables are sized for lines of a dozen bytes.
         constexpr std::uint64_t kShortestLineBytes = 6;  // "あ 亜" and LF
+        constexpr std::uint64_t kUsualLineBytes = 16;
         const std::uint64_t most = static_cast<std::uint64_t>(mostEntries_) + 1;
+        const std::uint64_t mostUnits = mostRecordBytes_ + kMaxRecordLength;
         pairs_.reserve(static_cast<std::size_t>(
-            std::min(most, pairs_.size() + bytes / kShortestLineBytes + 1)));
+                           std::min(most, pairs_.size() + bytes / kShortestLineBytes + 1)),
+                       static_cast<std::size_t>(std::min(mostUnits, bytes + 1)));
+        distinct_.Expect(
+            static_cast<std::size_t>(std::min(most, pairs_.size() + bytes / kUsualLineBytes + 1)));
+        readings_.Expect(static_cast<std::size_t>(
+            std::min(most, pairs_.ReadingCount() + bytes / (4 * kUsualLineBytes) + 1)));
         report_.Progress(*fileName_, 0, bytes);
     }
 
@@ -148,15 +207,22 @@ class ImportLines final : public TextDictionaryReader::Lines {
         StoredFields stored;
         stored.first = Stored(line.fields.first, firstBytes_, stored.firstWhole);
         stored.second = Stored(line.fields.second, secondBytes_, stored.secondWhole);
-        return TakeLine(line.fields, stored);
+        const bool hashed = !line.fields.first.empty() && !line.fields.second.empty();
+        return TakeLine(line.fields, stored, hashed ? HashesOf(line.fields) : LineHashes{});
     }
 
     bool stopped() const { return stopped_; }
     bool limitPassed() const { return limitPassed_; }
 
-    std::vector<DicEntry> TakePairs() { return std::move(pairs_); }
+    ImportPairs TakePairs() { return std::move(pairs_); }
 
   private:
+    static LineHashes HashesOf(const DictionaryLine& fields) {
+        const std::uint64_t reading = HashOfText(fields.first);
+        return {static_cast<std::uint32_t>(reading),
+                PairHashOf(reading, HashOfText(fields.second))};
+    }
+
     static std::span<const std::uint8_t> Stored(std::u16string_view text,
                                                 std::vector<std::uint8_t>& bytes, bool& whole) {
         if (bytes.size() < 2 * text.size()) bytes.resize(2 * text.size());
@@ -166,7 +232,8 @@ class ImportLines final : public TextDictionaryReader::Lines {
     }
 
     // Returns false when the pairs have passed what a dictionary can hold.
-    bool TakeLine(const DictionaryLine& fields, const StoredFields& stored) {
+    bool TakeLine(const DictionaryLine& fields, const StoredFields& stored,
+                  const LineHashes& hashes) {
         using Kind = ImportProblem::Kind;
         if (fields.count == 0) return true;
         if (fields.textAfterCarriageReturn) Problem(Kind::TextAfterCarriageReturn, fields);
@@ -187,7 +254,7 @@ class ImportLines final : public TextDictionaryReader::Lines {
             // record that is not the last.
             Problem(Kind::RecordTooLong, fields, 0, record);
         } else {
-            return TakePair(fields, stored);
+            return TakePair(fields, stored, hashes);
         }
         return true;
     }
@@ -197,29 +264,34 @@ class ImportLines final : public TextDictionaryReader::Lines {
         return 2 + stored.first.size() + 1 + 1 + stored.second.size() + 1;
     }
 
-    bool TakePair(const DictionaryLine& fields, const StoredFields& stored) {
-        const std::size_t readingHash = std::hash<std::u16string_view>{}(fields.first);
-        const auto hash = static_cast<std::uint32_t>(
-            PairHashOf(readingHash, std::hash<std::u16string_view>{}(fields.second)));
-        if (distinct_.Contains(fields.first, fields.second, hash)) {
+    bool TakePair(const DictionaryLine& fields, const StoredFields& stored,
+                  const LineHashes& hashes) {
+        // A file's lines come as a rule a reading's words together: the last line's reading,
+        // still in the cache, is known without finding it among the readings.
+        std::uint32_t reading = lastReading_;
+        if (reading == IndexTable::kNone || pairs_.Reading(reading) != fields.first) {
+            reading = readings_.Find(
+                hashes.reading, [&](std::uint32_t r) { return pairs_.Reading(r) == fields.first; });
+        }
+        if (reading != IndexTable::kNone && distinct_.Find(hashes.pair, [&](std::uint32_t p) {
+                return pairs_.ReadingOf(p) == reading && pairs_[p].word == fields.second;
+            }) != IndexTable::kNone) {
             ++reading_.repeats;
+            lastReading_ = reading;
             return true;
         }
-        // A file's lines come as a rule a reading's words together: the last pair's reading,
-        // still in the cache, is known without finding it among the readings.
-        const bool readingKnown = !pairs_.empty() && pairs_.back().reading == fields.first;
-        pairs_.push_back({std::u16string(fields.first), std::u16string(fields.second)});
-        reading_.places.push_back({file_, lineNumber_});
-        const auto place = static_cast<std::uint32_t>(pairs_.size() - 1);
-        distinct_.Add(hash, place);
         // Whatever else the dictionary holds, each distinct reading takes a record of its own
         // and each distinct pair its word in it: a lower bound of the body the import makes.
-        recordBytes_ += stored.second.size() + 1;
-        const auto readingKey = static_cast<std::uint32_t>(readingHash);
-        if (!readingKnown && !readings_.Contains(fields.first, {}, readingKey)) {
-            readings_.Add(readingKey, place);
+        if (reading == IndexTable::kNone) {
+            reading = pairs_.AddReading(fields.first, stored.first.size());
+            readings_.Add(hashes.reading, reading);
             recordBytes_ += 2 + stored.first.size() + 2;
         }
+        lastReading_ = reading;
+        pairs_.AddPair(reading, fields.second, stored.second.size());
+        reading_.places.push_back({file_, lineNumber_});
+        distinct_.Add(hashes.pair, static_cast<std::uint32_t>(pairs_.size() - 1));
+        recordBytes_ += stored.second.size() + 1;
         if (pairs_.size() > static_cast<std::size_t>(mostEntries_)) {
             PassLimit(ImportLimitPassed::Kind::Entries, pairs_.size());
         } else if (recordBytes_ > mostRecordBytes_) {
@@ -263,10 +335,12 @@ class ImportLines final : public TextDictionaryReader::Lines {
         return none;
     }();
     std::uint64_t fileBytes_ = 0;
-    // The pairs taken, which the tables of repeats find by their places.
-    std::vector<DicEntry> pairs_;
-    DistinctPairs distinct_{pairs_, DistinctPairs::Same::Pair};
-    DistinctPairs readings_{pairs_, DistinctPairs::Same::Reading};
+    // The pairs taken, which the tables find by their indexes.
+    ImportPairs pairs_;
+    IndexTable distinct_;  // the pairs
+    IndexTable readings_;  // the readings
+    std::uint32_t lastReading_ = IndexTable::kNone;
+    std::vector<LineHashes> hashes_;  // the current batch's
     std::size_t recordBytes_ = 0;
     std::vector<std::uint8_t> firstBytes_;
     std::vector<std::uint8_t> secondBytes_;
@@ -279,12 +353,6 @@ class NoReport final : public ImportReadReport {
     void Progress(const std::string&, std::uint64_t, std::uint64_t) override {}
     bool StopRequested() override { return false; }
 };
-
-std::size_t LegacyLength(std::u16string_view text, std::vector<std::uint8_t>& scratch) {
-    if (scratch.size() < 2 * text.size()) scratch.resize(2 * text.size());
-    bool stored = true;
-    return WriteLegacyBytes(text, scratch.data(), stored);
-}
 
 // The reading of the record that ends the list once the placed entries are in, which alone may
 // be longer than others: the last placed entry's when it goes at the end, else the last entry's
@@ -300,14 +368,13 @@ std::u16string_view LastReadingAfter(const EditorDictionary& dictionary,
 // The body bytes the list's records take now; goOn is asked after each entry, and nothing comes
 // back when it asks to stop.
 template <typename GoOn>
-std::optional<std::size_t> ListBodyBytes(const EditorDictionary& dictionary,
-                                         std::vector<std::uint8_t>& scratch, GoOn goOn) {
+std::optional<std::size_t> ListBodyBytes(const EditorDictionary& dictionary, GoOn goOn) {
     std::size_t body = 0;
     for (std::int32_t i = 0; i < dictionary.EntryCount(); ++i) {
         const EntryView entry = dictionary.Entry(i);
         if (i == 0 || entry.reading != dictionary.Entry(i - 1).reading)
-            body += 4 + LegacyLength(entry.reading, scratch);
-        body += LegacyLength(entry.word, scratch) + 1;
+            body += 4 + LegacyLength(entry.reading);
+        body += LegacyLength(entry.word) + 1;
         if (!goOn()) return std::nullopt;
     }
     return body;
@@ -460,26 +527,15 @@ class PlanSteps {
     std::size_t work_ = 0;
 };
 
-// A pair as the sort sees it: its slot, the first four code units of its reading (zeros past
-// its end, which order as the whole texts do wherever they differ), the reading, and its index
-// in the pairs. Most comparisons end in the key itself, without reading the pair's text. Kept
-// to 32 bytes (the word is found through the index): each pass of the sort moves every key.
-struct SortKey {
+// A distinct reading as the sort sees it: the first four code units of its text (zeros past its
+// end, which order as the whole texts do wherever they differ), its slot, and its index among
+// the pairs' readings. Most comparisons end in the key itself, without reading the text; each
+// pass of the sort moves every key, so it is kept to 16 bytes.
+struct ReadingKey {
     std::uint64_t head;
-    std::u16string_view reading;
-    std::int32_t pair;
+    std::uint32_t reading;
     std::int16_t slot;
-    // Once sorted: whether the key before holds the same slot and reading, so that the walk
-    // finds a reading's words without reading their texts again.
-    bool sameAsBefore = false;
 };
-
-// Whether two keys of one head hold the same reading: a reading of four code units or fewer
-// is all in the head, so only a longer one's text is read.
-bool SameReadingOfHead(const SortKey& a, const SortKey& b) {
-    return a.reading.size() == b.reading.size() &&
-           (a.reading.size() <= 4 || a.reading.substr(4) == b.reading.substr(4));
-}
 
 std::uint64_t HeadOf(std::u16string_view reading) {
     std::uint64_t head = 0;
@@ -488,71 +544,66 @@ std::uint64_t HeadOf(std::u16string_view reading) {
     return head;
 }
 
-// Sorts the keys by slot and reading, equal ones in the pairs' order: by the heads first, a byte
-// at a time from the last (stable passes, each a few milliseconds, a byte all keys share passed
-// over), then by slot; keys whose heads tie are put in order by their whole readings, in runs
-// that are as a rule one reading's words. Steps are asked between passes and runs.
-bool SortInSteps(std::vector<SortKey>& keys, PlanSteps& steps) {
+// Sorts the keys by slot and reading: by the heads first, a byte at a time from the last (stable
+// passes, a byte all keys share passed over), then by slot; keys whose heads tie are put in order
+// by their whole readings, in runs that are as a rule short. Steps are asked between passes and
+// runs.
+bool SortInSteps(std::vector<ReadingKey>& keys, const ImportPairs& pairs, PlanSteps& steps) {
     const std::size_t n = keys.size();
-    std::vector<SortKey> buffer(n);
+    std::vector<ReadingKey> buffer(n);
     const auto pass = [&](auto bucketOf, std::size_t buckets) {
         std::vector<std::size_t> next(buckets + 1, 0);
-        for (const SortKey& key : keys) ++next[bucketOf(key) + 1];
+        for (const ReadingKey& key : keys) ++next[bucketOf(key) + 1];
         if (std::find(next.begin(), next.end(), n) != next.end()) return;  // one bucket: in order
         for (std::size_t b = 1; b <= buckets; ++b) next[b] += next[b - 1];
-        for (const SortKey& key : keys) buffer[next[bucketOf(key)]++] = key;
+        for (const ReadingKey& key : keys) buffer[next[bucketOf(key)]++] = key;
         keys.swap(buffer);
     };
     for (unsigned shift = 0; shift < 64; shift += 8) {
         pass(
-            [shift](const SortKey& key) {
+            [shift](const ReadingKey& key) {
                 return static_cast<std::size_t>((key.head >> shift) & 0xFF);
             },
             256);
         if (!steps.Work(n)) return false;
     }
-    pass([](const SortKey& key) { return static_cast<std::size_t>(key.slot); }, kSlotCount);
+    pass([](const ReadingKey& key) { return static_cast<std::size_t>(key.slot); }, kSlotCount);
     if (!steps.Work(n)) return false;
 
-    const auto byReading = [](const SortKey& a, const SortKey& b) {
-        return CompareCodeUnits(a.reading, b.reading) < 0;
+    const auto byReading = [&pairs](const ReadingKey& a, const ReadingKey& b) {
+        return CompareCodeUnits(pairs.Reading(a.reading), pairs.Reading(b.reading)) < 0;
     };
     for (std::size_t first = 0; first < n;) {
         std::size_t end = first + 1;
-        bool oneReading = true;
-        while (end < n && keys[end].slot == keys[first].slot &&
-               keys[end].head == keys[first].head) {
-            oneReading = oneReading && SameReadingOfHead(keys[end], keys[first]);
+        while (end < n && keys[end].slot == keys[first].slot && keys[end].head == keys[first].head)
             ++end;
-        }
-        keys[first].sameAsBefore = false;
-        if (!oneReading) {
+        if (end - first > 1) {
             std::stable_sort(keys.begin() + static_cast<std::ptrdiff_t>(first),
                              keys.begin() + static_cast<std::ptrdiff_t>(end), byReading);
         }
-        for (std::size_t k = first + 1; k < end; ++k)
-            keys[k].sameAsBefore = oneReading || SameReadingOfHead(keys[k], keys[k - 1]);
         if (!steps.Work(end - first)) return false;
         first = end;
     }
     return true;
 }
 
-// A reading's record as the import grows it: the words and bytes it has, and what a first
-// word adds for the reading itself.
+// A reading's record as the import grows it: the words and bytes it has, what a first word adds
+// for the reading itself, and whether it is the record that ends the list.
 struct GrowingRecord {
     std::int32_t words = 0;
     std::size_t bytes = 0;
     std::size_t readingBytes = 0;  // 4 + the reading's bytes
+    bool last = false;
 };
 
 }  // namespace
 
-ImportPlan PlanImport(const EditorDictionary& dictionary, std::span<const DicEntry> pairs,
+ImportPlan PlanImport(const EditorDictionary& dictionary, const ImportPairs& pairs,
                       const ImportProgress& progress) {
     ImportPlan plan;
     plan.generation = dictionary.Generation();
     const std::size_t n = pairs.size();
+    const std::size_t readingCount = pairs.ReadingCount();
     PlanSteps steps(progress, n);
     const auto stop = [&plan] {
         ImportPlan stopped;
@@ -561,20 +612,37 @@ ImportPlan PlanImport(const EditorDictionary& dictionary, std::span<const DicEnt
         return stopped;
     };
 
-    std::vector<std::uint8_t> scratch;
-    std::vector<std::uint32_t> wordBytes(n, 0);  // each word's bytes and terminator
-    std::vector<SortKey> keys;
-    keys.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const DicEntry& pair = pairs[i];
-        if (!InSlotDomain(pair.reading) || pair.word.empty())
+    // Each reading once, sorted; then each pair after its reading's, in the pairs' order among
+    // the reading's, by counting.
+    std::vector<ReadingKey> keys;
+    keys.reserve(readingCount);
+    for (std::uint32_t r = 0; r < readingCount; ++r) {
+        const std::u16string_view reading = pairs.Reading(r);
+        if (!InSlotDomain(reading))
             throw std::invalid_argument("an imported pair needs a reading with a slot and a word");
-        keys.push_back({HeadOf(pair.reading), pair.reading, static_cast<std::int32_t>(i),
-                        SlotOfReading(pair.reading)});
-        // Measured here, in the pairs' order, rather than in the sorted walk's.
-        wordBytes[i] = static_cast<std::uint32_t>(LegacyLength(pair.word, scratch) + 1);
+        keys.push_back({HeadOf(reading), r, SlotOfReading(reading)});
     }
-    if (!SortInSteps(keys, steps)) return stop();
+    std::vector<std::uint32_t> firstOfReading(readingCount + 1, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (pairs[i].word.empty())
+            throw std::invalid_argument("an imported pair needs a reading with a slot and a word");
+        ++firstOfReading[pairs.ReadingOf(i)];
+    }
+    if (!steps.Work(n + readingCount)) return stop();
+    if (!SortInSteps(keys, pairs, steps)) return stop();
+    std::uint32_t pairsBefore = 0;
+    for (const ReadingKey& key : keys) {
+        const std::uint32_t count = firstOfReading[key.reading];
+        firstOfReading[key.reading] = pairsBefore;
+        pairsBefore += count;
+    }
+    std::vector<std::uint32_t> sorted(n);
+    {
+        std::vector<std::uint32_t> next(firstOfReading.begin(), firstOfReading.end() - 1);
+        for (std::size_t i = 0; i < n; ++i)
+            sorted[next[pairs.ReadingOf(i)]++] = static_cast<std::uint32_t>(i);
+    }
+    if (!steps.Work(n)) return stop();
 
     // Where each slot's entries begin, or would begin: an empty slot's place is the first of
     // the next occupied one, as AddEntry finds it.
@@ -586,12 +654,11 @@ ImportPlan PlanImport(const EditorDictionary& dictionary, std::span<const DicEnt
         slotStart[s] = next;
     }
 
-    // One walk over the sorted pairs and each slot's entries together: a reading's place is
+    // One walk over the sorted readings and each slot's entries together: a reading's place is
     // the slot's first entry whose reading is not less than it, which for readings in ascending
     // order only moves forward.
-    std::vector<GrowingRecord> records;
-    std::vector<std::int32_t> recordOfPair(n, -1);  // -1: present, left out
-    std::vector<std::int32_t> placedOfPair(n, -1);
+    std::vector<GrowingRecord> records(readingCount);
+    std::vector<std::int32_t> placedOfPair(n, -1);  // -1: present, left out
     std::array<std::int32_t, kSlotCount> inserted{};
     std::vector<std::u16string_view> words;
     std::unordered_set<std::u16string_view> wordSet;
@@ -599,29 +666,34 @@ ImportPlan PlanImport(const EditorDictionary& dictionary, std::span<const DicEnt
     std::int16_t slot = -1;
     std::int32_t at = 0;
     std::int32_t slotEnd = 0;
-    for (std::size_t k = 0; k < n;) {
-        const SortKey& key = keys[k];
-        std::size_t groupEnd = k + 1;
-        while (groupEnd < n && keys[groupEnd].sameAsBefore) ++groupEnd;
+    std::size_t k = 0;
+    for (std::size_t sortedReading = 0; sortedReading < keys.size(); ++sortedReading) {
+        const ReadingKey& key = keys[sortedReading];
+        // The reading's pairs are sorted[k] up to the next reading's first.
+        const std::size_t groupEnd =
+            sortedReading + 1 < keys.size() ? firstOfReading[keys[sortedReading + 1].reading] : n;
+        const std::u16string_view reading = pairs.Reading(key.reading);
+        std::size_t work = groupEnd - k;
         if (key.slot != slot) {
             slot = key.slot;
             const SlotInfo& info = slots[static_cast<std::size_t>(slot)];
             at = slotStart[static_cast<std::size_t>(slot)];
             slotEnd = at + (info.count != 0 ? info.count : 0);
         }
-        while (at < slotEnd && CompareCodeUnits(dictionary.Entry(at).reading, key.reading) < 0)
-            ++at;
+        for (; at < slotEnd && CompareCodeUnits(dictionary.Entry(at).reading, reading) < 0; ++at)
+            ++work;
 
         // The run of the reading at its place, which AddEntry's duplicate check walks.
-        GrowingRecord record;
-        record.readingBytes = 4 + LegacyLength(key.reading, scratch);
+        GrowingRecord& record = records[key.reading];
+        record.readingBytes = 4 + pairs.ReadingBytes(key.reading);
         words.clear();
         for (std::int32_t i = at; i < dictionary.EntryCount(); ++i) {
             const EntryView entry = dictionary.Entry(i);
-            if (entry.reading != key.reading) break;
+            if (entry.reading != reading) break;
             words.push_back(entry.word);
-            record.bytes += LegacyLength(entry.word, scratch) + 1;
+            record.bytes += LegacyLength(entry.word) + 1;
         }
+        work += words.size();
         record.words = static_cast<std::int32_t>(words.size());
         if (record.words > 0) record.bytes += record.readingBytes;
         // Few words are compared one by one; many through a set.
@@ -630,11 +702,9 @@ ImportPlan PlanImport(const EditorDictionary& dictionary, std::span<const DicEnt
             wordSet.clear();
             wordSet.insert(words.begin(), words.end());
         }
-        const auto recordIndex = static_cast<std::int32_t>(records.size());
-        records.push_back(record);
         const auto s = static_cast<std::size_t>(slot);
-        for (std::size_t g = k; g < groupEnd; ++g) {
-            const auto pair = static_cast<std::size_t>(keys[g].pair);
+        for (; k < groupEnd; ++k) {
+            const std::uint32_t pair = sorted[k];
             const std::u16string_view word = pairs[pair].word;
             const bool present = bySet ? !wordSet.insert(word).second
                                        : std::find(words.begin(), words.end(), word) != words.end();
@@ -643,16 +713,16 @@ ImportPlan PlanImport(const EditorDictionary& dictionary, std::span<const DicEnt
                 continue;
             }
             if (!bySet) words.push_back(word);
-            recordOfPair[pair] = recordIndex;
             placedOfPair[pair] = static_cast<std::int32_t>(plan.placed.size());
             plan.placed.push_back(
-                {at + static_cast<std::int32_t>(plan.placed.size()), slot, key.reading, word});
+                {at + static_cast<std::int32_t>(plan.placed.size()), slot, reading, word});
             ++inserted[s];
         }
-        // After each reading: its walk is at most one slot's entries, well under a frame.
-        if (!steps.Ask(static_cast<std::int32_t>(groupEnd))) return stop();
-        k = groupEnd;
+        // Asked after a few thousand entries and pairs: a reading's walk is at most one slot's
+        // entries, well under a frame.
+        if (!steps.Work(work, static_cast<std::int32_t>(k))) return stop();
     }
+    if (!steps.Ask(static_cast<std::int32_t>(n))) return stop();
     plan.check.newEntries = static_cast<std::int32_t>(plan.placed.size());
     plan.placedInPairOrder.reserve(plan.placed.size());
     for (const std::int32_t placed : placedOfPair) {
@@ -677,20 +747,22 @@ ImportPlan PlanImport(const EditorDictionary& dictionary, std::span<const DicEnt
     // the last new entry's when it goes at the end, else the last entry's there now.
     const std::u16string_view lastReading =
         LastReadingAfter(dictionary, plan.placed, dictionary.EntryCount() + check.newEntries);
-    const std::optional<std::size_t> listBody = ListBodyBytes(
-        dictionary, scratch, [&] { return steps.Work(1, static_cast<std::int32_t>(n)); });
+    for (std::uint32_t r = 0; r < readingCount; ++r)
+        records[r].last = pairs.Reading(r) == lastReading;
+    const std::optional<std::size_t> listBody =
+        ListBodyBytes(dictionary, [&] { return steps.Work(1, static_cast<std::int32_t>(n)); });
     if (!listBody) return stop();
     std::size_t body = *listBody;
     for (std::size_t i = 0; i < n; ++i) {
-        if (recordOfPair[i] < 0) continue;
-        GrowingRecord& record = records[static_cast<std::size_t>(recordOfPair[i])];
+        if (placedOfPair[i] < 0) continue;
+        GrowingRecord& record = records[pairs.ReadingOf(i)];
         const std::size_t before = record.bytes;
         if (record.words == 0) record.bytes = record.readingBytes;
         ++record.words;
-        record.bytes += wordBytes[i];
+        record.bytes += pairs.WordBytes(i) + 1;
         body += record.bytes - before;
-        const RecordFit fit = FitOfRecord(static_cast<std::size_t>(record.words), record.bytes,
-                                          pairs[i].reading == lastReading);
+        const RecordFit fit =
+            FitOfRecord(static_cast<std::size_t>(record.words), record.bytes, record.last);
         if (fit == RecordFit::TooManyWords) {
             check.outcome = ImportCheck::Outcome::TooManyWords;
             check.value = static_cast<std::size_t>(record.words);
@@ -709,8 +781,12 @@ ImportPlan PlanImport(const EditorDictionary& dictionary, std::span<const DicEnt
     return plan;
 }
 
-ImportCheck CheckImport(const EditorDictionary& dictionary, std::span<const DicEntry> pairs) {
+ImportCheck CheckImport(const EditorDictionary& dictionary, const ImportPairs& pairs) {
     return PlanImport(dictionary, pairs).check;
+}
+
+ImportCheck CheckImport(const EditorDictionary& dictionary, std::span<const DicEntry> pairs) {
+    return CheckImport(dictionary, ImportPairs(pairs));
 }
 
 ImportResult ApplyImport(EditorDictionary& dictionary, const ImportPlan& plan) {
@@ -733,7 +809,7 @@ ImportResult ApplyImport(EditorDictionary& dictionary, const ImportPlan& plan) {
     return result;
 }
 
-ImportFit FitImport(const EditorDictionary& dictionary, std::span<const DicEntry> pairs,
+ImportFit FitImport(const EditorDictionary& dictionary, const ImportPairs& pairs,
                     const ImportProgress& progress) {
     ImportFit stopped;
     stopped.stopped = true;
@@ -744,7 +820,6 @@ ImportFit FitImport(const EditorDictionary& dictionary, std::span<const DicEntry
     const std::vector<PlacedEntry>& placed = plan.placed;
     PlanSteps steps(progress, pairs.size());
     const auto done = static_cast<std::int32_t>(pairs.size());
-    std::vector<std::uint8_t> scratch;
 
     // Each reading that gains words: what its record will be, and what that adds.
     struct Gain {
@@ -765,7 +840,7 @@ ImportFit FitImport(const EditorDictionary& dictionary, std::span<const DicEntry
         std::size_t newWords = 0;
         for (; k < placed.size() && placed[k].reading == gain.reading; ++k) {
             ++gain.newPairs;
-            newWords += LegacyLength(placed[k].word, scratch) + 1;
+            newWords += LegacyLength(placed[k].word) + 1;
         }
         std::size_t presentWords = 0;
         gain.words = gain.newPairs;
@@ -773,9 +848,9 @@ ImportFit FitImport(const EditorDictionary& dictionary, std::span<const DicEntry
             const EntryView entry = dictionary.Entry(i);
             if (entry.reading != gain.reading) break;
             ++gain.words;
-            presentWords += LegacyLength(entry.word, scratch) + 1;
+            presentWords += LegacyLength(entry.word) + 1;
         }
-        const std::size_t readingBytes = 4 + LegacyLength(gain.reading, scratch);
+        const std::size_t readingBytes = 4 + LegacyLength(gain.reading);
         gain.recordBytes = readingBytes + presentWords + newWords;
         // A new reading's record adds the reading too.
         gain.addedBytes = newWords + (gain.words == gain.newPairs ? readingBytes : 0);
@@ -786,7 +861,7 @@ ImportFit FitImport(const EditorDictionary& dictionary, std::span<const DicEntry
     const std::u16string_view lastReading =
         LastReadingAfter(dictionary, placed, dictionary.EntryCount() + plan.check.newEntries);
     const std::optional<std::size_t> listBody =
-        ListBodyBytes(dictionary, scratch, [&] { return steps.Work(1, done); });
+        ListBodyBytes(dictionary, [&] { return steps.Work(1, done); });
     if (!listBody) return stopped;
     std::size_t body = *listBody;
     std::int64_t entries = dictionary.EntryCount();
@@ -838,16 +913,28 @@ ImportFit FitImport(const EditorDictionary& dictionary, std::span<const DicEntry
         ++fit.leftOutReadings;
         fit.leftOutPairs += gains[k].newPairs;
     }
-    for (const DicEntry& pair : pairs) {
-        if (!leftOut.contains(pair.reading)) fit.pairs.push_back(pair);
+    std::vector<bool> kept(pairs.ReadingCount());
+    for (std::uint32_t r = 0; r < kept.size(); ++r) {
+        kept[r] = !leftOut.contains(pairs.Reading(r));
         if (!steps.Work(1, done)) return stopped;
     }
+    fit.pairs = pairs.Kept(kept);
     return fit;
+}
+
+ImportFit FitImport(const EditorDictionary& dictionary, std::span<const DicEntry> pairs,
+                    const ImportProgress& progress) {
+    return FitImport(dictionary, ImportPairs(pairs), progress);
+}
+
+ImportResult ApplyImport(EditorDictionary& dictionary, const ImportPairs& pairs,
+                         const ImportProgress& progress) {
+    return ApplyImport(dictionary, PlanImport(dictionary, pairs, progress));
 }
 
 ImportResult ApplyImport(EditorDictionary& dictionary, std::span<const DicEntry> pairs,
                          const ImportProgress& progress) {
-    return ApplyImport(dictionary, PlanImport(dictionary, pairs, progress));
+    return ApplyImport(dictionary, ImportPairs(pairs), progress);
 }
 
 }  // namespace tama::editor

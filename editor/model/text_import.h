@@ -18,6 +18,7 @@
 #include "core/formats/text_encoding.h"
 #include "core/formats/text_formats.h"
 #include "editor/model/entry_list.h"
+#include "editor/model/import_pairs.h"
 
 namespace tama::editor {
 
@@ -113,7 +114,7 @@ struct ImportReading {
     Status status = Status::Read;
     // The lines that can be stored, each pair once, in the order of its first line; repeats
     // counts the lines that repeat a pair before them.
-    std::vector<DicEntry> pairs;
+    ImportPairs pairs;
     std::vector<ImportPlace> places;  // each pair's first line
     std::int32_t repeats = 0;
     // File order, each line once a kind (a line of another format may give several pairs);
@@ -219,10 +220,12 @@ struct ImportPlan {
 
 // Works out the plan in steps, one pass over the list and the pairs after sorting the pairs,
 // calling progress, when given, between steps of a few thousand comparisons at most.
-ImportPlan PlanImport(const EditorDictionary& dictionary, std::span<const DicEntry> pairs,
+// The plan's views are into pairs, which must outlive it.
+ImportPlan PlanImport(const EditorDictionary& dictionary, const ImportPairs& pairs,
                       const ImportProgress& progress = nullptr);
 
 // The plan's check alone.
+ImportCheck CheckImport(const EditorDictionary& dictionary, const ImportPairs& pairs);
 ImportCheck CheckImport(const EditorDictionary& dictionary, std::span<const DicEntry> pairs);
 
 // What fits of an import, whole readings left out until the dictionary the pairs go into
@@ -232,13 +235,15 @@ ImportCheck CheckImport(const EditorDictionary& dictionary, std::span<const DicE
 // units), of one length the later in list order first; a reading that stays keeps all its
 // pairs. Nothing of the dictionary is left out.
 struct ImportFit {
-    bool stopped = false;         // progress asked to stop; nothing else is filled in
-    std::vector<DicEntry> pairs;  // those that stay, in the order given
+    bool stopped = false;  // progress asked to stop; nothing else is filled in
+    ImportPairs pairs;     // those that stay, in the order given
     std::int32_t leftOutReadings = 0;
     std::int32_t leftOutPairs = 0;  // pairs not present already
 };
 // progress, when given, is called between steps of a few thousand pairs or entries at most,
 // as PlanImport calls it.
+ImportFit FitImport(const EditorDictionary& dictionary, const ImportPairs& pairs,
+                    const ImportProgress& progress = nullptr);
 ImportFit FitImport(const EditorDictionary& dictionary, std::span<const DicEntry> pairs,
                     const ImportProgress& progress = nullptr);
 
@@ -263,6 +268,8 @@ struct ImportResult {
 ImportResult ApplyImport(EditorDictionary& dictionary, const ImportPlan& plan);
 
 // PlanImport, then ApplyImport of its plan.
+ImportResult ApplyImport(EditorDictionary& dictionary, const ImportPairs& pairs,
+                         const ImportProgress& progress = nullptr);
 ImportResult ApplyImport(EditorDictionary& dictionary, std::span<const DicEntry> pairs,
                          const ImportProgress& progress = nullptr);
 

@@ -241,7 +241,7 @@ QString RefusalText(const ImportCheck& check, const ImportReading& read,
         return QStringLiteral("1つの行の語句数が上限の %1 を超えるため、取り込めません。")
             .arg(kMaxSlotEntries);
     const auto index = static_cast<std::size_t>(check.pair);
-    const DicEntry& pair = read.pairs[index];
+    const EntryView pair = read.pairs[index];
     QString reason;
     switch (check.outcome) {
         case Outcome::TooManyWords:
@@ -542,8 +542,7 @@ void frmMain::mnuToolsImport_Click() {
         };
         if (fit && !fitPairs()) return;
         const auto makePlan = [&] {
-            const std::span<const DicEntry> pairs =
-                fit ? std::span<const DicEntry>(fitted.pairs) : read.pairs;
+            const ImportPairs& pairs = fit ? fitted.pairs : read.pairs;
             box.Begin(heading, CheckProgressText(0, static_cast<std::int32_t>(pairs.size())));
             ImportPlan made =
                 PlanImport(dictionary_, pairs, [&box](std::int32_t done, std::int32_t all) {
