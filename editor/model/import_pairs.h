@@ -41,6 +41,15 @@ class ImportPairs {
     }
     std::uint32_t ReadingBytes(std::uint32_t r) const { return readings_[r].bytes; }
 
+    // Where a reading's text stands, so that a table can find a reading by its text without
+    // reading the reading's record first: TextAt gives the text back.
+    struct TextPlace {
+        std::uint32_t at = 0;
+        std::uint32_t length = 0;
+    };
+    TextPlace ReadingPlace(std::uint32_t r) const { return {readings_[r].at, readings_[r].length}; }
+    std::u16string_view TextAt(TextPlace place) const { return Text(place.at, place.length); }
+
     // Room for pairs and for their texts' code units, taken once.
     void reserve(std::size_t pairs, std::size_t textUnits);
     // A reading not among the readings yet, with its code-page-932 bytes; returns its index.

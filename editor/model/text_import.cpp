@@ -30,18 +30,26 @@ std::uint64_t HashOfText(std::u16string_view text) {
         x *= 0xBF58476D1CE4E5B9ull;
         return x ^ (x >> 31);
     };
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    std::size_t n = text.size() * sizeof(char16_t);
+    const auto load = [](const char16_t* at, auto value) {
+        std::memcpy(&value, at, sizeof value);
+        return static_cast<std::uint64_t>(value);
+    };
+    const char16_t* p = text.data();
+    const std::size_t n = text.size();
     std::uint64_t h = 0x9E3779B97F4A7C15ull ^ (n * 0xC2B2AE3D27D4EB4Full);
-    for (; n >= 8; p += 8, n -= 8) {
-        std::uint64_t v = 0;
-        std::memcpy(&v, p, 8);
-        h = mix(h ^ v) + 0x94D049BB133111EBull;
-    }
-    if (n > 0) {
-        std::uint64_t v = 0;
-        std::memcpy(&v, p, n);
-        h = mix(h ^ v);
+    if (n >= 4) {
+        std::size_t i = 0;
+        for (; i + 4 <= n; i += 4)
+            h = mix(h ^ load(p + i, std::uint64_t{})) + 0x94D049BB133111EBull;
+        // The last units, in the last eight bytes (some of them hashed already): no loop over
+        // the few left.
+        if (i < n) h = mix(h ^ load(p + n - 4, std::uint64_t{}));
+    } else if (n == 3) {
+        h = mix(h ^ load(p, std::uint32_t{}) ^ (load(p + 1, std::uint32_t{}) << 32));
+    } else if (n == 2) {
+        h = mix(h ^ load(p, std::uint32_t{}));
+    } else if (n == 1) {
+        h = mix(h ^ p[0]);
     }
     h ^= h >> 33;
     h *= 0xFF51AFD7ED558CCDull;
@@ -67,9 +75,11 @@ std::u16string HeldText(std::u16string_view text) {
     return std::u16string(text.substr(0, units));
 }
 
-// The readings or the pairs taken so far, found by their hash: an open-addressing table of their
-// hashes and indexes, eight bytes a slot, so that finding one among some hundred thousand costs
-// about one cache miss, which a batch of lines asks for ahead (Prefetch) rather than waits for.
+// The readings or the pairs taken so far, found by their hash: an open-addressing table of
+// their hashes and indexes (and what else a slot keeps to tell them apart), so that finding one
+// among some hundred thousand costs about one cache miss, which a batch of lines asks for ahead
+// (Prefetch) rather than waits for.
+template <typename Slot>
 class IndexTable {
   public:
     static constexpr std::uint32_t kNone = 0xFFFFFFFF;
@@ -87,30 +97,24 @@ class IndexTable {
         __builtin_prefetch(slots_.data() + (hash & (slots_.size() - 1)));
     }
 
-    // The index of hash that same says is the one looked for, or kNone.
+    // The first slot of hash that same says holds the one looked for, or nullptr.
     template <typename Same>
-    std::uint32_t Find(std::uint32_t hash, Same same) const {
+    const Slot* Find(std::uint32_t hash, Same same) const {
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t i = hash & mask; slots_[i].indexPlusOne != 0; i = (i + 1) & mask) {
-            if (slots_[i].hash == hash && same(slots_[i].indexPlusOne - 1))
-                return slots_[i].indexPlusOne - 1;
+            if (slots_[i].hash == hash && same(slots_[i])) return &slots_[i];
         }
-        return kNone;
+        return nullptr;
     }
 
-    // Adds an index that Find did not find.
-    void Add(std::uint32_t hash, std::uint32_t index) {
+    // Adds a slot that Find did not find.
+    void Add(const Slot& slot) {
         if (2 * (count_ + 1) > slots_.size()) Resize(2 * slots_.size());
-        Put({hash, index + 1});
+        Put(slot);
         ++count_;
     }
 
   private:
-    struct Slot {
-        std::uint32_t hash = 0;
-        std::uint32_t indexPlusOne = 0;  // 0: empty
-    };
-
     void Put(const Slot& slot) {
         const std::size_t mask = slots_.size() - 1;
         std::size_t i = slot.hash & mask;
@@ -128,6 +132,22 @@ class IndexTable {
 
     std::vector<Slot> slots_;  // a power of two, at most half full
     std::size_t count_ = 0;
+};
+
+constexpr std::uint32_t kNoReading = 0xFFFFFFFF;
+
+// A pair in the table of pairs, told apart from others of its hash by its record.
+struct PairSlot {
+    std::uint32_t hash = 0;
+    std::uint32_t indexPlusOne = 0;  // 0: empty
+};
+
+// A reading in the table of readings, with where its text stands, so that telling it apart
+// reads the text alone.
+struct ReadingSlot {
+    std::uint32_t hash = 0;
+    std::uint32_t indexPlusOne = 0;  // 0: empty
+    ImportPairs::TextPlace text;
 };
 
 // A line's hashes, worked out for a batch of lines before any is taken.
@@ -155,16 +175,27 @@ class ImportLines final : public TextDictionaryReader::Lines {
 
     bool Take(std::span<const DictionaryLine> lines,
               std::span<const StoredFields> stored) override {
-        // The tables' slots of the whole batch are asked for first, so that their cache misses
-        // overlap instead of coming one after another.
+        // Each line's table slots are asked for some lines ahead of it, and the text of the
+        // reading its slot leads to some lines after that, so that the cache misses overlap
+        // instead of coming one after another.
         hashes_.resize(lines.size());
+        const auto hashed = [&lines](std::size_t j) {
+            return !lines[j].first.empty() && !lines[j].second.empty();
+        };
         for (std::size_t j = 0; j < lines.size(); ++j) {
-            if (lines[j].first.empty() || lines[j].second.empty()) continue;
-            hashes_[j] = HashesOf(lines[j]);
-            readings_.Prefetch(hashes_[j].reading);
-            distinct_.Prefetch(hashes_[j].pair);
+            if (hashed(j)) hashes_[j] = HashesOf(lines[j]);
         }
+        constexpr std::size_t kAhead = 8;
         for (std::size_t j = 0; j < lines.size(); ++j) {
+            if (const std::size_t far = j + 2 * kAhead; far < lines.size() && hashed(far)) {
+                readings_.Prefetch(hashes_[far].reading);
+                distinct_.Prefetch(hashes_[far].pair);
+            }
+            if (const std::size_t near = j + kAhead; near < lines.size() && hashed(near)) {
+                const ReadingSlot* slot =
+                    readings_.Find(hashes_[near].reading, [](const ReadingSlot&) { return true; });
+                if (slot != nullptr) __builtin_prefetch(pairs_.TextAt(slot->text).data());
+            }
             if (lineNumber_ < std::numeric_limits<std::int32_t>::max()) ++lineNumber_;
             if (!TakeLine(lines[j], stored[j], hashes_[j])) return false;
         }
@@ -269,28 +300,34 @@ class ImportLines final : public TextDictionaryReader::Lines {
         // A file's lines come as a rule a reading's words together: the last line's reading,
         // still in the cache, is known without finding it among the readings.
         std::uint32_t reading = lastReading_;
-        if (reading == IndexTable::kNone || pairs_.Reading(reading) != fields.first) {
-            reading = readings_.Find(
-                hashes.reading, [&](std::uint32_t r) { return pairs_.Reading(r) == fields.first; });
+        if (reading == kNoReading || pairs_.TextAt(lastReadingText_) != fields.first) {
+            const ReadingSlot* slot =
+                readings_.Find(hashes.reading, [&](const ReadingSlot& candidate) {
+                    return pairs_.TextAt(candidate.text) == fields.first;
+                });
+            reading = slot != nullptr ? slot->indexPlusOne - 1 : kNoReading;
+            if (slot != nullptr) lastReadingText_ = slot->text;
         }
-        if (reading != IndexTable::kNone && distinct_.Find(hashes.pair, [&](std::uint32_t p) {
+        if (reading != kNoReading && distinct_.Find(hashes.pair, [&](const PairSlot& candidate) {
+                const std::uint32_t p = candidate.indexPlusOne - 1;
                 return pairs_.ReadingOf(p) == reading && pairs_[p].word == fields.second;
-            }) != IndexTable::kNone) {
+            }) != nullptr) {
             ++reading_.repeats;
             lastReading_ = reading;
             return true;
         }
         // Whatever else the dictionary holds, each distinct reading takes a record of its own
         // and each distinct pair its word in it: a lower bound of the body the import makes.
-        if (reading == IndexTable::kNone) {
+        if (reading == kNoReading) {
             reading = pairs_.AddReading(fields.first, stored.first.size());
-            readings_.Add(hashes.reading, reading);
+            lastReadingText_ = pairs_.ReadingPlace(reading);
+            readings_.Add({hashes.reading, reading + 1, lastReadingText_});
             recordBytes_ += 2 + stored.first.size() + 2;
         }
         lastReading_ = reading;
         pairs_.AddPair(reading, fields.second, stored.second.size());
         reading_.places.push_back({file_, lineNumber_});
-        distinct_.Add(hashes.pair, static_cast<std::uint32_t>(pairs_.size() - 1));
+        distinct_.Add({hashes.pair, static_cast<std::uint32_t>(pairs_.size())});
         recordBytes_ += stored.second.size() + 1;
         if (pairs_.size() > static_cast<std::size_t>(mostEntries_)) {
             PassLimit(ImportLimitPassed::Kind::Entries, pairs_.size());
@@ -337,9 +374,10 @@ class ImportLines final : public TextDictionaryReader::Lines {
     std::uint64_t fileBytes_ = 0;
     // The pairs taken, which the tables find by their indexes.
     ImportPairs pairs_;
-    IndexTable distinct_;  // the pairs
-    IndexTable readings_;  // the readings
-    std::uint32_t lastReading_ = IndexTable::kNone;
+    IndexTable<PairSlot> distinct_;
+    IndexTable<ReadingSlot> readings_;
+    std::uint32_t lastReading_ = kNoReading;
+    ImportPairs::TextPlace lastReadingText_;
     std::vector<LineHashes> hashes_;  // the current batch's
     std::size_t recordBytes_ = 0;
     std::vector<std::uint8_t> firstBytes_;
