@@ -394,10 +394,23 @@ names=(start open save search add delete deltab undo sort import importmix conve
 declare -A against=([start]=plain [open]=iconv [save]=build_dump [search]=dump [add]=iconv
     [delete]=iconv [deltab]=iconv [undo]=iconv [sort]=sort_dump [import]=build_text
     [importmix]=build_mixed [convert]=build_text)
+# WINDOWS_BENCH_PARTS names the rounds' parts to run (all by default), to look at a few steps
+# without waiting for the rest.
+parts="${WINDOWS_BENCH_PARTS:-editor_round import_in_order import_mixed converter_round}"
+for part in $parts; do
+    case "$part" in
+        editor_round | import_in_order | import_mixed | converter_round) ;;
+        *)
+            echo "windows_bench: no part $part (editor_round, import_in_order, import_mixed," \
+                "converter_round)" >&2
+            exit 2
+            ;;
+    esac
+done
 for ((round = 1; round <= rounds; round++)); do
     echo "round $round of $rounds ..." >&2
     # A key or click that a loaded machine lost shows in the files; the round is run again.
-    for part in editor_round import_in_order import_mixed converter_round; do
+    for part in $parts; do
         for ((attempt = 1; ; attempt++)); do
             "$part" && break
             stop
@@ -411,11 +424,12 @@ for ((round = 1; round <= rounds; round++)); do
     baseline sort_dump -- env LC_ALL=C sort "$work/dump.u"
     baseline build_text -- "$tamadic" build -o "$work/baseline.DIC" "$work/text/big.u"
     baseline build_mixed -- "$tamadic" build -o "$work/baseline.DIC" "$work/mixed/mixed.u"
-    base[plain]="${figure[plain]}"
+    base[plain]="${figure[plain]:-0}"
     basewall[plain]=0
     wall[start]=0
     gap[start]=0
     for name in "${names[@]}"; do
+        [ -n "${figure[$name]+set}" ] || continue # its part was not run
         k="${against[$name]}"
         echo "$name ${figure[$name]} ${xfigure[$name]} ${base[$k]} ${wall[$name]}" \
             "${basewall[$k]} ${gap[$name]}"
@@ -450,6 +464,7 @@ awk -v order="${names[*]}" '
         n = split(order, names, " ")
         for (i = 1; i <= n; i++) {
             k = names[i]
+            if (!(k in app)) continue  # its part was not run
             if (k == "start")
                 printf "%-9s %8.1f %6.2f %8s %6s %7s %7s %7.1f   %-30s %8.1f %8s\n", k,
                     median(app[k]) / 1000, median(ratio[k]), "-", "-", "-", "-",
