@@ -84,7 +84,8 @@ TEST(LegacyBytes, WriteSaysWhetherEveryCharacterHadAForm) {
         {u"", true},
         {u"aé", false},
         {u"\U0001F600", false},
-        {std::u16string{char16_t{0xD800}, u'a'}, false}};
+        {std::u16string{char16_t{0xD800}, u'a'}, false},
+        {u"\uFF71\uFF9Eあ\U0002000B", false}};
     for (const auto& [text, stored] : cases) {
         std::vector<std::uint8_t> out = {7};
         EXPECT_EQ(AppendLegacyBytes(text, out), stored) << ::testing::PrintToString(text);
@@ -92,6 +93,7 @@ TEST(LegacyBytes, WriteSaysWhetherEveryCharacterHadAForm) {
         const std::vector<std::uint8_t> bytes = ToLegacyBytes(text);
         expected.insert(expected.end(), bytes.begin(), bytes.end());
         EXPECT_EQ(out, expected);
+        EXPECT_EQ(LegacyLength(text), bytes.size()) << ::testing::PrintToString(text);
     }
 }
 

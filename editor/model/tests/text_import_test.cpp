@@ -140,6 +140,29 @@ class RecordingReport final : public ImportReadReport {
     int stopAt = std::numeric_limits<int>::max();
 };
 
+TEST(ImportPairs, HoldEachReadingOnceWithTheBytesItsRecordTakes) {
+    const WorkingFolder folder("tama-import-pairs");
+    folder.Write("a.u", u"あい 愛\nかい 貝ｶｲ\nあい 藍\nかい 貝ｶｲ\n");
+    const ImportReading r = ReadTextDictionaries({"a.u"});
+    EXPECT_EQ(r.pairs,
+              (std::vector<DicEntry>{{u"あい", u"愛"}, {u"かい", u"貝ｶｲ"}, {u"あい", u"藍"}}));
+    ASSERT_EQ(r.pairs.ReadingCount(), 2u);
+    EXPECT_EQ(r.pairs.Reading(0), u"あい");
+    EXPECT_EQ(r.pairs.ReadingOf(2), 0u);
+    EXPECT_EQ(r.pairs.ReadingBytes(1), 4u);
+    EXPECT_EQ(r.pairs.WordBytes(1), 4u);  // half-width kana take a byte each
+
+    // Pairs given as they are keep their repeats, for the plan to find present.
+    const std::vector<DicEntry> given = {{u"あ", u"亜"}, {u"い", u"胃"}, {u"あ", u"亜"}};
+    const ImportPairs pairs(given);
+    EXPECT_EQ(pairs, given);
+    EXPECT_EQ(pairs.ReadingCount(), 2u);
+    const ImportPairs kept = pairs.Kept({false, true});
+    EXPECT_EQ(kept, (std::vector<DicEntry>{{u"い", u"胃"}}));
+    EXPECT_EQ(kept.ReadingOf(0), 0u);
+    EXPECT_EQ(CheckImport(EditorDictionary(), pairs).alreadyPresent, 1);
+}
+
 TEST(ReadTextDictionaries, WarnsOfTextAfterACarriageReturnAndTakesTheLineAsSplit) {
     const WorkingFolder folder("tama-import-cr");
     struct Case {
