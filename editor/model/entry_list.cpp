@@ -72,7 +72,11 @@ void EntryList::InsertMany(std::span<const PlacedEntry> entries) {
     auto from = order_.begin();
     std::u16string_view lastReading;
     TextRef lastReadingRef;
-    for (const PlacedEntry& entry : entries) {
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        const PlacedEntry& entry = entries[k];
+        // An import's words come in the list's order, not the order their texts stand in.
+        constexpr std::size_t kAhead = 8;
+        if (k + kAhead < entries.size()) __builtin_prefetch(entries[k + kAhead].word.data());
         const auto index = static_cast<std::size_t>(entry.index);
         if (entry.index < 0 || index < order.size() || index >= total)
             throw std::invalid_argument("placed entries out of order");

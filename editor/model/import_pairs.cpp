@@ -8,7 +8,7 @@
 
 namespace tama::editor {
 
-ImportPairs::ImportPairs(std::span<const DicEntry> pairs) {
+ImportPairs::ImportPairs(std::span<const DicEntry> pairs) : mayRepeat_(true) {
     std::size_t units = 0;
     for (const DicEntry& pair : pairs) units += pair.reading.size() + pair.word.size();
     reserve(pairs.size(), units);
@@ -50,6 +50,7 @@ void ImportPairs::AddPair(std::uint32_t reading, std::u16string_view word, std::
 
 ImportPairs ImportPairs::Kept(const std::vector<bool>& readingKept) const {
     ImportPairs kept;
+    kept.mayRepeat_ = mayRepeat_;
     std::vector<std::uint32_t> renumbered(readings_.size(), 0);
     std::size_t units = 0;
     std::size_t count = 0;

@@ -18,9 +18,14 @@ namespace tama::editor {
 
 class ImportPairs {
   public:
+    // Pairs added each once (AddPair), as a read of text dictionaries gives them.
     ImportPairs() = default;
     // The pairs as given, repeats kept: the plan finds them present, as AddEntry would.
     explicit ImportPairs(std::span<const DicEntry> pairs);
+
+    // Whether a pair may stand more than once, so that the plan compares the words of a
+    // reading with one another, not only with the words the list has.
+    bool MayRepeat() const { return mayRepeat_; }
 
     std::size_t size() const { return pairs_.size(); }
     bool empty() const { return pairs_.empty(); }
@@ -33,6 +38,8 @@ class ImportPairs {
     // first read), and the code-page-932 bytes of its word.
     std::uint32_t ReadingOf(std::size_t i) const { return pairs_[i].reading; }
     std::uint32_t WordBytes(std::size_t i) const { return pairs_[i].wordBytes; }
+    // Hints that pair i will be looked at soon, so that its record arrives meanwhile.
+    void Prefetch(std::size_t i) const { __builtin_prefetch(pairs_.data() + i); }
 
     std::size_t ReadingCount() const { return readings_.size(); }
     std::u16string_view Reading(std::uint32_t r) const {
@@ -54,6 +61,7 @@ class ImportPairs {
     void reserve(std::size_t pairs, std::size_t textUnits);
     // A reading not among the readings yet, with its code-page-932 bytes; returns its index.
     std::uint32_t AddReading(std::u16string_view text, std::size_t bytes);
+    // A pair not among the pairs yet, unless MayRepeat.
     void AddPair(std::uint32_t reading, std::u16string_view word, std::size_t wordBytes);
 
     // The pairs whose readings are kept (one flag a reading), in their order.
@@ -88,6 +96,7 @@ class ImportPairs {
     std::u16string text_;
     std::vector<ReadingText> readings_;
     std::vector<Pair> pairs_;
+    bool mayRepeat_ = false;
 };
 
 }  // namespace tama::editor

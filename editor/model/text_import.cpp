@@ -700,6 +700,8 @@ ImportPlan PlanImport(const EditorDictionary& dictionary, const ImportPairs& pai
     std::array<std::int32_t, kSlotCount> inserted{};
     std::vector<std::u16string_view> words;
     std::unordered_set<std::u16string_view> wordSet;
+    const bool mayRepeat = pairs.MayRepeat();
+    constexpr std::size_t kPairsAhead = 8;
     plan.placed.reserve(n);
     std::int16_t slot = -1;
     std::int32_t at = 0;
@@ -734,23 +736,31 @@ ImportPlan PlanImport(const EditorDictionary& dictionary, const ImportPairs& pai
         work += words.size();
         record.words = static_cast<std::int32_t>(words.size());
         if (record.words > 0) record.bytes += record.readingBytes;
-        // Few words are compared one by one; many through a set.
-        const bool bySet = words.size() + (groupEnd - k) > 16;
+        // Few words are compared one by one; many through a set. Pairs that hold each pair once
+        // are compared with the words the reading has only, and with none when it has none, so
+        // that their texts are not read.
+        const bool bySet = words.size() + (mayRepeat ? groupEnd - k : 0) > 16;
         if (bySet) {
             wordSet.clear();
             wordSet.insert(words.begin(), words.end());
         }
+        const bool compared = mayRepeat || !words.empty();
         const auto s = static_cast<std::size_t>(slot);
         for (; k < groupEnd; ++k) {
             const std::uint32_t pair = sorted[k];
+            // The pairs are met in the readings' order, not their own: asked for ahead.
+            if (k + kPairsAhead < n) pairs.Prefetch(sorted[k + kPairsAhead]);
             const std::u16string_view word = pairs[pair].word;
-            const bool present = bySet ? !wordSet.insert(word).second
-                                       : std::find(words.begin(), words.end(), word) != words.end();
-            if (present) {
-                ++plan.check.alreadyPresent;
-                continue;
+            if (compared) {
+                const bool present =
+                    bySet ? !(mayRepeat ? wordSet.insert(word).second : !wordSet.contains(word))
+                          : std::find(words.begin(), words.end(), word) != words.end();
+                if (present) {
+                    ++plan.check.alreadyPresent;
+                    continue;
+                }
+                if (!bySet && mayRepeat) words.push_back(word);
             }
-            if (!bySet) words.push_back(word);
             placedOfPair[pair] = static_cast<std::int32_t>(plan.placed.size());
             plan.placed.push_back(
                 {at + static_cast<std::int32_t>(plan.placed.size()), slot, reading, word});

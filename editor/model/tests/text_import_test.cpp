@@ -15,6 +15,7 @@
 #include "core/dictionary_writer.h"
 #include "core/formats/text_dictionary_reader.h"
 #include "core/formats/text_encoding.h"
+#include "core/legacy_text.h"
 #include "core/message_text.h"
 #include "core/unicode_text.h"
 #include "editor/model/dictionary_saver.h"
@@ -467,6 +468,30 @@ EditorDictionary AddedByHand(EditorDictionary d, const std::vector<DicEntry>& pa
         i = end;
     }
     return d;
+}
+
+TEST(ApplyImport, FindsThePresentWordsOfPairsReadEachOnce) {
+    // A read gives each pair once, so its pairs are compared with the list's words alone: one
+    // by one, or through a set when the reading has many.
+    for (const int present : {3, 20}) {
+        SCOPED_TRACE(present);
+        const auto word = [](int n) { return u"語" + std::u16string(1, char16_t(u'0' + n)); };
+        EditorDictionary d;
+        for (int n = 0; n < present; ++n) d.AddEntry(u"あ", word(n));
+        ImportPairs pairs;
+        const std::uint32_t a = pairs.AddReading(u"あ", LegacyLength(u"あ"));
+        const std::uint32_t i = pairs.AddReading(u"い", LegacyLength(u"い"));
+        for (const std::u16string& w : {word(1), std::u16string(u"新"), word(present - 1)})
+            pairs.AddPair(a, w, LegacyLength(w));
+        pairs.AddPair(i, u"胃", LegacyLength(u"胃"));
+        ASSERT_FALSE(pairs.MayRepeat());
+        const EditorDictionary expected = AddedByHand(d, pairs.Copies());
+        const ImportResult result = ApplyImport(d, pairs);
+        ASSERT_TRUE(result.applied());
+        EXPECT_EQ(result.check.alreadyPresent, 2);
+        EXPECT_EQ(Shown(d), Shown(expected));
+        EXPECT_EQ(OccupiedSlots(d), OccupiedSlots(expected));
+    }
 }
 
 TEST(ApplyImport, PlacesEveryPairAsAddEntryDoesWhateverTheOrderOfTheListAndThePairs) {
