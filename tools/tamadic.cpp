@@ -513,6 +513,19 @@ int Build(const std::vector<std::string>& args) {
     for (std::string& input : inputs) {
         if (input == kStandardStream) input = "/dev/stdin";
     }
+    // Without SA_RESTART, so that Ctrl-C also ends a read of a pipe or a terminal that waits.
+    // A closed terminal (SIGHUP) stops the run as Ctrl-C does: the old file stays as it was.
+    // Set before any input is opened, so that a stop while one is looked at is a stop too.
+    struct sigaction interrupt {};
+    interrupt.sa_handler = OnInterrupt;
+    sigemptyset(&interrupt.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        // A signal the starter chose to ignore (nohup, a background job) stays ignored.
+        struct sigaction previous {};
+        if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
+            continue;
+        ::sigaction(signal, &interrupt, nullptr);
+    }
     if (const auto input =
             toStandardOutput ? std::nullopt : tama::InputThatIsTheOutput(output, inputs)) {
         std::fprintf(stderr,
@@ -547,18 +560,6 @@ int Build(const std::vector<std::string>& args) {
     }
     if (!toStandardOutput) tama::tool::SayLeftoverBackup(output);
 
-    // Without SA_RESTART, so that Ctrl-C also ends a read of a pipe or a terminal that waits.
-    // A closed terminal (SIGHUP) stops the run as Ctrl-C does: the old file stays as it was.
-    struct sigaction interrupt {};
-    interrupt.sa_handler = OnInterrupt;
-    sigemptyset(&interrupt.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        // A signal the starter chose to ignore (nohup, a background job) stays ignored.
-        struct sigaction previous {};
-        if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
-            continue;
-        ::sigaction(signal, &interrupt, nullptr);
-    }
     tama::ConversionOutcome outcome;
     bool partlyWritten = false;
     bool leftOutWritten = true;
