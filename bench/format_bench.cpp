@@ -15,6 +15,7 @@
 
 #include "converter/engine/conversion_engine.h"
 #include "converter/engine/formatted_source.h"
+#include "core/formats/formatted_dictionary.h"
 #include "large_input.h"
 #include "testing/quiet_report.h"
 
@@ -135,6 +136,21 @@ void BM_ReadSkk(benchmark::State& state) {
     state.counters["lines"] = static_cast<double>(skk.lines);
 }
 BENCHMARK(BM_ReadSkk)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Telling our own lines from the first part alone, as the editor's import does before it
+// reads them with its own reader: the encoding and the format detected, nothing parsed.
+void BM_DetectOurLines(benchmark::State& state) {
+    const LargeInput& input = InputOf(state);
+    for (auto _ : state) {
+        static_cast<void>(_);
+        const tama::FormattedFileRead read = tama::ReadFormattedDictionaryFile(
+            input.path(), tama::FormatChoice{}, tama::OwnLinesPart::DetectOnly);
+        if (!tama::ReadsAsOurOwnLines(read, tama::FormatChoice{}))
+            state.SkipWithError("not told as our own lines");
+    }
+    state.counters["bytes"] = static_cast<double>(input.dictionary.text.size());
+}
+BENCHMARK(BM_DetectOurLines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -19,9 +19,28 @@ namespace {
 
 // A part is about this many bytes of whole lines; the first is the one detection looks at.
 constexpr std::size_t kPartBytes = kDetectionBytes;
+// The head of the first part that the format is first detected from: some hundreds of lines.
+constexpr std::size_t kFormatHeadBytes = 16 * 1024;
 
 void DecodeEucJpAsTheConverter(std::span<const std::uint8_t> in, std::u16string& text) {
     AppendDecodedEucJp(in, text, true);
+}
+
+// Just past the last LF of bytes, or 0 when they hold none. In UTF-16 the LF is a unit of its
+// own, the units counted from the start.
+std::size_t LastLineEnd(std::span<const std::uint8_t> bytes, CharacterEncoding encoding) {
+    // Searched from the end, where it nearly always stands within a line's length.
+    if (encoding != CharacterEncoding::Utf16Le && encoding != CharacterEncoding::Utf16Be) {
+        for (std::size_t end = bytes.size(); end > 0; --end) {
+            if (bytes[end - 1] == '\n') return end;
+        }
+        return 0;
+    }
+    const std::size_t low = encoding == CharacterEncoding::Utf16Le ? 0 : 1;
+    for (std::size_t end = bytes.size() / 2 * 2; end > 0; end -= 2) {
+        if (bytes[end - 2 + low] == '\n' && bytes[end - 1 - low] == 0) return end;
+    }
+    return 0;
 }
 
 // The end of the last whole line in bytes (just past its LF), or 0 when none ends there. In
@@ -31,6 +50,8 @@ void DecodeEucJpAsTheConverter(std::span<const std::uint8_t> in, std::u16string&
 std::size_t PartEnd(std::span<const std::uint8_t> bytes, CharacterEncoding encoding,
                     TextFormat format) {
     const PartCut cut = TextFormatInfoOf(format).cut;
+    // Any line may end the part: only its last LF matters.
+    if (cut == PartCut::AtLines) return LastLineEnd(bytes, encoding);
     const bool csv = cut == PartCut::OutsideQuotes;
     const bool entries = cut == PartCut::AtBlankLines;
     const bool blocks = cut == PartCut::OutsideBlocks;
@@ -66,6 +87,21 @@ std::size_t PartEnd(std::span<const std::uint8_t> bytes, CharacterEncoding encod
         previous = c;
     }
     return end;
+}
+
+// DetectTextFormat of part decoded: its format's lines nearly always decide within the first few
+// kilobytes, so a head cut after a line break is decoded first, and a longer one only while
+// the lines looked at so far have not decided. A head so cut decodes as the start of the whole
+// part does: no sequence of any of the encodings takes an LF into it.
+TextFormat DetectFormatOfPart(std::span<const std::uint8_t> part, CharacterEncoding encoding) {
+    for (std::size_t head = kFormatHeadBytes; head < part.size(); head *= 4) {
+        const std::size_t end = LastLineEnd(part.first(head), encoding);
+        if (end == 0) continue;
+        const DecodedText text = DecodeText(part.first(end), encoding, DecodeEucJpAsTheConverter);
+        if (const std::optional<TextFormat> format = DetectTextFormatOfHead(text.text))
+            return *format;
+    }
+    return DetectTextFormat(DecodeText(part, encoding, DecodeEucJpAsTheConverter).text);
 }
 
 FormattedFileRead NotText(FileReadError::Content content) {
@@ -399,10 +435,8 @@ FormattedFileRead FormattedFileRead::Start(std::unique_ptr<Stream> stream,
     } else {
         // The format from the first part's lines, as the whole text's first lines.
         const std::size_t end =
-            read.stream_->ended ? first.size() : PartEnd(first, read.encoding, TextFormat::Tama);
-        const DecodedText text = DecodeText(first.first(end > 0 ? end : first.size()),
-                                            read.encoding, DecodeEucJpAsTheConverter);
-        read.format = DetectTextFormat(text.text);
+            read.stream_->ended ? first.size() : LastLineEnd(first, read.encoding);
+        read.format = DetectFormatOfPart(first.first(end > 0 ? end : first.size()), read.encoding);
     }
     read.formatDetected = !choice.format;
     read.reading->format = read.format;

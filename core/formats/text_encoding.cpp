@@ -66,17 +66,21 @@ void ReplacedWhereReplacement(DecodedText& out) {
         out.replaced.push_back(static_cast<std::size_t>(p - text));
 }
 
-// Code page 932 through the table the dictionary's own texts decode with: a byte or pair that
-// encodes nothing is U+FFFD, which code page 932 holds no other way, so each U+FFFD is replaced.
-void DecodeCodePage932(std::span<const std::uint8_t> bytes, DecodedText& out) {
-    AppendFromLegacyBytes(bytes, out.text);
-    // The table drops a lead byte at the very end; it is a replaced character here.
+bool IsCodePage932Lead(std::uint8_t b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+// Code page 932 through the table the dictionary's own texts decode with, onto the end of text:
+// a byte or pair that encodes nothing is U+FFFD, which code page 932 holds no other way.
+void AppendCodePage932(std::span<const std::uint8_t> bytes, std::u16string& text) {
+    AppendFromLegacyBytes(bytes, text);
+    // The table drops a lead byte at the very end; it is a replaced character here. Only bytes
+    // that end in a lead byte can end in half a character.
+    if (bytes.empty() || !IsCodePage932Lead(bytes.back())) return;
     std::size_t i = 0;
     bool dangling = false;
     while (i < bytes.size()) {
-        const std::uint8_t b = bytes[i];
-        const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-        if (!lead) {
+        if (!IsCodePage932Lead(bytes[i])) {
             ++i;
         } else if (i + 1 == bytes.size()) {
             dangling = true;
@@ -86,7 +90,11 @@ void DecodeCodePage932(std::span<const std::uint8_t> bytes, DecodedText& out) {
             i += (t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFC) ? 2 : 1;
         }
     }
-    if (dangling) out.text.push_back(kReplacement);
+    if (dangling) text.push_back(kReplacement);
+}
+
+void DecodeCodePage932(std::span<const std::uint8_t> bytes, DecodedText& out) {
+    AppendCodePage932(bytes, out.text);
     ReplacedWhereReplacement(out);
 }
 
@@ -188,20 +196,69 @@ std::size_t BomLength(std::span<const std::uint8_t> bytes, CharacterEncoding enc
     return 0;
 }
 
-// How much text looks Japanese: its kana (half-width katakana among them) and kanji, less the
-// half-width "｡｢｣､･", which EUC-JP's symbols, hiragana and katakana become when read as
-// Shift_JIS and which real text seldom holds.
-std::ptrdiff_t KanaAndKanji(std::u16string_view text) {
-    std::ptrdiff_t score = 0;
-    for (const char16_t c : text) {
-        if ((c >= 0x3041 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF) ||
-            (c >= 0xFF66 && c <= 0xFF9F)) {
-            ++score;
-        } else if (c >= 0xFF61 && c <= 0xFF65) {
-            --score;
-        }
+// A line's text as the vote weighs it.
+struct LineWeight {
+    bool whole = true;  // no U+FFFD (nor a NUL, which decoding replaces)
+    // How much it looks Japanese: its kana (half-width katakana among them) and kanji, less
+    // the half-width "｡｢｣､･", which EUC-JP's symbols, hiragana and katakana become when read
+    // as Shift_JIS and which real text seldom holds.
+    int kanaAndKanji = 0;
+};
+
+LineWeight Weigh(std::u16string_view line) {
+    // Each test a comparison of the unit's distance from a range's start, added up without a
+    // branch: kana and kanji mix too irregularly for branches to be foreseen.
+    const auto within = [](char16_t c, std::uint32_t first, std::uint32_t last) {
+        return static_cast<int>(static_cast<std::uint32_t>(c) - first <= last - first);
+    };
+    int score = 0;
+    int lacking = 0;
+    for (const char16_t c : line) {
+        score += within(c, 0x3041, 0x30FF) + within(c, 0x4E00, 0x9FFF) + within(c, 0xFF66, 0xFF9F) -
+                 within(c, 0xFF61, 0xFF65);
+        lacking |= static_cast<int>(c == kReplacement) | static_cast<int>(c == u'\0');
     }
-    return score;
+    return {lacking == 0, score};
+}
+
+// The line that starts at start in sample: its bytes without the LF, and with it where one
+// ends it.
+struct SampleLine {
+    std::span<const std::uint8_t> text;
+    std::span<const std::uint8_t> withBreak;
+};
+
+SampleLine LineAt(std::span<const std::uint8_t> sample, std::size_t start) {
+    const std::uint8_t* const begin = sample.data() + start;
+    const std::uint8_t* const end = sample.data() + sample.size();
+    const std::uint8_t* const lf = std::find(begin, end, std::uint8_t{'\n'});
+    return {{begin, lf}, {begin, lf == end ? end : lf + 1}};
+}
+
+// The LFs of bytes, counted in blocks of a fixed size, which the compiler makes vector code of.
+std::size_t LineFeeds(std::span<const std::uint8_t> bytes) {
+    constexpr std::size_t kBlock = 64;
+    std::size_t count = 0;
+    std::size_t i = 0;
+    for (; i + kBlock <= bytes.size(); i += kBlock) {
+        std::uint8_t block = 0;
+        for (std::size_t j = 0; j < kBlock; ++j)
+            block = static_cast<std::uint8_t>(block + (bytes[i + j] == '\n' ? 1 : 0));
+        count += block;
+    }
+    for (; i < bytes.size(); ++i) count += bytes[i] == '\n' ? 1u : 0u;
+    return count;
+}
+
+bool IsAscii(std::span<const std::uint8_t> bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b < 0x80; });
+}
+
+// text without the LF that ends it, if one does.
+std::u16string_view WithoutBreak(const std::u16string& text) {
+    std::u16string_view view(text);
+    if (!view.empty() && view.back() == u'\n') view.remove_suffix(1);
+    return view;
 }
 
 }  // namespace
@@ -330,18 +387,24 @@ CharacterEncoding WeighLines(std::span<const std::uint8_t> bytes, EucJpDecoder e
         while (end > 0 && sample[end - 1] != '\n') --end;
         if (end > 0) sample = sample.first(end);
     }
+    // Each count below stops once the lines left could no longer turn it, each of them at most
+    // one line's worth: what it gives is what all the lines would.
+    const std::size_t lines =
+        LineFeeds(sample) + (!sample.empty() && sample.back() != '\n' ? 1 : 0);
+
     // UTF-8 when most lines that hold more than ASCII are valid UTF-8: a stray byte spoils
     // its own line, not the file. EUC-JP and Shift_JIS lines are seldom valid UTF-8.
     std::size_t utf8Good = 0;
     std::size_t utf8Bad = 0;
+    std::size_t left = lines;
     for (std::size_t start = 0; start < sample.size();) {
-        const auto* end =
-            std::find(sample.data() + start, sample.data() + sample.size(), std::uint8_t{'\n'});
-        const std::span<const std::uint8_t> line(sample.data() + start, end);
-        start = static_cast<std::size_t>(end - sample.data()) + 1;
-        if (std::all_of(line.begin(), line.end(), [](std::uint8_t b) { return b < 0x80; }))
-            continue;
-        ++(IsStrictUtf8(line) ? utf8Good : utf8Bad);
+        const SampleLine line = LineAt(sample, start);
+        start += line.withBreak.size();
+        --left;
+        if (IsAscii(line.text)) continue;
+        ++(IsStrictUtf8(line.text) ? utf8Good : utf8Bad);
+        // Not UTF-8 even if every line left were.
+        if (9 * utf8Bad > utf8Good + left) break;
     }
     if (utf8Good > 0 && utf8Bad * 10 <= utf8Good + utf8Bad) return CharacterEncoding::Utf8;
 
@@ -349,30 +412,48 @@ CharacterEncoding WeighLines(std::span<const std::uint8_t> bytes, EucJpDecoder e
     // line both decode goes to the one that reads it as more kana and kanji (EUC-JP on a tie).
     // A few lines of characters one of them lacks (NEC's row 13, half-width kana) do not turn
     // a file over, as a count of replaced characters would.
-    const DecodedText euc = DecodeText(sample, CharacterEncoding::EucJp, eucJp);
-    const DecodedText sjis = DecodeText(sample, CharacterEncoding::ShiftJis);
+    // Each line is decoded apart, with its LF, which no sequence of either takes into it: its
+    // text is what decoding the whole sample gives for it. iconv, which the caller's decoder
+    // would be opened for each time, decodes the whole sample once instead.
+    const std::optional<DecodedText> eucWhole =
+        eucJp == nullptr ? std::optional(DecodeText(sample, CharacterEncoding::EucJp))
+                         : std::nullopt;
+    std::u16string_view eucRest = eucWhole ? std::u16string_view(eucWhole->text) : u"";
+    std::u16string eucText;
+    std::u16string sjisText;
     std::size_t eucVotes = 0;
     std::size_t sjisVotes = 0;
-    std::u16string_view eucRest(euc.text);
-    std::u16string_view sjisRest(sjis.text);
-    while (!eucRest.empty() && !sjisRest.empty()) {
-        const std::size_t eucEnd = std::min(eucRest.find(u'\n'), eucRest.size());
-        const std::size_t sjisEnd = std::min(sjisRest.find(u'\n'), sjisRest.size());
-        const std::u16string_view eucLine = eucRest.substr(0, eucEnd);
-        const std::u16string_view sjisLine = sjisRest.substr(0, sjisEnd);
-        eucRest.remove_prefix(std::min(eucEnd + 1, eucRest.size()));
-        sjisRest.remove_prefix(std::min(sjisEnd + 1, sjisRest.size()));
-        const bool eucGood = eucLine.find(kReplacement) == std::u16string_view::npos;
-        const bool sjisGood = sjisLine.find(kReplacement) == std::u16string_view::npos;
-        if (eucGood && !sjisGood) {
-            ++eucVotes;
-        } else if (sjisGood && !eucGood) {
-            ++sjisVotes;
-        } else if (eucGood && sjisGood) {
-            const std::ptrdiff_t eucScore = KanaAndKanji(eucLine);
-            const std::ptrdiff_t sjisScore = KanaAndKanji(sjisLine);
-            if (eucScore != sjisScore) ++(sjisScore > eucScore ? sjisVotes : eucVotes);
+    left = lines;
+    for (std::size_t start = 0; start < sample.size();) {
+        const SampleLine line = LineAt(sample, start);
+        start += line.withBreak.size();
+        --left;
+        std::u16string_view eucLine;
+        if (eucWhole) {
+            const std::size_t eucEnd = std::min(eucRest.find(u'\n'), eucRest.size());
+            eucLine = eucRest.substr(0, eucEnd);
+            eucRest.remove_prefix(std::min(eucEnd + 1, eucRest.size()));
         }
+        // ASCII reads the same in both: such a line is whole in both or in neither, and holds
+        // no kana nor kanji, so it votes for neither.
+        if (IsAscii(line.text)) continue;
+        if (!eucWhole) {
+            eucText.clear();
+            eucJp(line.withBreak, eucText);
+            eucLine = WithoutBreak(eucText);
+        }
+        sjisText.clear();
+        AppendCodePage932(line.withBreak, sjisText);
+        const LineWeight euc = Weigh(eucLine);
+        const LineWeight sjis = Weigh(WithoutBreak(sjisText));
+        if (euc.whole && !sjis.whole) {
+            ++eucVotes;
+        } else if (sjis.whole && !euc.whole) {
+            ++sjisVotes;
+        } else if (euc.whole && sjis.whole && euc.kanaAndKanji != sjis.kanaAndKanji) {
+            ++(sjis.kanaAndKanji > euc.kanaAndKanji ? sjisVotes : eucVotes);
+        }
+        if (sjisVotes + left <= eucVotes || eucVotes + left < sjisVotes) break;
     }
     return sjisVotes > eucVotes ? CharacterEncoding::ShiftJis : CharacterEncoding::EucJp;
 }

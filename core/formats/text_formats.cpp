@@ -205,9 +205,9 @@ bool HasCsvShape(std::u16string_view l) {
     return reading.find_first_of(u" \t") == reading.npos && !IsFieldBlank(l[comma + 1]);
 }
 
-}  // namespace
-
-TextFormat DetectTextFormat(std::u16string_view text) {
+// DetectTextFormat's rule; decided is false when the text ended before the lines looked did.
+TextFormat DetectOverLines(std::u16string_view text, bool& decided) {
+    decided = true;
     // The shape of so many lines decides; an SKK marker decides at once.
     constexpr int kLinesLooked = 200;
     int looked = 0;
@@ -225,7 +225,10 @@ TextFormat DetectTextFormat(std::u16string_view text) {
     format_detail::LineWalker lines(text);
     while (looked < kLinesLooked) {
         const std::optional<format_detail::TextLine> line = lines.Next();
-        if (!line) break;
+        if (!line) {
+            decided = false;
+            break;
+        }
         const std::u16string_view l = line->text;
         const std::size_t first = l.find_first_not_of(u" \t");
         if (first == std::u16string_view::npos) continue;
@@ -273,6 +276,20 @@ TextFormat DetectTextFormat(std::u16string_view text) {
     if (best == canna) return TextFormat::Canna;
     if (best == tsv) return TextFormat::Tsv;
     return TextFormat::Csv;
+}
+
+}  // namespace
+
+TextFormat DetectTextFormat(std::u16string_view text) {
+    bool decided = true;
+    return DetectOverLines(text, decided);
+}
+
+std::optional<TextFormat> DetectTextFormatOfHead(std::u16string_view head) {
+    bool decided = true;
+    const TextFormat format = DetectOverLines(head, decided);
+    if (!decided) return std::nullopt;
+    return format;
 }
 
 FormatReading ReadFormattedText(TextFormat format, std::u16string_view text,

@@ -157,6 +157,9 @@ const TextFormatInfo& TextFormatInfoOf(TextFormat format);
 // fields among them) ours. Comment lines ("#", ";", "//") do not count, but a first line
 // "#anthy" is Anthy's dump, as are "reading frequency word" lines with "key = value" lines.
 TextFormat DetectTextFormat(std::u16string_view text);
+// The same for the head of a longer text, cut just after a line break: what DetectTextFormat
+// gives for the whole text when the head's lines decide it, else nothing (more lines are needed).
+std::optional<TextFormat> DetectTextFormatOfHead(std::u16string_view head);
 
 // Reads text in the format; replaced holds the offsets of the U+FFFD that decoding made of
 // bytes the encoding lacks (DecodedText::replaced), so that their lines are named. Our own

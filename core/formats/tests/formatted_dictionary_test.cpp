@@ -189,6 +189,51 @@ TEST(FormattedDictionary, ReadsALargeFileAPartAtATimeAsItWouldReadItWhole) {
     }
 }
 
+TEST(FormattedDictionary, DetectsTheFormatFromTheWholeFirstPartWhenItsHeadDoesNotDecide) {
+    const tama::testing::WorkingFolder folder("tama-formatted-late");
+    const auto lines = [](std::u16string_view line, std::size_t units) {
+        std::u16string out;
+        while (out.size() < units) out += std::u16string(line) + u"\n";
+        return out;
+    };
+    // Some tens of kilobytes that no format is told by, then a format's lines past the first
+    // part (a file of one part is read whole), which a head cut early would not see.
+    const std::u16string comments = lines(u"; a comment line of some length", 20000);
+    const std::u16string skk = comments + lines(u"あい /愛/藍/", 1200000);
+    const std::u16string longLine =
+        u"# " + std::u16string(40000, u'x') + u"\n" + lines(u"あい #T35 愛", 1200000);
+    const std::u16string block = u"/* a block\n" + lines(u" * of many lines", 20000) + u" */\n" +
+                                 lines(u"あい #T35 愛", 1200000);
+    const struct {
+        const char* name;
+        Bytes bytes;
+        TextFormat format;
+        CharacterEncoding encoding;
+    } cases[] = {
+        {"skk after comments, EUC-JP", Encoded("EUC-JP-MS", skk), TextFormat::Skk,
+         CharacterEncoding::EucJp},
+        {"skk after comments, UTF-16LE", Encoded("UTF-16LE", skk), TextFormat::Skk,
+         CharacterEncoding::Utf16Le},
+        {"skk after comments, UTF-16BE", Encoded("UTF-16BE", skk), TextFormat::Skk,
+         CharacterEncoding::Utf16Be},
+        {"canna after a line longer than the head, Shift_JIS", Encoded("CP932", longLine),
+         TextFormat::Canna, CharacterEncoding::ShiftJis},
+        {"canna after a long comment block, UTF-8", Encoded("UTF-8", block), TextFormat::Canna,
+         CharacterEncoding::Utf8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.bytes.size(), std::size_t{1} << 20);
+        tama::testing::WriteFile("words.txt", c.bytes);
+        const FormattedFileRead told =
+            ReadFormattedDictionaryFile("words.txt", {}, OwnLinesPart::DetectOnly);
+        ASSERT_EQ(told.status, FormattedFileRead::Status::Read);
+        EXPECT_EQ(told.format, c.format);
+        EXPECT_EQ(told.encoding, c.encoding);
+        EXPECT_EQ(ReadFormattedDictionary(c.bytes, {}).format, c.format);
+    }
+}
+
 TEST(FormattedDictionary, DecidesBeforeReadingWhetherAFileIsReadAsOurOwnLines) {
     const tama::testing::WorkingFolder folder("tama-own-lines");
     tama::testing::WriteFile("words.u", Encoded("EUC-JP-MS", u"あ 愛\n"));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/formats/text_dictionary_reader.h"
 #include "core/formats/text_formats.h"
 #include "testing/text_fixtures.h"
 
@@ -176,6 +177,66 @@ TEST(TextDetection, WeighsLinesSoThatAFewOddOnesDoNotTurnTheFileOver) {
     EXPECT_EQ(DecodeDetected(sjis).encoding, CharacterEncoding::ShiftJis);
     // Zero bytes on both sides of the pairs are no UTF-16.
     EXPECT_EQ(Utf16ByZeroBytes(Bytes{'a', 0, 0, 'b', 'c', 0, 0, 'd'}), std::nullopt);
+}
+
+// The converter's EUC-JP decoder, which the file reads weigh lines with.
+void ConverterEucJp(std::span<const std::uint8_t> bytes, std::u16string& text) {
+    AppendDecodedEucJp(bytes, text, true);
+}
+
+Bytes Lines(const char* charset, std::u16string_view line, int count) {
+    std::u16string text;
+    for (int i = 0; i < count; ++i) text += std::u16string(line) + u"\n";
+    return Encoded(charset, text);
+}
+
+TEST(TextDetection, CountsTheLinesUntilTheRestCouldNotTurnTheCount) {
+    // Each line a vote for one encoding: an EUC-JP kanji (E0 FE) that is no Shift_JIS, and
+    // Shift_JIS katakana, which EUC-JP reads as C1 controls at best. The last lines decide, so
+    // that a count that stops too soon gives the other encoding.
+    const Bytes euc = Encoded("EUC-JP-MS", u"珱 /珱/\n");
+    const Bytes sjis = Encoded("CP932", u"アイ /アイ/\n");
+    ASSERT_TRUE(DecodeText(euc, CharacterEncoding::EucJp).replaced.empty());
+    ASSERT_FALSE(DecodeText(euc, CharacterEncoding::ShiftJis).replaced.empty());
+    const auto times = [](const Bytes& line, int count) {
+        Bytes out;
+        for (int i = 0; i < count; ++i) out = Cat(out, line);
+        return out;
+    };
+    Bytes unended = Cat(times(euc, 10), times(sjis, 11));
+    unended.pop_back();
+    // UTF-8 lines among ASCII ones: one in ten may be stray, wherever it stands.
+    const Bytes good = Encoded("UTF-8", u"あい /愛/\n");
+    const Bytes stray = {0xA4, 0xA2, ' ', '/', 0xB0, 0xA6, '/', '\n'};
+    const Bytes ascii = Lines("UTF-8", u"ai /ai/", 5);
+    const struct {
+        const char* name;
+        Bytes bytes;
+        CharacterEncoding encoding;
+    } cases[] = {
+        {"ten EUC-JP lines, then ten Shift_JIS: a tie", Cat(times(euc, 10), times(sjis, 10)),
+         CharacterEncoding::EucJp},
+        {"ten EUC-JP lines, then eleven Shift_JIS", Cat(times(euc, 10), times(sjis, 11)),
+         CharacterEncoding::ShiftJis},
+        {"the same, the last line without its LF", unended, CharacterEncoding::ShiftJis},
+        {"ten Shift_JIS lines, then ten EUC-JP: a tie", Cat(times(sjis, 10), times(euc, 10)),
+         CharacterEncoding::EucJp},
+        {"ten Shift_JIS lines, then nine EUC-JP", Cat(times(sjis, 10), times(euc, 9)),
+         CharacterEncoding::ShiftJis},
+        {"ASCII lines vote for neither", Cat(ascii, Cat(sjis, times(ascii, 4))),
+         CharacterEncoding::ShiftJis},
+        {"one stray line, then nine of UTF-8", Cat(stray, Cat(ascii, times(good, 9))),
+         CharacterEncoding::Utf8},
+        {"two stray lines, then eighteen of UTF-8", Cat(times(stray, 2), times(good, 18)),
+         CharacterEncoding::Utf8},
+        {"two stray lines, then seventeen of UTF-8", Cat(times(stray, 2), times(good, 17)),
+         CharacterEncoding::EucJp},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WeighLines(c.bytes), c.encoding);
+        EXPECT_EQ(WeighLines(c.bytes, ConverterEucJp), c.encoding);
+    }
 }
 
 TEST(TextDecoding, ReplacesWhatTheEncodingLacksAndKeepsTheLinesAligned) {

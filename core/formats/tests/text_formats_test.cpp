@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -274,6 +275,40 @@ TEST(TextFormats, DetectsEachFormatByTheShapeOfItsLines) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(DetectTextFormat(c.text), c.format);
+        // A head cut after any of its line breaks tells the same format or none.
+        for (std::size_t end = c.text.find(u'\n'); end != std::u16string::npos;
+             end = c.text.find(u'\n', end + 1)) {
+            const std::optional<TextFormat> head =
+                DetectTextFormatOfHead(std::u16string_view(c.text).substr(0, end + 1));
+            EXPECT_EQ(head.value_or(c.format), c.format) << "cut after " << end;
+        }
+    }
+}
+
+TEST(TextFormats, TellsWhetherTheLinesOfAHeadDecide) {
+    const auto lines = [](std::u16string_view line, int count) {
+        std::u16string out;
+        for (int i = 0; i < count; ++i) out += std::u16string(line) + u"\n";
+        return out;
+    };
+    const std::u16string ours = lines(u"あい 愛", 200);
+    const struct {
+        const char* name;
+        std::u16string head;
+        std::optional<TextFormat> format;
+    } cases[] = {
+        {"an SKK marker at once", u";; -*- coding: euc-jp -*-\n", TextFormat::Skk},
+        {"Anthy's first line at once", u"#anthy 0.4\n", TextFormat::Anthy},
+        {"all the lines looked at", ours, TextFormat::Tama},
+        {"all of them after comments", lines(u"; a comment", 300) + ours, TextFormat::Tama},
+        {"and whatever comes after them", ours + lines(u"あい /愛/", 300), TextFormat::Tama},
+        {"one line fewer", lines(u"あい /愛/", 199), std::nullopt},
+        {"only comments", lines(u"# a comment", 500), std::nullopt},
+        {"inside a comment block", u"/* a block\n" + lines(u"あい #T35 愛", 300), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DetectTextFormatOfHead(c.head), c.format);
     }
 }
 
