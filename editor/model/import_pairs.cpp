@@ -22,8 +22,8 @@ ImportPairs::ImportPairs(std::span<const DicEntry> pairs) : mayRepeat_(true) {
 }
 
 void ImportPairs::reserve(std::size_t pairs, std::size_t textUnits) {
-    pairs_.reserve(pairs);
-    text_.reserve(textUnits);
+    pairs_.reserve(pairs_.size() + pairs);
+    text_.reserve(text_.size() + textUnits);
 }
 
 std::uint32_t ImportPairs::AddText(std::u16string_view text) {

@@ -57,7 +57,7 @@ class ImportPairs {
     TextPlace ReadingPlace(std::uint32_t r) const { return {readings_[r].at, readings_[r].length}; }
     std::u16string_view TextAt(TextPlace place) const { return Text(place.at, place.length); }
 
-    // Room for pairs and for their texts' code units, taken once.
+    // Room for that many more pairs and code units of their texts, taken once.
     void reserve(std::size_t pairs, std::size_t textUnits);
     // A reading not among the readings yet, with its code-page-932 bytes; returns its index.
     std::uint32_t AddReading(std::u16string_view text, std::size_t bytes);

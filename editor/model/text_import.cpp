@@ -212,18 +212,22 @@ class ImportLines final : public TextDictionaryReader::Lines {
         // Room for as many pairs as lines of two kana could give, up to one more than the read
         // takes, and for texts of as many code units as the file has bytes, up to what the
         // records may take, so that the pairs are as a rule never moved: pages never written
-        // cost nothing. The tables are sized for lines of a dozen bytes.
+        // cost nothing.
         constexpr std::uint64_t kShortestLineBytes = 6;  // "あ 亜" and LF
         constexpr std::uint64_t kUsualLineBytes = 16;
         const std::uint64_t most = static_cast<std::uint64_t>(mostEntries_) + 1;
         const std::uint64_t mostUnits = mostRecordBytes_ + kMaxRecordLength;
-        pairs_.reserve(static_cast<std::size_t>(
-                           std::min(most, pairs_.size() + bytes / kShortestLineBytes + 1)),
-                       static_cast<std::size_t>(std::min(mostUnits, bytes + 1)));
-        distinct_.Expect(
-            static_cast<std::size_t>(std::min(most, pairs_.size() + bytes / kUsualLineBytes + 1)));
+        const std::uint64_t morePairs = most > pairs_.size() ? most - pairs_.size() : 0;
+        pairs_.reserve(
+            static_cast<std::size_t>(std::min(morePairs, bytes / kShortestLineBytes + 1)),
+            static_cast<std::size_t>(std::min(mostUnits, bytes + 1)));
+        // The tables are sized for lines of a dozen bytes, up to one dictionary's pairs: they
+        // grow past that only when a read to fit goes on.
+        const std::uint64_t mostExpected = static_cast<std::uint64_t>(kMaxEntries) + 1;
+        distinct_.Expect(static_cast<std::size_t>(
+            std::min(mostExpected, pairs_.size() + bytes / kUsualLineBytes + 1)));
         readings_.Expect(static_cast<std::size_t>(
-            std::min(most, pairs_.ReadingCount() + bytes / (4 * kUsualLineBytes) + 1)));
+            std::min(mostExpected, pairs_.ReadingCount() + bytes / (4 * kUsualLineBytes) + 1)));
         report_.Progress(*fileName_, 0, bytes);
     }
 
