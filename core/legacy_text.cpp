@@ -246,17 +246,10 @@ std::size_t WriteLegacyBytes(std::u16string_view text, std::uint8_t* const out, 
 
 std::size_t LegacyLength(std::u16string_view text) {
     std::size_t length = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (IsSurrogate(c)) {
-            if (c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-                text[i + 1] <= 0xDFFF)
-                ++i;
-            ++length;  // "?"
-            continue;
-        }
-        length += (EncodeEntry(c) & kTwoBytes) != 0 ? 2u : 1u;
-    }
+    ForEachCharacter(text, [&length](std::uint32_t entry, char32_t) {
+        length += (entry & kTwoBytes) != 0 ? 2u : 1u;
+        return true;
+    });
     return length;
 }
 
