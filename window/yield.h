@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <chrono>
+#include <ctime>
+#include <limits>
 
 namespace tama::window {
 
@@ -33,6 +35,10 @@ class Yield {
     // what the window shows up to date before calling Process.
     bool Due() {
         if ((++calls_ & callMask_) != 0) return false;
+        // A caller that looks at every call (a check that asks after each reading, tens of
+        // thousands of times a second) would spend more on the exact clock than on its work:
+        // the coarse one, a tenth of the cost, rules out most of the interval.
+        if (CoarseNanoseconds() < coarseDue_) return false;
         return timer_.elapsed() >= interval_;
     }
 
@@ -48,8 +54,23 @@ class Yield {
     }
 
   private:
+    // The monotonic clock as of the kernel's last tick: never ahead of the exact clock, and
+    // behind it by less than its resolution. The largest time where it cannot be read, so that
+    // the exact clock alone decides.
+    static qint64 CoarseNanoseconds() {
+#if defined(CLOCK_MONOTONIC_COARSE)
+        timespec time{};
+        if (clock_gettime(CLOCK_MONOTONIC_COARSE, &time) == 0)
+            return static_cast<qint64>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+#endif
+        return std::numeric_limits<qint64>::max();
+    }
+    void Restart();
+
     QElapsedTimer timer_;
     qint64 interval_;
+    // A coarse time before which the interval cannot have passed.
+    qint64 coarseDue_ = 0;
     unsigned callMask_;
     unsigned calls_ = 0;
     QEventLoop::ProcessEventsFlags flags_;

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QFontMetrics>
@@ -184,6 +185,26 @@ class TestWindow : public QObject {
         QCOMPARE(counter.count, 0);
         yield.Process();
         QCOMPARE(counter.count, 1);
+    }
+
+    // Looking at the clock at every call, a yield comes due once its interval has passed,
+    // never before: from its start, and again after each run of the loop.
+    void yieldComesDueOnceItsIntervalHasPassed() {
+        EventCounter counter;
+        QElapsedTimer clock;
+        clock.start();
+        Yield yield(YieldPacing{30ms, 1});
+        for (int run = 1; run <= 3; ++run) {
+            counter.Post();
+            while (!yield.Due() && clock.elapsed() < 10'000) {
+            }
+            QVERIFY2(clock.elapsed() >= 30, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY2(clock.elapsed() < 10'000, "never came due");
+            QCOMPARE(counter.count, run - 1);
+            clock.restart();
+            yield.Process();
+            QCOMPARE(counter.count, run);
+        }
     }
 
     void yieldWithoutPacingProcessesEveryCall() {
