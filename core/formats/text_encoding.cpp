@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -221,6 +222,145 @@ LineWeight Weigh(std::u16string_view line) {
     return {lacking == 0, score};
 }
 
+// What one character adds to a line's weight, kept per byte or pair that decodes to it, so
+// that the vote weighs most lines from their bytes without decoding them. 0 while not known.
+enum CharacterWeight : std::uint8_t {
+    kNotKnown = 0,
+    kLacking,     // U+FFFD or a NUL
+    kLessKana,    // one of "｡｢｣､･"
+    kNeither,     // anything else
+    kMoreKana,    // a kana or a kanji
+    kNotOneUnit,  // decodes to other than one unit: the line is decoded
+    kLeadByte,    // code page 932: starts a pair
+};
+
+CharacterWeight WeightOf(std::u16string_view units) {
+    if (units.size() != 1) return kNotOneUnit;
+    const LineWeight weight = Weigh(units);
+    if (!weight.whole) return kLacking;
+    return static_cast<CharacterWeight>(kNeither + weight.kanaAndKanji);
+}
+
+// A line's weight, added up a character at a time.
+struct WeightSum {
+    int score = 0;
+    bool lacking = false;
+    void Add(CharacterWeight w) {
+        score += static_cast<int>(w) - kNeither;
+        lacking = lacking || w == kLacking;
+    }
+    LineWeight Sum() const { return {!lacking, score}; }
+};
+
+// Code page 932's weights, by byte and by pair; tables shared by all threads, which race only
+// to store the same values.
+std::array<std::atomic<std::uint8_t>, 0x100> sjisSingles{};
+std::array<std::atomic<std::uint8_t>, 0x10000> sjisPairs{};
+
+// The first meeting of a byte or a pair; kept out of line so that the lookup itself inlines.
+[[gnu::noinline]] CharacterWeight AskCp932Weight(std::atomic<std::uint8_t>& entry,
+                                                 std::span<const std::uint8_t> bytes) {
+    std::u16string units;
+    AppendFromLegacyBytes(bytes, units);
+    // The table drops a lead byte that ends the bytes.
+    const CharacterWeight known = bytes.size() == 1 && units.empty() ? kLeadByte : WeightOf(units);
+    entry.store(known, std::memory_order_relaxed);
+    return known;
+}
+
+inline CharacterWeight Cp932Weight(std::atomic<std::uint8_t>& entry,
+                                   std::span<const std::uint8_t> bytes) {
+    const auto known = static_cast<CharacterWeight>(entry.load(std::memory_order_relaxed));
+    return known != kNotKnown ? known : AskCp932Weight(entry, bytes);
+}
+
+bool IsCodePage932Trail(std::uint8_t b) {
+    return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+}
+
+// The weight of a line of code page 932 (its bytes without the LF), read as AppendCodePage932
+// reads it: a lead byte before a byte that is no trail, or before the LF, is U+FFFD. None when
+// it cannot be told without decoding (a lead byte ending the sample, where the half character
+// is dropped).
+std::optional<LineWeight> WeighCodePage932(std::span<const std::uint8_t> line, bool lineFeedAfter) {
+    WeightSum sum;
+    for (std::size_t i = 0; i < line.size();) {
+        const std::uint8_t b = line[i];
+        const CharacterWeight single = Cp932Weight(sjisSingles[b], line.subspan(i, 1));
+        if (single != kLeadByte) {
+            sum.Add(single);
+            ++i;
+        } else if (i + 1 == line.size() && !lineFeedAfter) {
+            return std::nullopt;
+        } else if (i + 1 == line.size() || !IsCodePage932Trail(line[i + 1])) {
+            sum.Add(kLacking);
+            ++i;
+        } else {
+            sum.Add(
+                Cp932Weight(sjisPairs[(std::size_t{b} << 8) | line[i + 1]], line.subspan(i, 2)));
+            i += 2;
+        }
+    }
+    return sum.Sum();
+}
+
+// EUC-JP's weights of the pairs of two bytes A1 to FE, which make up nearly all its kana and
+// kanji, as the first decoder that asks for them decodes each (the converter's: no other is
+// given); ASCII bytes are themselves, a NUL replaced. A pair decodes whole and alone, whatever
+// stands around it, as a byte below A1 does.
+constexpr std::size_t kEucRowBytes = 0xFE - 0xA1 + 1;
+std::atomic<EucJpDecoder> eucPairsDecoder{nullptr};
+std::array<std::atomic<std::uint8_t>, kEucRowBytes * kEucRowBytes> eucPairs{};
+
+bool IsEucJpByte(std::uint8_t b) { return b >= 0xA1 && b <= 0xFE; }
+
+bool HasEucPairWeights(EucJpDecoder eucJp) {
+    EucJpDecoder owner = nullptr;
+    return eucPairsDecoder.compare_exchange_strong(owner, eucJp) || owner == eucJp;
+}
+
+[[gnu::noinline]] CharacterWeight AskEucPairWeight(std::atomic<std::uint8_t>& entry,
+                                                   std::uint8_t lead, std::uint8_t trail,
+                                                   EucJpDecoder eucJp) {
+    const std::uint8_t bytes[] = {lead, trail, '\n'};
+    std::u16string units;
+    eucJp(std::span<const std::uint8_t>(bytes), units);
+    const CharacterWeight known = units.size() == 2 && units.back() == u'\n'
+                                      ? WeightOf(std::u16string_view(units).substr(0, 1))
+                                      : kNotOneUnit;
+    entry.store(known, std::memory_order_relaxed);
+    return known;
+}
+
+inline CharacterWeight EucPairWeight(std::uint8_t lead, std::uint8_t trail, EucJpDecoder eucJp) {
+    std::atomic<std::uint8_t>& entry =
+        eucPairs[static_cast<std::size_t>(lead - 0xA1) * kEucRowBytes + (trail - 0xA1)];
+    const auto known = static_cast<CharacterWeight>(entry.load(std::memory_order_relaxed));
+    return known != kNotKnown ? known : AskEucPairWeight(entry, lead, trail, eucJp);
+}
+
+// The weight of a line of EUC-JP (its bytes without the LF) from the weights of its pairs;
+// none when it holds anything else (half-width kana, JIS X 0212, a broken sequence), which
+// only decoding the line tells.
+std::optional<LineWeight> WeighEucJpPairs(std::span<const std::uint8_t> line, EucJpDecoder eucJp) {
+    WeightSum sum;
+    for (std::size_t i = 0; i < line.size();) {
+        const std::uint8_t b = line[i];
+        if (b < 0x80) {
+            sum.Add(b == 0 ? kLacking : kNeither);
+            ++i;
+            continue;
+        }
+        if (i + 1 == line.size() || !IsEucJpByte(b) || !IsEucJpByte(line[i + 1]))
+            return std::nullopt;
+        const CharacterWeight pair = EucPairWeight(b, line[i + 1], eucJp);
+        if (pair == kNotOneUnit) return std::nullopt;
+        sum.Add(pair);
+        i += 2;
+    }
+    return sum.Sum();
+}
+
 // The line that starts at start in sample: its bytes without the LF, and with it where one
 // ends it.
 struct SampleLine {
@@ -412,15 +552,16 @@ CharacterEncoding WeighLines(std::span<const std::uint8_t> bytes, EucJpDecoder e
     // line both decode goes to the one that reads it as more kana and kanji (EUC-JP on a tie).
     // A few lines of characters one of them lacks (NEC's row 13, half-width kana) do not turn
     // a file over, as a count of replaced characters would.
-    // Each line is decoded apart, with its LF, which no sequence of either takes into it: its
-    // text is what decoding the whole sample gives for it. iconv, which the caller's decoder
-    // would be opened for each time, decodes the whole sample once instead.
+    // Each line is weighed apart: from its bytes where their characters are in the tables of
+    // weights, else decoded with its LF, which no sequence of either takes in, so that its text
+    // is what decoding the whole sample gives for it. Without the caller's decoder, iconv
+    // decodes the whole sample once rather than being opened for each line.
     const std::optional<DecodedText> eucWhole =
         eucJp == nullptr ? std::optional(DecodeText(sample, CharacterEncoding::EucJp))
                          : std::nullopt;
     std::u16string_view eucRest = eucWhole ? std::u16string_view(eucWhole->text) : u"";
-    std::u16string eucText;
-    std::u16string sjisText;
+    const bool eucPairs = !eucWhole && HasEucPairWeights(eucJp);
+    std::u16string text;
     std::size_t eucVotes = 0;
     std::size_t sjisVotes = 0;
     left = lines;
@@ -437,21 +578,30 @@ CharacterEncoding WeighLines(std::span<const std::uint8_t> bytes, EucJpDecoder e
         // ASCII reads the same in both: such a line is whole in both or in neither, and holds
         // no kana nor kanji, so it votes for neither.
         if (IsAscii(line.text)) continue;
-        if (!eucWhole) {
-            eucText.clear();
-            eucJp(line.withBreak, eucText);
-            eucLine = WithoutBreak(eucText);
+        std::optional<LineWeight> euc;
+        if (eucWhole) {
+            euc = Weigh(eucLine);
+        } else if (eucPairs) {
+            euc = WeighEucJpPairs(line.text, eucJp);
         }
-        sjisText.clear();
-        AppendCodePage932(line.withBreak, sjisText);
-        const LineWeight euc = Weigh(eucLine);
-        const LineWeight sjis = Weigh(WithoutBreak(sjisText));
-        if (euc.whole && !sjis.whole) {
+        if (!euc) {
+            text.clear();
+            eucJp(line.withBreak, text);
+            euc = Weigh(WithoutBreak(text));
+        }
+        std::optional<LineWeight> sjis =
+            WeighCodePage932(line.text, line.withBreak.size() > line.text.size());
+        if (!sjis) {
+            text.clear();
+            AppendCodePage932(line.withBreak, text);
+            sjis = Weigh(WithoutBreak(text));
+        }
+        if (euc->whole && !sjis->whole) {
             ++eucVotes;
-        } else if (sjis.whole && !euc.whole) {
+        } else if (sjis->whole && !euc->whole) {
             ++sjisVotes;
-        } else if (euc.whole && sjis.whole && euc.kanaAndKanji != sjis.kanaAndKanji) {
-            ++(sjis.kanaAndKanji > euc.kanaAndKanji ? sjisVotes : eucVotes);
+        } else if (euc->whole && sjis->whole && euc->kanaAndKanji != sjis->kanaAndKanji) {
+            ++(sjis->kanaAndKanji > euc->kanaAndKanji ? sjisVotes : eucVotes);
         }
         if (sjisVotes + left <= eucVotes || eucVotes + left < sjisVotes) break;
     }

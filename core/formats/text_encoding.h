@@ -33,7 +33,9 @@ struct DecodedText {
 
 // Decodes EUC-JP bytes onto the end of text, each sequence it lacks and each NUL as U+FFFD
 // (which EUC-JP holds no other way): the converter's own decoder, so that EUC-JP files of any
-// format decode as our lines do. Without one, iconv's EUC-JP-MS decodes.
+// format decode as our lines do. Without one, iconv's EUC-JP-MS decodes. WeighLines takes what
+// the converter's does of it: an LF is an LF that no sequence takes in, any other ASCII byte is
+// itself, and two bytes A1 to FE are one character (or one U+FFFD) whatever stands around them.
 using EucJpDecoder = void (*)(std::span<const std::uint8_t> bytes, std::u16string& text);
 
 // Decodes bytes as encoding; a byte order mark of that encoding at the start is skipped,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -230,6 +231,47 @@ TEST(TextDetection, CountsTheLinesUntilTheRestCouldNotTurnTheCount) {
         {"two stray lines, then eighteen of UTF-8", Cat(times(stray, 2), times(good, 18)),
          CharacterEncoding::Utf8},
         {"two stray lines, then seventeen of UTF-8", Cat(times(stray, 2), times(good, 17)),
+         CharacterEncoding::EucJp},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WeighLines(c.bytes), c.encoding);
+        EXPECT_EQ(WeighLines(c.bytes, ConverterEucJp), c.encoding);
+    }
+}
+
+TEST(TextDetection, WeighsALineByItsBytesAsItsDecodingReadsIt) {
+    // Two Shift_JIS lines, each spoilt by a lead byte that starts no pair, against one EUC-JP
+    // line: spoilt, they vote for neither, and EUC-JP wins; read whole, they would win.
+    const Bytes euc = Encoded("EUC-JP-MS", u"珱 /珱/\n");
+    const Bytes kana = Encoded("CP932", u"アイ");
+    const auto line = [&](std::initializer_list<std::uint8_t> tail) {
+        Bytes out = kana;
+        out.insert(out.end(), tail);
+        return out;
+    };
+    const Bytes eucNul = Cat(Encoded("EUC-JP-MS", u"珱"), {0, '\n'});
+    const struct {
+        const char* name;
+        Bytes bytes;
+        CharacterEncoding encoding;
+    } cases[] = {
+        {"whole lines", Cat(Cat(line({'\n'}), line({'\n'})), euc), CharacterEncoding::ShiftJis},
+        {"a lead byte before the LF", Cat(Cat(line({0x81, '\n'}), line({0x81, '\n'})), euc),
+         CharacterEncoding::EucJp},
+        {"a lead byte before a byte that is no trail",
+         Cat(Cat(line({0x81, ' ', '\n'}), line({0x9F, 0x7F, '\n'})), euc),
+         CharacterEncoding::EucJp},
+        {"a lead byte that ends the sample", Cat(Cat(euc, line({0xE0, '\n'})), line({0xFC})),
+         CharacterEncoding::EucJp},
+        {"a NUL", Cat(Cat(line({0, '\n'}), line({'\0', ' ', '\n'})), euc),
+         CharacterEncoding::EucJp},
+        {"a NUL in EUC-JP lines", Cat(Cat(eucNul, eucNul), line({'\n'})),
+         CharacterEncoding::ShiftJis},
+        // EUC-JP's half-width kana (8E and a byte) are weighed as decoded: two such lines
+        // outweigh the Shift_JIS line, which EUC-JP reads as C1 controls.
+        {"EUC-JP of more than pairs",
+         Cat(Encoded("EUC-JP-MS", u"ｱあ\nｲい\n"), Encoded("CP932", u"アイ\n")),
          CharacterEncoding::EucJp},
     };
     for (const auto& c : cases) {
