@@ -560,7 +560,7 @@ CharacterEncoding WeighLines(std::span<const std::uint8_t> bytes, EucJpDecoder e
         eucJp == nullptr ? std::optional(DecodeText(sample, CharacterEncoding::EucJp))
                          : std::nullopt;
     std::u16string_view eucRest = eucWhole ? std::u16string_view(eucWhole->text) : u"";
-    const bool eucPairs = !eucWhole && HasEucPairWeights(eucJp);
+    const bool byEucPairs = !eucWhole && HasEucPairWeights(eucJp);
     std::u16string text;
     std::size_t eucVotes = 0;
     std::size_t sjisVotes = 0;
@@ -581,7 +581,7 @@ CharacterEncoding WeighLines(std::span<const std::uint8_t> bytes, EucJpDecoder e
         std::optional<LineWeight> euc;
         if (eucWhole) {
             euc = Weigh(eucLine);
-        } else if (eucPairs) {
+        } else if (byEucPairs) {
             euc = WeighEucJpPairs(line.text, eucJp);
         }
         if (!euc) {
