@@ -579,15 +579,15 @@ CharacterEncoding WeighLines(std::span<const std::uint8_t> bytes, EucJpDecoder e
         // no kana nor kanji, so it votes for neither.
         if (IsAscii(line.text)) continue;
         std::optional<LineWeight> euc;
-        if (eucWhole) {
+        if (eucJp == nullptr) {
             euc = Weigh(eucLine);
-        } else if (byEucPairs) {
-            euc = WeighEucJpPairs(line.text, eucJp);
-        }
-        if (!euc) {
-            text.clear();
-            eucJp(line.withBreak, text);
-            euc = Weigh(WithoutBreak(text));
+        } else {
+            if (byEucPairs) euc = WeighEucJpPairs(line.text, eucJp);
+            if (!euc) {
+                text.clear();
+                eucJp(line.withBreak, text);
+                euc = Weigh(WithoutBreak(text));
+            }
         }
         std::optional<LineWeight> sjis =
             WeighCodePage932(line.text, line.withBreak.size() > line.text.size());
