@@ -26,6 +26,8 @@
 #   importmix    the same, its lines shuffled              tamadic build of the shuffled file
 #   convert      tamaconv's 変換開始 on the text file       tamadic build of the text file
 #
+# WINDOWS_BENCH_PARTS (editor_round import_in_order import_mixed converter_round by default)
+# names the parts of a round to run.
 # ROUNDS rounds (default 5) run everything in turn, so each ratio is taken within one round;
 # the medians of the rounds are printed, with the X server's own time beside them. It installs
 # xvfb, icewm, xdotool and libxcb's headers when they are missing, and builds what it runs in
