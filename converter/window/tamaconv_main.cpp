@@ -1,5 +1,8 @@
 #include <QApplication>
 #include <cstdio>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <cstring>
 #include <filesystem>
 
@@ -15,6 +18,13 @@
 
 int main(int argc, char** argv) {
     namespace window = tama::window;
+#ifdef __linux__
+    // No large pages for the conversion's tables: on a virtual machine that hands freed memory
+    // back to its host, a large page is as a rule made of such memory, and clearing it cost
+    // the window's run half as much again as the whole conversion (some 20 ms); small pages
+    // come from memory in use.
+    ::prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
+#endif
     const QString name = QStringLiteral("tamaconv");
     // Answered before Qt opens a display, so --help works on a terminal without one.
     const window::StartUp start = window::ReadCommandLine(
