@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -191,6 +192,21 @@ Bytes Lines(const char* charset, std::u16string_view line, int count) {
     return Encoded(charset, text);
 }
 
+// Lines and the encoding their vote gives, with iconv's EUC-JP and with the converter's.
+struct WeighCase {
+    const char* name;
+    Bytes bytes;
+    CharacterEncoding encoding;
+};
+
+void ExpectWeighed(std::span<const WeighCase> cases) {
+    for (const WeighCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WeighLines(c.bytes), c.encoding);
+        EXPECT_EQ(WeighLines(c.bytes, ConverterEucJp), c.encoding);
+    }
+}
+
 TEST(TextDetection, CountsTheLinesUntilTheRestCouldNotTurnTheCount) {
     // Each line a vote for one encoding: an EUC-JP kanji (E0 FE) that is no Shift_JIS, and
     // Shift_JIS katakana, which EUC-JP reads as C1 controls at best. The last lines decide, so
@@ -210,11 +226,7 @@ TEST(TextDetection, CountsTheLinesUntilTheRestCouldNotTurnTheCount) {
     const Bytes good = Encoded("UTF-8", u"あい /愛/\n");
     const Bytes stray = {0xA4, 0xA2, ' ', '/', 0xB0, 0xA6, '/', '\n'};
     const Bytes ascii = Lines("UTF-8", u"ai /ai/", 5);
-    const struct {
-        const char* name;
-        Bytes bytes;
-        CharacterEncoding encoding;
-    } cases[] = {
+    const WeighCase cases[] = {
         {"ten EUC-JP lines, then ten Shift_JIS: a tie", Cat(times(euc, 10), times(sjis, 10)),
          CharacterEncoding::EucJp},
         {"ten EUC-JP lines, then eleven Shift_JIS", Cat(times(euc, 10), times(sjis, 11)),
@@ -233,11 +245,7 @@ TEST(TextDetection, CountsTheLinesUntilTheRestCouldNotTurnTheCount) {
         {"two stray lines, then seventeen of UTF-8", Cat(times(stray, 2), times(good, 17)),
          CharacterEncoding::EucJp},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(WeighLines(c.bytes), c.encoding);
-        EXPECT_EQ(WeighLines(c.bytes, ConverterEucJp), c.encoding);
-    }
+    ExpectWeighed(cases);
 }
 
 TEST(TextDetection, WeighsALineByItsBytesAsItsDecodingReadsIt) {
@@ -251,11 +259,7 @@ TEST(TextDetection, WeighsALineByItsBytesAsItsDecodingReadsIt) {
         return out;
     };
     const Bytes eucNul = Cat(Encoded("EUC-JP-MS", u"珱"), {0, '\n'});
-    const struct {
-        const char* name;
-        Bytes bytes;
-        CharacterEncoding encoding;
-    } cases[] = {
+    const WeighCase cases[] = {
         {"whole lines", Cat(Cat(line({'\n'}), line({'\n'})), euc), CharacterEncoding::ShiftJis},
         {"a lead byte before the LF", Cat(Cat(line({0x81, '\n'}), line({0x81, '\n'})), euc),
          CharacterEncoding::EucJp},
@@ -274,11 +278,7 @@ TEST(TextDetection, WeighsALineByItsBytesAsItsDecodingReadsIt) {
          Cat(Encoded("EUC-JP-MS", u"ｱあ\nｲい\n"), Encoded("CP932", u"アイ\n")),
          CharacterEncoding::EucJp},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(WeighLines(c.bytes), c.encoding);
-        EXPECT_EQ(WeighLines(c.bytes, ConverterEucJp), c.encoding);
-    }
+    ExpectWeighed(cases);
 }
 
 TEST(TextDecoding, ReplacesWhatTheEncodingLacksAndKeepsTheLinesAligned) {
