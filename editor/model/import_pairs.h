@@ -31,12 +31,16 @@ class ImportPairs {
     bool empty() const { return pairs_.empty(); }
     EntryView operator[](std::size_t i) const {
         const Pair& pair = pairs_[i];
-        return {Reading(pair.reading), Text(pair.wordAt, pair.wordLength)};
+        return {Reading(pair.reading), Word(i)};
     }
 
     // The pair's reading, as an index of the readings (0 to ReadingCount() - 1, in the order
     // first read), and the code-page-932 bytes of its word.
     std::uint32_t ReadingOf(std::size_t i) const { return pairs_[i].reading; }
+    // The pair's word alone, without looking its reading up.
+    std::u16string_view Word(std::size_t i) const {
+        return Text(pairs_[i].wordAt, pairs_[i].wordLength);
+    }
     std::uint32_t WordBytes(std::size_t i) const { return pairs_[i].wordBytes; }
     // Hints that pair i will be looked at soon, so that its record arrives meanwhile.
     void Prefetch(std::size_t i) const { __builtin_prefetch(pairs_.data() + i); }

@@ -314,7 +314,7 @@ class ImportLines final : public TextDictionaryReader::Lines {
         }
         if (reading != kNoReading && distinct_.Find(hashes.pair, [&](const PairSlot& candidate) {
                 const std::uint32_t p = candidate.indexPlusOne - 1;
-                return pairs_.ReadingOf(p) == reading && pairs_[p].word == fields.second;
+                return pairs_.ReadingOf(p) == reading && pairs_.Word(p) == fields.second;
             }) != nullptr) {
             ++reading_.repeats;
             lastReading_ = reading;
@@ -666,7 +666,7 @@ ImportPlan PlanImport(const EditorDictionary& dictionary, const ImportPairs& pai
     }
     std::vector<std::uint32_t> firstOfReading(readingCount + 1, 0);
     for (std::size_t i = 0; i < n; ++i) {
-        if (pairs[i].word.empty())
+        if (pairs.Word(i).empty())
             throw std::invalid_argument("an imported pair needs a reading with a slot and a word");
         ++firstOfReading[pairs.ReadingOf(i)];
     }
@@ -754,7 +754,7 @@ ImportPlan PlanImport(const EditorDictionary& dictionary, const ImportPairs& pai
             const std::uint32_t pair = sorted[k];
             // The pairs are met in the readings' order, not their own: asked for ahead.
             if (k + kPairsAhead < n) pairs.Prefetch(sorted[k + kPairsAhead]);
-            const std::u16string_view word = pairs[pair].word;
+            const std::u16string_view word = pairs.Word(pair);
             if (compared) {
                 const bool present =
                     bySet ? !(mayRepeat ? wordSet.insert(word).second : !wordSet.contains(word))
