@@ -113,8 +113,8 @@ FormattedFileRead NotText(FileReadError::Content content) {
 }
 
 // Our own dictionary's readings and words, record by record in body order, each entry a line
-// of its own numbered from 1, as its text dump would give them.
-// Our dictionary's readings and words into pairs; a refusal in read when it cannot be read.
+// of its own numbered from 1, as its text dump would give them; a refusal in read when it
+// cannot be read.
 FormatReading ReadDictionaryPairs(std::span<const std::uint8_t> bytes, const FormatChoice& choice,
                                   FormattedFileRead& read) {
     FormatReading out;
